@@ -1,0 +1,57 @@
+#include "MainApp.h"
+
+#include "MainWindow.h"
+
+#include <core/Veltro.h>
+#include <model/ValueLabels.h>
+
+MainApp::MainApp() = default;
+
+MainApp::~MainApp()
+{
+    mainWindow.reset();
+}
+
+const juce::String MainApp::getApplicationName()    { return "V-Larno Zelmo"; }
+const juce::String MainApp::getApplicationVersion() { return juce::String ("V") + "1.03"; }
+bool MainApp::moreThanOneInstanceAllowed()          { return false; }
+
+void MainApp::initialise (const juce::String&)
+{
+    initialised = true;
+    handover.listen ([this] (const juce::String& commandLine) { anotherInstanceStarted (commandLine); });
+
+    ValueLabels::fillProgramChangeLabels();
+    prepareServices();
+    Veltro::getInstance();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion());
+}
+
+void MainApp::shutdown()
+{
+    // JUCE's single-instance lock stopped a second start before initialise: hand our
+    // command line to the running instance, which JUCE does not tell on every platform.
+    if (! initialised)
+    {
+        InstanceHandover::sendToRunningInstance (getCommandLineParameters());
+        return;
+    }
+
+    handover.stop();
+    mainWindow.reset();
+    Veltro::deleteInstance();
+}
+
+void MainApp::anotherInstanceStarted (const juce::String&)
+{
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setMinimised (false);
+        mainWindow->toFront (true);
+    }
+}
+
+void MainApp::systemRequestedQuit()
+{
+    quit();
+}

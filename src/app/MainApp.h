@@ -1,0 +1,36 @@
+#pragma once
+
+#include "InstanceHandover.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The application: single instance, one fixed-size main window, Veltro created at
+    start and deleted last so that the settings are written. */
+class MainApp : public juce::JUCEApplication
+{
+public:
+    MainApp();
+    ~MainApp() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    class MainWindow;
+
+protected:
+    /** Runs before Veltro is created: the demo installs its simulated MIDI service here. */
+    virtual void prepareServices() {}
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+    InstanceHandover handover;
+    bool initialised = false;
+
+    JUCE_DECLARE_NON_COPYABLE (MainApp)
+};

@@ -1,0 +1,29 @@
+#include "MainWindow.h"
+
+#include <editor/ContentComponent.h>
+
+MainApp::MainWindow::MainWindow (const juce::String& title)
+    : DocumentWindow (title, juce::Colour (0xffeeeeee), minimiseButton | closeButton, true)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new ContentComponent(), true);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+    setResizable (false, false);
+}
+
+void MainApp::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+bool MainApp::MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        juce::JUCEApplication::quit();
+        return true;
+    }
+
+    return DocumentWindow::keyPressed (key);
+}

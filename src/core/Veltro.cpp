@@ -1,0 +1,124 @@
+#include "VeltroImpl.h"
+
+#include <model/ModelIds.h>
+
+#include <atomic>
+
+namespace
+{
+    std::atomic<Veltro*> instance { nullptr };
+    juce::CriticalSection creationLock;
+    bool everCreated = false;   // guarded by creationLock
+}
+
+//==============================================================================
+Veltro::Impl::Impl() : modes (ModelIds::modes), currentMode (Mode::GTR)
+{
+    buildDefaultModes();
+}
+
+Veltro::Impl::~Impl() = default;
+
+void Veltro::Impl::buildDefaultModes()
+{
+    if (modes.getNumChildren() > 0)
+        return;
+
+    for (int m = 0; m < Mode::count; ++m)
+        modes.appendChild (Mapping (Mode (m)).getTree(), nullptr);
+
+    setCurrentMode (Mode::GTR);
+}
+
+juce::ValueTree Veltro::Impl::getModeTree (Mode mode) const
+{
+    const auto name = shortModeName (mode);
+
+    for (const auto& child : modes)
+        if (child[ModelIds::mode].toString() == name)
+            return child;
+
+    return {};
+}
+
+void Veltro::Impl::setCurrentMode (Mode mode)
+{
+    currentMode = mode;
+    current = getModeTree (mode);
+    modes.setProperty (ModelIds::current, shortModeName (mode), nullptr);
+}
+
+void Veltro::Impl::saveModes()
+{
+    auto* file = settings.getCommonSettings();
+
+    if (file == nullptr)
+        return;
+
+    if (const auto xml = modes.createXml())
+        file->setValue ("modes", xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+}
+
+juce::Result Veltro::Impl::sendToDevice()
+{
+    return juce::Result::fail ("No device selected");
+}
+
+//==============================================================================
+Veltro::Veltro() = default;
+
+Veltro::~Veltro()
+{
+    if (impl != nullptr)
+        impl->saveModes();
+
+    impl.reset();
+
+    auto* self = this;
+    instance.compare_exchange_strong (self, nullptr);
+}
+
+Veltro* Veltro::getInstance()
+{
+    if (auto* existing = instance.load())
+        return existing;
+
+    const juce::ScopedLock lock (creationLock);
+
+    if (auto* existing = instance.load())
+        return existing;
+
+    // Also covers a re-entrant call from inside the constructor: everCreated is already set.
+    if (everCreated)
+        return nullptr;
+
+    everCreated = true;
+    auto* created = new Veltro();
+    created->impl = std::make_unique<Impl>();
+    instance = created;
+    return created;
+}
+
+void Veltro::deleteInstance()
+{
+    if (auto* existing = instance.exchange (nullptr))
+        delete existing;
+}
+
+Mapping Veltro::getCurrentMapping()                  { return Mapping (impl->current); }
+Mode Veltro::getCurrentMode()                        { return parseMode (impl->current[ModelIds::mode].toString()); }
+void Veltro::setCurrentMode (Mode mode)              { impl->setCurrentMode (mode); }
+void Veltro::setDeviceName (const juce::String& n)   { impl->deviceName = n; }
+juce::String Veltro::getDeviceName() const           { return impl->deviceName; }
+juce::ValueTree Veltro::getModes() const             { return impl->modes; }
+juce::Result Veltro::sendMapping()                   { return impl->sendToDevice(); }
+
+juce::Result Veltro::loadMapping (const juce::File&)
+{
+    return juce::Result::fail ("Could not load mapping data");
+}
+
+juce::Result Veltro::saveMapping (const juce::File&)
+{
+    return juce::Result::fail ("Failed to write mapping file");
+}

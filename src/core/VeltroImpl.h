@@ -1,0 +1,24 @@
+#pragma once
+
+#include "SettingsStore.h"
+#include "Veltro.h"
+
+/** Veltro's state. Members in this order: the settings store is destroyed last. */
+class Veltro::Impl
+{
+public:
+    Impl();
+    virtual ~Impl();
+
+    void buildDefaultModes();
+    juce::ValueTree getModeTree (Mode) const;
+    void setCurrentMode (Mode);
+    void saveModes();
+    juce::Result sendToDevice();
+
+    SettingsStore settings;
+    juce::String deviceName;
+    juce::ValueTree modes;
+    juce::ValueTree current;
+    Mode currentMode;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Everything that asks the user something or tells them something in a window of its own:
+    alerts, file choosers and modal choosers. The default shows JUCE's dialogs; tests
+    install a scripted one that answers and records what was shown. */
+class Dialogs
+{
+public:
+    /** How a component is shown as a dialog; mirrors DialogWindow::LaunchOptions. */
+    struct DialogOptions
+    {
+        juce::String title;
+        juce::Component* content = nullptr;
+        bool contentOwned = false;
+        juce::Component* centreAround = nullptr;
+        bool escapeKeyCloses = true;
+        bool nativeTitleBar = true;
+        bool resizable = false;
+        bool cornerResizer = false;
+        std::optional<juce::Colour> background;
+    };
+
+    virtual ~Dialogs() = default;
+
+    /** A message box with one button (empty text: the framework's default). Async returns at once. */
+    virtual void showMessage (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+                              const juce::String& buttonText, bool async) = 0;
+
+    /** A modal OK/Cancel box; true for OK. */
+    virtual bool askOkCancel (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+                              const juce::String& okText, const juce::String& cancelText) = 0;
+
+    /** The native open dialog; a default File when cancelled. */
+    virtual juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,
+                                            const juce::String& patterns) = 0;
+
+    /** The native save dialog; a default File when cancelled. */
+    virtual juce::File browseForFileToSave (const juce::String& title, const juce::File& initial,
+                                            const juce::String& patterns, bool warnAboutOverwriting) = 0;
+
+    /** Runs the content in a modal DialogWindow and returns its modal result. */
+    virtual int runModalDialog (const DialogOptions&) = 0;
+
+    /** Launches the content in a modal DialogWindow that deletes itself when dismissed. */
+    virtual void launchAsyncDialog (const DialogOptions&) = 0;
+
+    /** The installed implementation, or the one that shows JUCE's dialogs. */
+    static Dialogs& get();
+
+    /** Installs an implementation (not owned); null restores the default. */
+    static void install (Dialogs*);
+};

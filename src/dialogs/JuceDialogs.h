@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Dialogs.h"
+
+/** The real dialogs: AlertWindow, FileChooser and DialogWindow. */
+class JuceDialogs : public Dialogs
+{
+public:
+    void showMessage (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+                      const juce::String& buttonText, bool async) override;
+    bool askOkCancel (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+                      const juce::String& okText, const juce::String& cancelText) override;
+    juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,
+                                    const juce::String& patterns) override;
+    juce::File browseForFileToSave (const juce::String& title, const juce::File& initial,
+                                    const juce::String& patterns, bool warnAboutOverwriting) override;
+    int runModalDialog (const DialogOptions&) override;
+    void launchAsyncDialog (const DialogOptions&) override;
+
+    /** Fills launch options with what a DialogOptions stands for. */
+    static void fillLaunchOptions (const DialogOptions&, juce::DialogWindow::LaunchOptions&);
+};

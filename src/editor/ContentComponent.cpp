@@ -1,0 +1,6 @@
+#include "ContentComponent.h"
+
+ContentComponent::ContentComponent()
+{
+    setSize (864, 438);
+}

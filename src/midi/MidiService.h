@@ -1,0 +1,30 @@
+#pragma once
+
+#include "MidiInputPort.h"
+#include "MidiOutputPort.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+/** The platform's MIDI service: every port listing, opening, sending and listening
+    goes through here, so that a simulated controller can stand in for hardware. */
+class MidiService
+{
+public:
+    virtual ~MidiService() = default;
+
+    /** Port names in the system's order, duplicates kept. */
+    virtual juce::StringArray getInputNames() = 0;
+    virtual juce::StringArray getOutputNames() = 0;
+
+    /** Opens the port at that index of the current name list; null on failure. */
+    virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
+    virtual std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback&) = 0;
+
+    /** The installed service, or the platform's own one. */
+    static MidiService& get();
+
+    /** Installs a service (not owned) in place of the platform's; null restores it. */
+    static void install (MidiService*);
+};

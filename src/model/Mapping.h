@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Mode.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** One mode's mapping tree: a "map" node with eight "control" nodes.
+    Copies share the node, so edits through a copy are edits of the model. */
+class Mapping
+{
+public:
+    /** A new tree built for GTR. */
+    Mapping();
+
+    /** A new tree built for the given mode. Leaves liveConfig equal to the GTR template. */
+    explicit Mapping (Mode);
+
+    /** Wraps an existing tree without changing it. */
+    explicit Mapping (const juce::ValueTree& existing);
+
+    Mode getMode() const;
+    int getNumControls() const noexcept { return 8; }
+
+    /** The index-th child of "controls"; invalid when out of range or "controls" is missing. */
+    juce::ValueTree getControl (int index) const;
+
+    /** The first control whose "id" equals id; invalid if none. */
+    juce::ValueTree getControlById (int id) const;
+
+    /** liveConfig = GTR template, then every control's chan and value read back from it. */
+    void applyModeDefaults();
+
+    const juce::ValueTree& getTree() const noexcept { return tree; }
+    bool isValid() const noexcept                   { return tree.isValid(); }
+
+private:
+    juce::ValueTree tree;
+};

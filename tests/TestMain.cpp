@@ -1,0 +1,20 @@
+// The shared test main: JUCE's GUI initialiser, so tests can create components and
+// run the message loop, and an X error handler, since a bare test binary (not a JUCE
+// app) would otherwise exit on the first harmless error of a window-manager-less Xvfb.
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+
+namespace
+{
+    int ignoreXError (Display*, XErrorEvent*) { return 0; }
+}
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+    XSetErrorHandler (ignoreXError);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,1 @@
+# tests of this area: target_sources (zelmo_tests PRIVATE ...)

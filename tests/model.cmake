@@ -1,0 +1,7 @@
+target_sources (zelmo_tests PRIVATE
+    ModelTests.cpp
+    ValueLabelTests.cpp
+    VeltroTests.cpp
+    SettingsTests.cpp
+    MidiSeamTests.cpp
+    AppTests.cpp)

@@ -1,0 +1,2 @@
+target_sources (zelmo_tests PRIVATE
+    support/ScriptedDialogs.cpp)

@@ -1,0 +1,109 @@
+#include "ScriptedDialogs.h"
+
+#include <dialogs/JuceDialogs.h>
+
+ScriptedDialogs::ScriptedDialogs()  { Dialogs::install (this); }
+ScriptedDialogs::~ScriptedDialogs() { Dialogs::install (nullptr); }
+
+std::vector<ScriptedDialogs::Shown> ScriptedDialogs::messages() const
+{
+    std::vector<Shown> result;
+
+    for (const auto& s : shown)
+        if (s.kind == Kind::message)
+            result.push_back (s);
+
+    return result;
+}
+
+const ScriptedDialogs::Shown* ScriptedDialogs::lastMessage() const
+{
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (it->kind == Kind::message)
+            return &*it;
+
+    return nullptr;
+}
+
+int ScriptedDialogs::runRealDialog (const DialogOptions& options, std::function<void (juce::Component&)> act)
+{
+    juce::DialogWindow::LaunchOptions launch;
+    JuceDialogs::fillLaunchOptions (options, launch);
+    std::unique_ptr<juce::DialogWindow> window (launch.create());
+    juce::Component::SafePointer<juce::Component> content (options.content);
+
+    juce::MessageManager::callAsync ([content, act]
+    {
+        if (content != nullptr)
+            act (*content);
+    });
+
+    return window->runModalLoop();
+}
+
+void ScriptedDialogs::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+                                   const juce::String& buttonText, bool async)
+{
+    shown.push_back ({ Kind::message, icon, title, text, buttonText, async, {} });
+
+    if (onMessage)
+        onMessage (shown.back());
+}
+
+bool ScriptedDialogs::askOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+                                   const juce::String& okText, const juce::String&)
+{
+    shown.push_back ({ Kind::okCancel, icon, title, text, okText, false, {} });
+
+    if (okCancelAnswers.empty())
+        return true;
+
+    const auto answer = okCancelAnswers.front();
+    okCancelAnswers.pop_front();
+    return answer;
+}
+
+juce::File ScriptedDialogs::browseForFileToOpen (const juce::String& title, const juce::File&, const juce::String& patterns)
+{
+    shown.push_back ({ Kind::openFile, {}, title, {}, {}, false, patterns });
+
+    if (openAnswers.empty())
+        return {};
+
+    const auto answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+}
+
+juce::File ScriptedDialogs::browseForFileToSave (const juce::String& title, const juce::File&,
+                                                 const juce::String& patterns, bool)
+{
+    shown.push_back ({ Kind::saveFile, {}, title, {}, {}, false, patterns });
+
+    if (saveAnswers.empty())
+        return {};
+
+    const auto answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+}
+
+int ScriptedDialogs::runModalDialog (const DialogOptions& options)
+{
+    shown.push_back ({ Kind::modal, {}, options.title, {}, {}, false, {} });
+
+    if (modalScripts.empty())
+        return 0;
+
+    auto script = std::move (modalScripts.front());
+    modalScripts.pop_front();
+    return script (options);
+}
+
+void ScriptedDialogs::launchAsyncDialog (const DialogOptions& options)
+{
+    shown.push_back ({ Kind::asyncModal, {}, options.title, {}, {}, true, {} });
+
+    if (options.contentOwned)
+        asyncContents.emplace_back (options.content);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <dialogs/Dialogs.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+/** A Dialogs that answers from a script and records everything it was asked to show.
+    Installed for its lifetime. Unscripted questions are cancelled (OK/Cancel: OK). */
+class ScriptedDialogs : public Dialogs
+{
+public:
+    enum class Kind { message, okCancel, openFile, saveFile, modal, asyncModal };
+
+    struct Shown
+    {
+        Kind kind;
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
+        juce::String title, text, buttonText;
+        bool async = false;
+        juce::String patterns;
+    };
+
+    using ModalScript = std::function<int (const DialogOptions&)>;
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    std::vector<Shown> shown;
+    std::deque<bool> okCancelAnswers;
+    std::deque<juce::File> openAnswers, saveAnswers;
+    std::deque<ModalScript> modalScripts;
+
+    /** Contents of the asynchronous dialogs launched so far, kept for inspection. */
+    std::vector<std::unique_ptr<juce::Component>> asyncContents;
+
+    /** Called for every message box as it is shown (for example to act in the middle of a run). */
+    std::function<void (const Shown&)> onMessage;
+
+    /** The messages shown so far, in order. */
+    std::vector<Shown> messages() const;
+    const Shown* lastMessage() const;
+
+    /** Shows the real DialogWindow and runs act on its content once the modal loop turns. */
+    static int runRealDialog (const DialogOptions&, std::function<void (juce::Component& content)> act);
+
+    void showMessage (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+                      const juce::String& buttonText, bool async) override;
+    bool askOkCancel (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+                      const juce::String& okText, const juce::String& cancelText) override;
+    juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,
+                                    const juce::String& patterns) override;
+    juce::File browseForFileToSave (const juce::String& title, const juce::File& initial,
+                                    const juce::String& patterns, bool warnAboutOverwriting) override;
+    int runModalDialog (const DialogOptions&) override;
+    void launchAsyncDialog (const DialogOptions&) override;
+};
