@@ -1,0 +1,1 @@
+# target_sources (zelmo_core PRIVATE ...)
