@@ -1,1 +1,3 @@
-# tests of this area: target_sources (zelmo_tests PRIVATE ...)
+# catalogue, firmware index, firmware acquisition
+target_sources (zelmo_tests PRIVATE
+    CatalogueTests.cpp)

@@ -1,1 +1,3 @@
-# target_sources (zelmo_core PRIVATE ...)
+# catalogue, firmware index, firmware acquisition
+target_sources (zelmo_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ProductCatalogue.cpp)

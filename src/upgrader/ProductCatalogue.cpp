@@ -1,0 +1,210 @@
+#include "ProductCatalogue.h"
+
+namespace orvex
+{
+    namespace
+    {
+        // Wildcards: the whole text, '*' any run, '?' one character, case ignored.
+        bool matches (const juce::String& text, const char* pattern)
+        {
+            return pattern != nullptr && text.matchesWildcard (pattern, true);
+        }
+
+        struct PortNameTest
+        {
+            const char* pattern;
+            const char* alternative;
+            int productId;
+        };
+
+        // Tried in order, the first match decides: a longer designator always comes
+        // before a shorter one that it contains ("rt" before "r", "d+" before "d").
+        constexpr PortNameTest portNameTests[] = {
+            { "*dralm kor rt*", nullptr, 130 },
+            { "*dralm kor r*", nullptr, 94 },
+            { "*dralm?kor?w5*", nullptr, 176 },
+            { "*dralm?ti*w5*", nullptr, 177 },
+            { "*dralm kor*", nullptr, 79 },
+            { "*dralm ti*", nullptr, 89 },
+            { "*quorrel?d+*", nullptr, 156 },
+            { "*quorrel?d*", nullptr, 117 },
+            { "*quorrel?h+*", nullptr, 161 },
+            { "*quorrel?h*", nullptr, 118 },
+            { "*quorrel?j+*", nullptr, 170 },
+            { "*quorrel?osk*", nullptr, 186 },
+            { "*quorrelmivu*", nullptr, 179 },
+            { "*v?larn*", nullptr, 81 },
+            { "*tessarel?k*", nullptr, 26 },
+            { "*olvenbrak?2q*", nullptr, 147 },
+            { "*olvenbrak?5q*", nullptr, 148 },
+            { "*olvenbrak?6q*", nullptr, 149 },
+            { "*olvenbrak?7q*", nullptr, 150 },
+            { "*olvenbrak?9q*", nullptr, 151 },
+            { "*olvenbrak?2t?hmz*", "*olvenbrak?2t?(tb?vii)*", 133 },
+            { "*olvenbrak?5t?hmz*", "*olvenbrak?5t?(tb?vii)*", 134 },
+            { "*olvenbrak?6t?hmz*", "*olvenbrak?6t?(tb?vii)*", 135 },
+            { "*olvenbrak?7t?hmz*", "*olvenbrak?7t?(tb?vii)*", 136 },
+            { "*olvenbrak?9t?hmz*", "*olvenbrak?9t?(tb?vii)*", 137 },
+            { "*olvenbrak?2t*", nullptr, 111 },
+            { "*olvenbrak?5t*", nullptr, 112 },
+            { "*olvenbrak?6t*", nullptr, 113 },
+            { "*olvenbrak?7t*", nullptr, 114 },
+            { "*olvenbrak?9t*", nullptr, 126 },
+            { "*olvenbrak?2?mivu*", nullptr, 141 },
+            { "*olvenbrak?5?mivu*", nullptr, 142 },
+            { "*olvenbrak?6?mivu*", nullptr, 143 },
+            { "*olvenbrak?7?mivu*", nullptr, 144 },
+            { "*olvenbrak?9?mivu*", nullptr, 145 },
+            { "*olven?brak?2*", nullptr, 101 },
+            { "*olven?brak?5*", nullptr, 102 },
+            { "*olven?brak?6*", nullptr, 103 },
+            { "*olven?brak?7*", nullptr, 104 },
+            { "*olven?brak?9*", nullptr, 125 },
+        };
+
+        static_assert (std::size (portNameTests) == 40);
+
+        enum class FileRule
+        {
+            anyName,
+            pattern,
+            tLinePlain,
+            tLineVariant
+        };
+
+        struct Product
+        {
+            int productId;
+            const char* displayName;
+            FileRule fileRule;
+            const char* filePattern;
+            int upgradeModeCode;
+        };
+
+        constexpr Product catalogue[] = {
+            { 26, "Tessarel", FileRule::pattern, "*tessarel?k*", 85 },
+            { 79, "DralmKor", FileRule::pattern, "*dralm_kor_ti_*", 79 },
+            { 81, "V-Larno", FileRule::pattern, "*v_larno_*", 85 },
+            { 89, "DralmTi", FileRule::pattern, "*dralm_kor_ti_*", 79 },
+            { 94, "DralmKor R", FileRule::pattern, "*dralm_kor_r_*", 94 },
+            { 101, "Olvenbrak 2", FileRule::anyName, nullptr, 101 },
+            { 102, "Olvenbrak 5", FileRule::anyName, nullptr, 102 },
+            { 103, "Olvenbrak 6", FileRule::anyName, nullptr, 103 },
+            { 104, "Olvenbrak 7", FileRule::anyName, nullptr, 104 },
+            { 110, "Olvenbrak T", FileRule::tLinePlain, nullptr, 110 },
+            { 111, "Olvenbrak 2T", FileRule::tLinePlain, nullptr, 110 },
+            { 112, "Olvenbrak 5T", FileRule::tLinePlain, nullptr, 110 },
+            { 113, "Olvenbrak 6T", FileRule::tLinePlain, nullptr, 110 },
+            { 114, "Olvenbrak 7T", FileRule::tLinePlain, nullptr, 110 },
+            { 117, "Quorrel D", FileRule::pattern, "*quorrel_d_*", 117 },
+            { 118, "Quorrel H", FileRule::pattern, "*quorrel_h_*", 118 },
+            { 125, "Olvenbrak 9", FileRule::anyName, nullptr, 125 },
+            { 126, "Olvenbrak 9T", FileRule::tLinePlain, nullptr, 110 },
+            { 130, "DralmKor RT", FileRule::pattern, "*dralm_kor_rt_*", 130 },
+            { 133, "Olvenbrak 2T (TamBlore VII)", FileRule::tLineVariant, nullptr, 133 },
+            { 134, "Olvenbrak 5T (TamBlore VII)", FileRule::tLineVariant, nullptr, 134 },
+            { 135, "Olvenbrak 6T (TamBlore VII)", FileRule::tLineVariant, nullptr, 135 },
+            { 136, "Olvenbrak 7T (TamBlore VII)", FileRule::tLineVariant, nullptr, 136 },
+            { 137, "Olvenbrak 9T (TamBlore VII)", FileRule::tLineVariant, nullptr, 137 },
+            { 141, "Olvenbrak 2 Mivu", FileRule::anyName, nullptr, 141 },
+            { 142, "Olvenbrak 5 Mivu", FileRule::anyName, nullptr, 142 },
+            { 143, "Olvenbrak 6 Mivu", FileRule::anyName, nullptr, 143 },
+            { 144, "Olvenbrak 7 Mivu", FileRule::anyName, nullptr, 144 },
+            { 145, "Olvenbrak 9 Mivu", FileRule::anyName, nullptr, 145 },
+            { 147, "Olvenbrak 2Q", FileRule::pattern, "*olvenbrak_*q_*", 147 },
+            { 148, "Olvenbrak 5Q", FileRule::pattern, "*olvenbrak_*q_*", 148 },
+            { 149, "Olvenbrak 6Q", FileRule::pattern, "*olvenbrak_*q_*", 149 },
+            { 150, "Olvenbrak 7Q", FileRule::pattern, "*olvenbrak_*q_*", 150 },
+            { 151, "Olvenbrak 9Q", FileRule::pattern, "*olvenbrak_*q_*", 151 },
+            { 156, "Quorrel D+", FileRule::pattern, "*quorrel_d+_*", 156 },
+            { 161, "Quorrel H+", FileRule::pattern, "*quorrel_h+_*", 161 },
+            { 170, "Quorrel J+", FileRule::anyName, nullptr, 170 },
+            { 176, "DralmKor W5", FileRule::pattern, "*dralmkorw5_dralmtiw5_*", 176 },
+            { 177, "DralmTi W5", FileRule::pattern, "*dralmkorw5_dralmtiw5_*", 176 },
+            { 179, "QuorrelMivu", FileRule::pattern, "*quorrel_mivu_*", 179 },
+            { 186, "Quorrel Osk", FileRule::pattern, "*quorrel_osk_*", 186 },
+        };
+
+        static_assert (std::size (catalogue) == 41);
+
+        // The T-line patterns never name the size: "??" after the family word stands
+        // for the separator and the size character.
+        constexpr const char* tLineVariantHmz = "*olvenbrak??t?hmz?*";
+        constexpr const char* tLineVariantTamBlore = "*olvenbrak??t?tamblore?vii?*";
+        constexpr const char* tLinePlain = "*olvenbrak??t?*";
+
+        const Product* findProduct (int productId)
+        {
+            for (auto& product : catalogue)
+                if (product.productId == productId)
+                    return &product;
+
+            return nullptr;
+        }
+
+        bool isTLineVariantName (const juce::String& name)
+        {
+            return matches (name, tLineVariantHmz) || matches (name, tLineVariantTamBlore);
+        }
+    }
+
+    int identifyProduct (const juce::String& portName)
+    {
+        const auto name = portName.toLowerCase().trim();
+
+        for (auto& test : portNameTests)
+            if (matches (name, test.pattern) || matches (name, test.alternative))
+                return test.productId;
+
+        return noProduct;
+    }
+
+    juce::String getProductName (int productId)
+    {
+        if (auto* product = findProduct (productId))
+            return product->displayName;
+
+        return "Unknown";
+    }
+
+    bool isKnownProduct (int productId)
+    {
+        return productId != noProduct;
+    }
+
+    bool isMatchingFirmwareFile (const juce::String& fileName, int productId)
+    {
+        auto* product = findProduct (productId);
+
+        if (product == nullptr)
+            return true;
+
+        switch (product->fileRule)
+        {
+            case FileRule::pattern:      return matches (fileName, product->filePattern);
+            case FileRule::tLineVariant: return isTLineVariantName (fileName);
+            case FileRule::tLinePlain:   return matches (fileName, tLinePlain) && ! isTLineVariantName (fileName);
+            case FileRule::anyName:      break;
+        }
+
+        return true;
+    }
+
+    int getUpgradeModeCode (int productId)
+    {
+        if (auto* product = findProduct (productId))
+            return product->upgradeModeCode;
+
+        return productId;
+    }
+
+    juce::Array<int> getCatalogueProductIds()
+    {
+        juce::Array<int> ids;
+
+        for (auto& product : catalogue)
+            ids.add (product.productId);
+
+        return ids;
+    }
+}
