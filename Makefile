@@ -6,6 +6,8 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 300
 FUZZ_SECONDS ?= 60
+# The suites whose code runs on MIDI threads, checked under ThreadSanitizer.
+TSAN_TESTS  ?= ^(MidiSeam|SimulatedController|Flashing|Bootloader)
 
 DEPS = build-essential cmake pkg-config ccache python3 juce-modules-source libgtest-dev libxcursor-dev \
        xvfb xauth x11-utils xdotool imagemagick
@@ -58,7 +60,7 @@ test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELMO_SANITIZE=thread $(CMAKE_FLAGS)
 	cmake --build $(TSAN_DIR) -j$(JOBS) --target zelmo_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	    xvfb-run -a -s "-screen 0 1280x1024x24" ctest $(CTEST_FLAGS) -L thread
+	    xvfb-run -a -s "-screen 0 1280x1024x24" ctest $(CTEST_FLAGS) -R '$(TSAN_TESTS)'
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
