@@ -1,1 +1,5 @@
-# tests of this area: target_sources (zelmo_tests PRIVATE ...)
+# The flashing engine and the simulated bootloader. Suites start with Flashing or
+# Bootloader, so a ThreadSanitizer run picks them with -R '^(Flashing|Bootloader)'.
+target_sources (zelmo_tests PRIVATE
+    FlashingTests.cpp
+    BootloaderTests.cpp)

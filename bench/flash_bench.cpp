@@ -1,0 +1,140 @@
+// Flashes the largest image (63487 bytes, 124 blocks) into the simulated bootloader with
+// 0 ms and 2 ms reply latency and prints the wall time against its floor: the replies'
+// latency per block plus the time it takes to encode and hand over every message,
+// measured separately in the same run.
+#include <SimulatedBootloader.h>
+#include <VirtualMidiService.h>
+#include <upgrader/flashing/BootloaderFrames.h>
+#include <upgrader/flashing/EraseParameters.h>
+#include <upgrader/flashing/FrameSender.h>
+#include <upgrader/flashing/MidiInputHandler.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+    constexpr size_t imageSize = 63487;
+    constexpr int runsPerCase = 5;
+    const juce::String portName { "Orvex firmware upgrade" };
+
+    double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+    struct QuietOwner final : public orvex::UpgradeLinkOwner
+    {
+        int getProductId() const override { return 81; }
+        void setFlashProgress (int, int) override {}
+        void setStatusText (const juce::String&) override {}
+    };
+
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    /** Encodes and hands over every message of a run, with no waiting, to a bootloader of its own. */
+    double measureHandoverMs (VirtualMidiService& service, const juce::MemoryBlock& image)
+    {
+        const auto inputId = service.addInput ("Handover");
+        SimulatedBootloader bootloader (service, inputId);
+        const auto outputId = service.addOutput ("Handover", &bootloader);
+        auto output = service.openOutput (service.getOutputNames().indexOf ("Handover"));
+
+        using namespace orvex::bootloader;
+        const auto* bytes = static_cast<const juce::uint8*> (image.getData());
+        const auto start = nowMs();
+
+        orvex::FrameSender sender (*output, false);
+        sender.sendCommandFrame (makeCommandFrame (connectCode, 0));
+        sender.sendCommandFrame (makeCommandFrame (eraseCode, orvex::getEraseParameter (81)));
+
+        juce::uint8 number = 0;
+
+        for (size_t offset = 0; offset < image.getSize(); offset += blockSize)
+            sender.sendBlockFrame (makeBlockFrame (number++, bytes, image.getSize(), offset));
+
+        sender.sendCommandFrame (makeCommandFrame (resetCode, 0));
+        const auto elapsed = nowMs() - start;
+
+        output.reset();
+        service.waitUntilDelivered();
+        service.removePort (outputId);
+        service.removePort (inputId);
+        return elapsed;
+    }
+}
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VirtualMidiService service;
+    MidiService::install (&service);
+
+    const auto inputId = service.addInput (portName);
+    SimulatedBootloader bootloader (service, inputId);
+    service.addOutput (portName, &bootloader);
+
+    juce::MemoryBlock image (imageSize);
+    juce::Random random (81);
+
+    for (size_t i = 0; i < imageSize; ++i)
+        image[i] = (char) random.nextInt (256);
+
+    auto file = juce::File::createTempFile (".bin");
+    file.replaceWithData (image.getData(), image.getSize());
+
+    const auto blocks = orvex::bootloader::countBlocks (imageSize);
+    const orvex::FlashTimings timings;
+    const auto pausesMs = 4.0 * timings.phasePauseMs;
+    QuietOwner owner;
+
+    std::printf ("flash_bench: %zu-byte image, %d blocks, %d runs per case (median)\n", imageSize, blocks, runsPerCase);
+    std::printf ("  the run's own pauses (4 x %d ms = %.0f ms) are in the wall time, not in the floor\n",
+                 timings.phasePauseMs, pausesMs);
+
+    auto allOk = true;
+
+    for (double latencyMs : { 0.0, 2.0 })
+    {
+        SimulatedBootloader::Faults faults;
+        faults.replyLatencyMs = latencyMs;
+        bootloader.setFaults (faults);
+
+        std::vector<double> walls, handovers;
+
+        for (int run = 0; run < runsPerCase; ++run)
+        {
+            orvex::MidiInputHandler link (owner);
+            link.openDevices (portName);
+            link.loadFirmware (file);
+
+            const auto start = nowMs();
+            const auto result = link.flashFirmware();
+            walls.push_back (nowMs() - start);
+            link.closeDevices();
+
+            if (result.failed() || bootloader.getImage().size() != (size_t) blocks * 512)
+            {
+                std::printf ("  run failed: %s\n", result.getErrorMessage().toRawUTF8());
+                allOk = false;
+            }
+
+            handovers.push_back (measureHandoverMs (service, image));
+        }
+
+        const auto wall = median (walls);
+        const auto handover = median (handovers);
+        const auto floor = blocks * latencyMs + handover;
+
+        std::printf ("  latency %.0f ms: wall %.1f ms, %d blocks, floor %.1f ms (%d x %.0f ms + handover %.1f ms), ratio %.2f\n",
+                     latencyMs, wall, blocks, floor, blocks, latencyMs, handover, wall / floor);
+    }
+
+    file.deleteFile();
+    MidiService::install (nullptr);
+    return allOk ? 0 : 1;
+}

@@ -1,0 +1,200 @@
+#include "SimulatedBootloader.h"
+
+#include <upgrader/flashing/BootloaderFrames.h>
+#include <upgrader/flashing/BootloaderReply.h>
+
+#include <algorithm>
+
+using namespace orvex::bootloader;
+
+namespace
+{
+    constexpr juce::uint8 plainReplyValue = 0x00;
+    constexpr juce::uint8 powerCycleReplyValue = 0x7F;
+}
+
+SimulatedBootloader::SimulatedBootloader (VirtualMidiService& s, int upgradeInputPortId, std::function<void()> resetHandler)
+    : service (s), inputPortId (upgradeInputPortId), onReset (std::move (resetHandler))
+{
+    frame.reserve (blockFrameSize);
+}
+
+void SimulatedBootloader::setFaults (const Faults& f)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    faults = f;
+}
+
+SimulatedBootloader::Faults SimulatedBootloader::getFaults() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return faults;
+}
+
+std::vector<juce::uint8> SimulatedBootloader::getImage() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return image;
+}
+
+SimulatedBootloader::Counters SimulatedBootloader::getCounters() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return counters;
+}
+
+void SimulatedBootloader::handleMessage (int, const juce::MidiMessage& message)
+{
+    bool restarting = false;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (isLeadInMessage (message))
+        {
+            // A lead-in cuts off whatever frame was under way and announces a command.
+            if (! frame.empty())
+                ++counters.refusedFrames;
+
+            frame.clear();
+            frameDamaged = false;
+            commandArmed = true;
+            return;
+        }
+
+        const auto* data = message.getRawData();
+
+        if (message.getRawDataSize() != 3 || data[0] != 0x9F)
+            return;
+
+        if (data[1] > 0x0F || data[2] > 0x0F)
+            frameDamaged = true;   // not a nibble: the byte is lost
+
+        frame.push_back ((juce::uint8) (((data[1] & 0x0F) << 4) | (data[2] & 0x0F)));
+
+        if (frame.size() <= (size_t) codeOffset)
+            return;
+
+        const auto expectedSize = frame[codeOffset] == writeBlockCode ? (size_t) blockFrameSize : (size_t) commandFrameSize;
+
+        if (frame.size() < expectedSize)
+            return;
+
+        restarting = handleFrame();
+        frame.clear();
+        frameDamaged = false;
+        commandArmed = false;
+    }
+
+    if (restarting)
+    {
+        // The reply goes out before the unit restarts and its upgrade ports vanish.
+        service.waitUntilDelivered();
+
+        if (onReset)
+            onReset();
+    }
+}
+
+bool SimulatedBootloader::isFrameIntact (size_t expectedSize) const
+{
+    return ! frameDamaged
+        && frame.size() == expectedSize
+        && std::all_of (frame.begin(), frame.begin() + preambleLength, [] (auto b) { return b == preambleByte; })
+        && std::equal (frameSignature.begin(), frameSignature.end(), frame.begin() + preambleLength)
+        && checksum (frame.data(), expectedSize - 1) == frame[expectedSize - 1];
+}
+
+bool SimulatedBootloader::handleFrame()
+{
+    const auto code = frame[codeOffset];
+    const auto parameter = frame[parameterOffset];
+
+    if (code == writeBlockCode)
+    {
+        if (parameter == faults.corruptBlock)
+            frame[blockHeaderSize + blockSize / 2] ^= 0x5A;   // a byte spoilt on the line
+
+        if (state != State::erased || ! isFrameIntact (blockFrameSize)
+            || frame[blockHeaderSize - 1] != 0x00 || parameter != (nextBlock & 0xFF))
+        {
+            ++counters.refusedFrames;
+            return false;
+        }
+
+        const auto offset = (size_t) nextBlock * blockSize;
+        image.resize (offset + blockSize);
+        std::copy_n (frame.begin() + blockHeaderSize, blockSize, image.begin() + (std::ptrdiff_t) offset);
+        ++nextBlock;
+        ++counters.blocksWritten;
+
+        if (parameter != faults.silentBlock)
+            reply (writeBlockCode, plainReplyValue, Phase::block);
+
+        return false;
+    }
+
+    // Command frames come only after a lead-in message.
+    if (! commandArmed || ! isFrameIntact (commandFrameSize))
+    {
+        ++counters.refusedFrames;
+        return false;
+    }
+
+    if (code == connectCode && parameter == 0x00)
+    {
+        state = State::connected;
+        ++counters.connects;
+
+        if (! faults.silentConnect)
+            reply (connectCode, plainReplyValue, Phase::connect);
+
+        return false;
+    }
+
+    if (code == eraseCode && state != State::idle)
+    {
+        state = State::erased;
+        nextBlock = 0;
+        image.clear();
+        ++counters.erases;
+        counters.lastEraseParameter = parameter;
+
+        if (! faults.silentErase)
+            reply (eraseCode, plainReplyValue, Phase::erase);
+
+        return false;
+    }
+
+    if (code == resetCode && parameter == 0x00)
+    {
+        ++counters.resets;
+
+        if (faults.powerCycleReset)
+            reply (resetCode, powerCycleReplyValue, Phase::reset);
+        else if (! faults.silentReset)
+            reply (resetCode, plainReplyValue, Phase::reset);
+
+        restart();
+        return true;
+    }
+
+    ++counters.refusedFrames;
+    return false;
+}
+
+void SimulatedBootloader::reply (juce::uint8 code, juce::uint8 value, Phase phase)
+{
+    auto delayMs = faults.replyLatencyMs;
+
+    if (phase == faults.delayedPhase)
+        delayMs += faults.phaseDelayMs;
+
+    service.sendToInput (inputPortId, orvex::makeBootloaderReply (code, value), delayMs);
+}
+
+void SimulatedBootloader::restart()
+{
+    state = State::idle;
+    nextBlock = 0;
+}

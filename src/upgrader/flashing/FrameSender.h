@@ -1,0 +1,30 @@
+#pragma once
+
+#include "BootloaderFrames.h"
+#include "FlashPacing.h"
+
+#include <midi/MidiOutputPort.h>
+
+namespace orvex
+{
+    /** Puts bootloader frames on a MIDI output, one Note On per frame byte, each sent at
+        once, with the pacing of the run (one pacing count for the whole run). */
+    class FrameSender
+    {
+    public:
+        FrameSender (MidiOutputPort& output, bool pacing);
+
+        /** The lead-in message, then the frame. */
+        void sendCommandFrame (const bootloader::CommandFrame&);
+
+        /** The frame alone; each message travels in a one-message block. */
+        void sendBlockFrame (const bootloader::BlockFrame&);
+
+    private:
+        MidiOutputPort& output;
+        MessagePacer pacer;
+        juce::MidiBuffer buffer;
+
+        void pace();
+    };
+}
