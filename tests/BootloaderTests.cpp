@@ -245,6 +245,8 @@ namespace
         size_t imageSize = 2000;   // four blocks
     };
 
+    void PrintTo (const FaultCase& c, std::ostream* os) { *os << c.name; }
+
     template <typename Change>
     Faults withFaults (Change change)
     {
