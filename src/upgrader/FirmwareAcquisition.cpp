@@ -1,0 +1,92 @@
+#include "FirmwareAcquisition.h"
+
+#include "ProductCatalogue.h"
+
+#include <dialogs/Dialogs.h>
+
+namespace orvex
+{
+    namespace
+    {
+        // Keeps the window painting while the worker waits on the network.
+        void turnMessageLoop()
+        {
+            auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+            if (mm != nullptr && mm->isThisTheMessageThread())
+                mm->runDispatchLoopUntil (50);
+            else
+                juce::Thread::sleep (50);
+        }
+
+        void showDownloadFailure()
+        {
+            Dialogs::get().showMessage (juce::MessageBoxIconType::WarningIcon, "Firmware Donwload",
+                                        "Could not download firmware file", "OK", false);
+        }
+    }
+
+    FirmwareAcquisition::FirmwareAcquisition (ImageLoader loader)
+        : loadImage (std::move (loader))
+    {
+    }
+
+    SafeHttp::Limits FirmwareAcquisition::defaultDownloadLimits()
+    {
+        SafeHttp::Limits limits;
+        limits.connectionTimeoutMs = 10000;
+        limits.stallTimeoutMs = 10000;
+        limits.totalTimeoutMs = 60000;
+        limits.maxBodyBytes = maxImageBytes;
+        return limits;
+    }
+
+    bool FirmwareAcquisition::downloadFirmware (const juce::URL& downloadUrl)
+    {
+        if (downloading)
+            return false;
+
+        const juce::ScopedValueSetter<bool> busy (downloading, true);
+
+        // The file is deleted when this object goes, whatever happens below.
+        juce::TemporaryFile target;
+        firmwareFile = target.getFile();
+
+        // The body is held in memory (it is at most maxImageBytes) and written only once
+        // it is complete, so a failed download never leaves a file.
+        const auto response = SafeHttp::get (downloadUrl.toString (true), downloadLimits, turnMessageLoop);
+
+        if (! response.isSuccess() || ! firmwareFile.replaceWithData (response.body.getData(), response.body.getSize()))
+        {
+            showDownloadFailure();
+            return false;
+        }
+
+        if (loadImage != nullptr)
+            loadImage (firmwareFile);
+
+        return true;
+    }
+
+    bool FirmwareAcquisition::chooseFirmwareFile (int productId)
+    {
+        const auto chosen = Dialogs::get().browseForFileToOpen ("Choose The Firmware File", firmwareFile, "*.bin");
+
+        if (chosen == juce::File())
+            return false;
+
+        firmwareFile = chosen;
+
+        if (! isMatchingFirmwareFile (chosen.getFileName().toLowerCase().trim(), productId))
+        {
+            Dialogs::get().showMessage (juce::MessageBoxIconType::WarningIcon, "Load File",
+                                        "Not the matching firmware!", "OK", false);
+            return false;
+        }
+
+        if (loadImage != nullptr)
+            loadImage (firmwareFile);
+
+        return true;
+    }
+}

@@ -1,0 +1,136 @@
+#include "FirmwareIndex.h"
+
+#include "ProductCatalogue.h"
+
+#ifndef ZELMO_FIRMWARE_SERVER_URL
+ #error "ZELMO_FIRMWARE_SERVER_URL is set by the build (src/upgrader/catalogue.cmake)"
+#endif
+
+namespace orvex
+{
+    namespace
+    {
+        juce::String withFinalSlash (const juce::String& url)
+        {
+            return url.endsWithChar ('/') ? url : url + "/";
+        }
+
+        juce::String& baseUrlOverride()
+        {
+            static juce::String url;
+            return url;
+        }
+
+        juce::Result fail (const char* text)
+        {
+            return juce::Result::fail (text);
+        }
+    }
+
+    juce::String firmwareServerBaseUrl()
+    {
+        const auto& chosen = baseUrlOverride();
+        return chosen.isNotEmpty() ? chosen : withFinalSlash (ZELMO_FIRMWARE_SERVER_URL);
+    }
+
+    void setFirmwareServerBaseUrl (const juce::String& baseUrl)
+    {
+        const auto url = baseUrl.trim();
+        baseUrlOverride() = url.isEmpty() ? juce::String() : withFinalSlash (url);
+    }
+
+    juce::String getFirmwareIndexFileName (int productId)
+    {
+        return (productId == 94 || productId == 130) ? "firmware-special.xml" : "firmware.xml";
+    }
+
+    bool isServerAvailable (const juce::URL& indexUrl, int timeoutMs)
+    {
+        SafeHttp::Limits limits;
+        limits.connectionTimeoutMs = timeoutMs;
+        limits.totalTimeoutMs = timeoutMs;
+        limits.readBody = false;
+
+        return SafeHttp::get (indexUrl.toString (true), limits).isSuccess();
+    }
+
+    std::optional<int> parseFirmwarePid (const juce::String& text)
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *p == '-';
+
+        if (negative)
+            ++p;
+
+        juce::int64 value = 0;
+
+        for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        {
+            value = value * 10 + (c - '0');
+
+            if (value > (juce::int64) std::numeric_limits<int>::max() + 1)
+                return std::nullopt;
+        }
+
+        value = negative ? -value : value;
+
+        if (value > std::numeric_limits<int>::max())
+            return std::nullopt;
+
+        return (int) value;
+    }
+
+    juce::Result readFirmwareIndex (const juce::String& documentText, int productId, juce::ValueTree& destination)
+    {
+        const auto document = juce::parseXML (documentText);
+
+        if (document == nullptr)
+            return fail ("Error connecting to server");
+
+        auto tree = juce::ValueTree::fromXml (*document);
+
+        if (! tree.isValid())
+            return fail ("Could not read server response");
+
+        destination = tree;
+
+        juce::Array<juce::ValueTree> others;
+
+        for (const auto& entry : tree)
+            if (parseFirmwarePid (entry.getProperty ("pid").toString()) != productId)
+                others.add (entry);
+
+        for (auto& entry : others)
+            tree.removeChild (entry, nullptr);
+
+        if (tree.getNumChildren() == 0)
+            return fail ("No firmware matches in the server, please try again manually!");
+
+        return juce::Result::ok();
+    }
+
+    juce::Result fetchFirmwareList (int productId, juce::ValueTree& destination)
+    {
+        return fetchFirmwareList (productId, destination, {});
+    }
+
+    juce::Result fetchFirmwareList (int productId, juce::ValueTree& destination, const FirmwareIndexOptions& options)
+    {
+        if (productId < 0 || productId == noProduct)
+            return fail ("Cannot fetch firmware details for Unknown product");
+
+        const auto baseUrl = options.baseUrl.isNotEmpty() ? withFinalSlash (options.baseUrl) : firmwareServerBaseUrl();
+        const auto indexUrl = baseUrl + getFirmwareIndexFileName (productId);
+
+        if (! isServerAvailable (juce::URL::createWithoutParsing (indexUrl), options.probeTimeoutMs))
+            return fail ("The firmware server is currently unavailable.");
+
+        const auto response = SafeHttp::get (indexUrl, options.fetchLimits);
+
+        if (! response.isSuccess() || response.body.isEmpty())
+            return fail ("Error connecting to server");
+
+        juce::MemoryInputStream body (response.body, false);
+        return readFirmwareIndex (body.readEntireStreamAsString(), productId, destination);
+    }
+}

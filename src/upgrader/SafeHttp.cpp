@@ -1,0 +1,444 @@
+#include "SafeHttp.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace orvex
+{
+    namespace
+    {
+        struct UrlParts
+        {
+            juce::String scheme;    // lower case
+            juce::String authority; // as written
+            juce::String rest;      // path, query and fragment
+        };
+
+        bool splitUrl (const juce::String& url, UrlParts& parts)
+        {
+            const auto schemeEnd = url.indexOf ("://");
+
+            if (schemeEnd <= 0)
+                return false;
+
+            parts.scheme = url.substring (0, schemeEnd).toLowerCase();
+
+            const auto authorityStart = schemeEnd + 3;
+            auto authorityEnd = url.indexOfAnyOf ("/?#", authorityStart);
+
+            if (authorityEnd < 0)
+                authorityEnd = url.length();
+
+            parts.authority = url.substring (authorityStart, authorityEnd);
+            parts.rest = url.substring (authorityEnd);
+            return true;
+        }
+
+        bool isDecimalNumber (const juce::String& text, int maxValue)
+        {
+            return text.isNotEmpty() && text.length() <= 5 && text.containsOnly ("0123456789")
+                   && text.getIntValue() <= maxValue;
+        }
+
+        bool isLoopbackHost (const juce::String& host)
+        {
+            if (host == "localhost" || host == "[::1]")
+                return true;
+
+            juce::StringArray octets;
+            octets.addTokens (host, ".", {});
+
+            if (octets.size() != 4 || octets[0] != "127")
+                return false;
+
+            for (auto& octet : octets)
+                if (! isDecimalNumber (octet, 255))
+                    return false;
+
+            return true;
+        }
+
+        // Splits "host[:port]" strictly: anything a URL parser might read differently
+        // (a user name, a backslash, a blank, an odd character) refuses the address.
+        bool splitAuthority (const juce::String& authority, juce::String& host)
+        {
+            if (authority.isEmpty()
+                || ! authority.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]"))
+                return false;
+
+            juce::String port;
+
+            if (authority.startsWithChar ('['))
+            {
+                const auto close = authority.indexOfChar (']');
+
+                if (close < 0)
+                    return false;
+
+                host = authority.substring (0, close + 1);
+                const auto after = authority.substring (close + 1);
+
+                if (after.isNotEmpty())
+                {
+                    if (! after.startsWithChar (':'))
+                        return false;
+
+                    port = after.substring (1);
+
+                    if (! isDecimalNumber (port, 65535))
+                        return false;
+                }
+            }
+            else
+            {
+                host = authority.upToFirstOccurrenceOf (":", false, false);
+
+                if (authority.containsChar (':'))
+                {
+                    port = authority.fromFirstOccurrenceOf (":", false, false);
+
+                    if (! isDecimalNumber (port, 65535))
+                        return false;
+                }
+
+                if (host.containsAnyOf ("[]"))
+                    return false;
+            }
+
+            return host.isNotEmpty() && host != "[]";
+        }
+
+        bool hasControlOrBlank (const juce::String& text)
+        {
+            for (auto c : text)
+                if (c <= ' ' || c == 0x7f)
+                    return true;
+
+            return false;
+        }
+
+        bool isRedirectStatus (int status)
+        {
+            return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        }
+
+        double now()
+        {
+            return juce::Time::getMillisecondCounterHiRes();
+        }
+
+        // A request that hits a limit returns at once; its worker is cancelled and ends on its
+        // own within about a second (JUCE's curl loop waits up to 980 ms on its sockets). The
+        // process waits for such workers at exit, before the statics they use are destroyed.
+        struct Workers
+        {
+            std::mutex lock;
+            std::condition_variable allDone;
+            int running = 0;
+
+            void started()
+            {
+                const std::lock_guard<std::mutex> l (lock);
+                ++running;
+            }
+
+            void ended()
+            {
+                {
+                    const std::lock_guard<std::mutex> l (lock);
+                    --running;
+                }
+
+                allDone.notify_all();
+            }
+
+            void waitForAll()
+            {
+                std::unique_lock<std::mutex> l (lock);
+                allDone.wait_for (l, std::chrono::seconds (3), [this] { return running == 0; });
+            }
+        };
+
+        Workers& workers()
+        {
+            static auto* w = new Workers(); // never destroyed: used at exit
+            return *w;
+        }
+
+        void registerExitWait()
+        {
+            static const bool registered = []
+            {
+                // Creating a stream creates the statics that a worker touches (curl's lock, the
+                // leak counters) before the exit hook is registered, so they outlive the hook.
+                const juce::WebInputStream warmUp (juce::URL ("http://127.0.0.1/"), false);
+                std::atexit ([] { workers().waitForAll(); });
+                return true;
+            }();
+
+            juce::ignoreUnused (registered);
+        }
+
+        // What the worker and the waiting thread share. The waiting thread may cancel the
+        // stream that is in flight; the mutex keeps that stream alive while it does.
+        struct Transfer
+        {
+            explicit Transfer (SafeHttp::Limits l) : limits (l) {}
+
+            const SafeHttp::Limits limits;
+            SafeHttp::Response response;
+
+            std::atomic<bool> finished { false }, answerStarted { false }, cancelled { false };
+            std::atomic<double> lastProgress { now() };
+            juce::WaitableEvent finishedEvent;
+
+            std::mutex streamLock;
+            juce::WebInputStream* stream = nullptr;
+
+            void cancel()
+            {
+                const std::lock_guard<std::mutex> lock (streamLock);
+                cancelled = true;
+
+                if (stream != nullptr)
+                    stream->cancel();
+            }
+
+            // Returns false when the transfer was cancelled before the stream was published.
+            bool publish (juce::WebInputStream* s)
+            {
+                const std::lock_guard<std::mutex> lock (streamLock);
+                stream = s;
+                return ! cancelled;
+            }
+
+            void finish (SafeHttp::Outcome outcome)
+            {
+                response.outcome = outcome;
+                finished = true;
+                finishedEvent.signal();
+            }
+
+            void run (juce::String url)
+            {
+                for (int hop = 0;; ++hop)
+                {
+                    response.finalUrl = url;
+
+                    auto webStream = std::make_unique<juce::WebInputStream> (juce::URL::createWithoutParsing (url), false);
+                    webStream->withNumRedirectsToFollow (0);
+
+                    const auto outcome = runHop (*webStream, hop, url);
+
+                    {
+                        const std::lock_guard<std::mutex> lock (streamLock);
+                        stream = nullptr;
+                    }
+
+                    webStream.reset();
+
+                    if (outcome.has_value())
+                    {
+                        finish (*outcome);
+                        return;
+                    }
+                }
+            }
+
+            // One request; an empty result means "follow the redirect now in url".
+            std::optional<SafeHttp::Outcome> runHop (juce::WebInputStream& webStream, int hop, juce::String& url)
+            {
+                using Outcome = SafeHttp::Outcome;
+
+                if (! publish (&webStream) || ! webStream.connect (nullptr))
+                    return Outcome::failed;
+
+                const auto status = webStream.getStatusCode();
+                response.statusCode = status;
+
+                if (isRedirectStatus (status))
+                {
+                    const auto location = webStream.getResponseHeaders()["Location"].trim();
+
+                    if (location.isNotEmpty())
+                    {
+                        if (hop >= limits.maxRedirects)
+                            return Outcome::tooManyRedirects;
+
+                        const auto next = SafeHttp::resolveLocation (url, location);
+
+                        if (! SafeHttp::isPermittedRedirect (url, next))
+                            return Outcome::refusedRedirect;
+
+                        url = next;
+                        return {};
+                    }
+                }
+
+                lastProgress = now();
+                answerStarted = true;
+
+                if (! limits.readBody || status < 200 || status > 299)
+                    return Outcome::answered;
+
+                return readBody (webStream);
+            }
+
+            SafeHttp::Outcome readBody (juce::WebInputStream& webStream)
+            {
+                using Outcome = SafeHttp::Outcome;
+
+                const auto announced = webStream.getTotalLength();
+
+                if (announced > limits.maxBodyBytes)
+                    return Outcome::tooLarge;
+
+                // Small reads: a read returns only when its buffer is full or the body ends,
+                // and progress must show up for the stall time-out.
+                char buffer[1024];
+
+                for (;;)
+                {
+                    const auto numRead = webStream.read (buffer, (int) sizeof (buffer));
+
+                    if (numRead <= 0)
+                        break;
+
+                    response.body.append (buffer, (size_t) numRead);
+                    lastProgress = now();
+
+                    if ((juce::int64) response.body.getSize() > limits.maxBodyBytes)
+                        return Outcome::tooLarge;
+                }
+
+                if (webStream.isError() || (announced >= 0 && (juce::int64) response.body.getSize() != announced))
+                    return Outcome::failed;
+
+                return Outcome::answered;
+            }
+
+            // The waiting thread's check, between slices: true when a limit was hit.
+            bool isOverdue (double startTime) const
+            {
+                const auto t = now();
+
+                if (t - startTime > limits.totalTimeoutMs)
+                    return true;
+
+                if (! answerStarted)
+                    return t - startTime > limits.connectionTimeoutMs;
+
+                return t - lastProgress > limits.stallTimeoutMs;
+            }
+        };
+    }
+
+    bool SafeHttp::Response::isSuccess() const noexcept
+    {
+        return outcome == Outcome::answered && statusCode >= 200 && statusCode <= 299;
+    }
+
+    bool SafeHttp::isPermittedUrl (const juce::String& url)
+    {
+        UrlParts parts;
+        juce::String host;
+
+        if (hasControlOrBlank (url) || ! splitUrl (url, parts) || ! splitAuthority (parts.authority, host))
+            return false;
+
+        if (parts.scheme == "https")
+            return true;
+
+        return parts.scheme == "http" && isLoopbackHost (host.toLowerCase());
+    }
+
+    bool SafeHttp::isPermittedRedirect (const juce::String& from, const juce::String& to)
+    {
+        UrlParts fromParts, toParts;
+
+        if (! isPermittedUrl (to) || ! splitUrl (from, fromParts) || ! splitUrl (to, toParts))
+            return false;
+
+        return fromParts.scheme != "https" || toParts.scheme == "https";
+    }
+
+    juce::String SafeHttp::resolveLocation (const juce::String& base, const juce::String& location)
+    {
+        const auto loc = location.trim();
+
+        // An absolute address: a scheme name, then ':'.
+        const auto colon = loc.indexOfChar (':');
+
+        if (colon > 0 && loc.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-")
+            && juce::CharacterFunctions::isLetter (loc[0]))
+            return loc;
+
+        UrlParts parts;
+
+        if (! splitUrl (base, parts))
+            return loc;
+
+        if (loc.startsWith ("//"))
+            return parts.scheme + ":" + loc;
+
+        const auto origin = parts.scheme + "://" + parts.authority;
+
+        if (loc.startsWithChar ('/'))
+            return origin + loc;
+
+        auto path = parts.rest.upToFirstOccurrenceOf ("#", false, false);
+
+        if (loc.startsWithChar ('?'))
+            return origin + path.upToFirstOccurrenceOf ("?", false, false) + loc;
+
+        path = path.upToFirstOccurrenceOf ("?", false, false);
+        return origin + path.upToLastOccurrenceOf ("/", true, false) + (path.isEmpty() ? "/" : "") + loc;
+    }
+
+    SafeHttp::Response SafeHttp::get (const juce::String& url, const Limits& limits, std::function<void()> waitSlice)
+    {
+        if (! isPermittedUrl (url))
+        {
+            Response refused;
+            refused.outcome = Outcome::refusedUrl;
+            refused.finalUrl = url;
+            return refused;
+        }
+
+        registerExitWait();
+
+        auto transfer = std::make_shared<Transfer> (limits);
+        const auto startTime = now();
+
+        workers().started();
+
+        std::thread ([transfer, url]
+        {
+            transfer->run (url);
+            workers().ended();
+        }).detach();
+
+        while (! transfer->finished)
+        {
+            if (waitSlice)
+                waitSlice();
+            else
+                transfer->finishedEvent.wait (5);
+
+            if (! transfer->finished && transfer->isOverdue (startTime))
+            {
+                transfer->cancel();
+
+                Response timedOut;
+                timedOut.outcome = Outcome::timedOut;
+                timedOut.finalUrl = url;
+                return timedOut;
+            }
+        }
+
+        return std::move (transfer->response);
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace orvex
+{
+    /** The one way the upgrader talks to a web server: a GET that cannot hang and cannot be
+        led astray. Only https:// is fetched, or plain http:// to this machine (tests, demo);
+        certificates are verified; redirects are followed here, hop by hop, so that none leaves
+        HTTPS; every phase has a time-out and the body a size cap. */
+    class SafeHttp
+    {
+    public:
+        struct Limits
+        {
+            int connectionTimeoutMs = 10000;    ///< until the final answer starts, redirects included
+            int stallTimeoutMs = 10000;         ///< longest silence while the body comes in
+            int totalTimeoutMs = 60000;         ///< the whole request
+            juce::int64 maxBodyBytes = 1 << 20; ///< a longer body is refused
+            int maxRedirects = 5;
+            bool readBody = true;               ///< false: only the final status is wanted
+        };
+
+        enum class Outcome
+        {
+            answered,           ///< the final answer came; see statusCode (and body when 2xx)
+            refusedUrl,         ///< not https://, or http:// to another machine
+            refusedRedirect,    ///< a redirect left HTTPS or pointed to a refused address
+            tooManyRedirects,
+            failed,             ///< no connection, a certificate refused, a broken transfer
+            timedOut,
+            tooLarge
+        };
+
+        struct Response
+        {
+            Outcome outcome = Outcome::failed;
+            int statusCode = 0;
+            juce::MemoryBlock body;
+            juce::String finalUrl;
+
+            /** An answer with a status of 200..299 (its body, if wanted, complete). */
+            bool isSuccess() const noexcept;
+        };
+
+        /** Runs the request on a worker thread and returns when it ends or a limit is hit.
+            Meanwhile the calling thread calls waitSlice over and over (by default it sleeps
+            a few milliseconds), so it may keep a message loop turning. */
+        static Response get (const juce::String& url, const Limits&, std::function<void()> waitSlice = {});
+
+        /** https:// to any host, or http:// to 127.x.x.x, localhost or [::1]; nothing else,
+            and no user name or unusual character in the host part. */
+        static bool isPermittedUrl (const juce::String& url);
+
+        /** A redirect may go to a permitted address, but once on HTTPS never leaves it. */
+        static bool isPermittedRedirect (const juce::String& from, const juce::String& to);
+
+        /** The address a Location header names, resolved against the address that sent it. */
+        static juce::String resolveLocation (const juce::String& base, const juce::String& location);
+    };
+}
