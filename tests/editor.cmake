@@ -1,1 +1,3 @@
 # tests of this area: target_sources (zelmo_tests PRIVATE ...)
+target_sources (zelmo_tests PRIVATE
+    EditorTests.cpp)

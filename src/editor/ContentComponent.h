@@ -1,13 +1,91 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "CommandButton.h"
+#include "ControlSection.h"
+#include "CtModeComboBox.h"
+#include "MapComboBox.h"
 
-/** The whole client area of the main window: the V-Larno editor panel. */
-class ContentComponent : public juce::Component
+/** The whole client area of the main window: a picture of the controller with its eight
+    buttons, the selectors that edit the selected button and the controller-wide options,
+    and the commands (connect, send, load, save, upgrade). Edits go to Veltro's current
+    mapping and to liveConfig together. */
+class ContentComponent : public juce::Component,
+                         public juce::Button::Listener,
+                         public juce::ComboBox::Listener
 {
 public:
     ContentComponent();
+    ~ContentComponent() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+
+    /** Where the logo is drawn (half its size) and where a click opens the About box. */
+    juce::Rectangle<int> getLogoArea() const;
+
+    /** Where the product artwork is drawn at its natural size. */
+    juce::Rectangle<int> getProductArea() const;
+
+    bool isLogoHovered() const noexcept { return logoHover; }
+
+    // The widgets, for tests and accessibility tools.
+    ControlSection& getControlSection() noexcept         { return controlSection; }
+    CtModeComboBox& getModeSelector() noexcept           { return modeSelector; }
+    MapComboBox& getChannelSelector() noexcept           { return channelSelector; }
+    MapComboBox& getValueSelector() noexcept             { return valueSelector; }
+    MapComboBox& getTriggerModeSelector() noexcept       { return triggerModeSelector; }
+    MapComboBox& getDeviceStatusSelector() noexcept      { return deviceStatusSelector; }
+    juce::Label& getValueLabel() noexcept                { return valueLabel; }
+    CommandButton& getSaveButton() noexcept              { return saveButton; }
+    CommandButton& getLoadButton() noexcept              { return loadButton; }
+    CommandButton& getSendButton() noexcept              { return sendButton; }
+    CommandButton& getUpgradeButton() noexcept           { return upgradeButton; }
+    CommandButton& getConnectButton() noexcept           { return connectButton; }
+
+    /** The selected button (toggle state on), or null. */
+    MappableButton* getSelectedButton() const;
 
 private:
+    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    juce::Point<float> lastMousePosition;
+    juce::Image logoImage;
+    juce::Image productImage;
+
+    juce::Label triggerModeLabel, deviceStatusLabel, modeLabel, channelLabel, valueLabel;
+
+    CtModeComboBox modeSelector;
+    MapComboBox channelSelector;
+    MapComboBox valueSelector;
+    MapComboBox triggerModeSelector;
+    MapComboBox deviceStatusSelector;
+
+    CommandButton saveButton, loadButton, sendButton, upgradeButton, connectButton;
+
+    ControlSection controlSection;
+    bool logoHover = false;
+
+    void refreshFromModel();
+    void loadModeDefaultsAndRefresh();
+    void deselectAllButtons();
+    void selectButton (MappableButton&);
+    void showAssignment (MappableButton&);
+    void setValueLabelText (const juce::String&);
+    void showAboutBox();
+    void layoutSelectors();
+    void layoutCommandButtons();
+    void drawArtwork (juce::Graphics&);
+
+    void connectToDevice();
+    void sendData();
+    void loadFile();
+    void saveFile();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComponent)
 };

@@ -1,0 +1,5 @@
+#include "CommandButton.h"
+
+CommandButton::CommandButton() = default;
+
+CommandButton::~CommandButton() = default;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The text button class of the panel's command buttons; the panel recognises them by this type. */
+class CommandButton : public juce::TextButton
+{
+public:
+    CommandButton();
+    ~CommandButton() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CommandButton)
+};

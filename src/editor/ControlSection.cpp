@@ -1,0 +1,67 @@
+#include "ControlSection.h"
+
+#include <core/Veltro.h>
+
+ControlSection::ControlSection()
+{
+    setName ("ControlSection");
+
+    for (auto& row : buttons)
+    {
+        for (auto& button : row)
+        {
+            button = std::make_unique<MappableButton> (juce::String());
+            addAndMakeVisible (*button);
+            button->setButtonText ({});
+        }
+    }
+
+    bindButtonsToMapping();
+}
+
+ControlSection::~ControlSection()
+{
+    for (auto& row : buttons)
+        for (auto& button : row)
+            button.reset();
+}
+
+void ControlSection::bindButtonsToMapping()
+{
+    auto* veltro = Veltro::getInstance();
+    const auto mapping = veltro != nullptr ? veltro->getCurrentMapping() : Mapping (juce::ValueTree());
+    int id = 1;
+
+    for (auto& row : buttons)
+    {
+        for (auto& button : row)
+        {
+            button->bindToControl (mapping.getControlById (id));
+            button->setColour (juce::TextButton::buttonColourId, juce::Colour (0x24202020));
+            button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x706655a8));
+            button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffd0ffff));
+            button->setAlpha (1.0f);
+            ++id;
+        }
+    }
+}
+
+void ControlSection::paint (juce::Graphics&) {}
+
+void ControlSection::resized()
+{
+    constexpr float rowBase[numRows] { 40.0f, 140.0f };
+    constexpr float size = 58.8f;
+
+    for (int row = 0; row < numRows; ++row)
+    {
+        for (int column = 0; column < numColumns; ++column)
+        {
+            const auto x = 140.0f + 170.0f * (float) column;
+            const auto y = 28.0f + rowBase[row];
+            getButton (row, column).setBounds ((int) x, (int) y, (int) size, (int) size);
+        }
+    }
+}
+
+void ControlSection::buttonClicked (juce::Button*) {}

@@ -1,0 +1,824 @@
+// The editor panel, headless: real components, Veltro and liveConfig, dialogs answered
+// through the dialog seam. Each test runs in its own process, so the model starts fresh.
+#include <gtest/gtest.h>
+
+#include "ScriptedDialogs.h"
+
+#include <core/Veltro.h>
+#include <editor/AboutComponent.h>
+#include <editor/ContentComponent.h>
+#include <editor/DeviceSelectComponent.h>
+#include <model/ConfigMessage.h>
+#include <model/ModelIds.h>
+#include <model/ValueLabels.h>
+#include <VirtualMidiService.h>
+
+// Readable failure output for lists of texts.
+namespace juce
+{
+    inline void PrintTo (const StringArray& a, std::ostream* os) { *os << "[" << a.joinIntoString ("|") << "]"; }
+}
+
+namespace
+{
+    void pumpMessages (int milliseconds = 20)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // A click through the button's own path (internal click → listeners), as the mouse does it.
+    void click (juce::Button& button)
+    {
+        button.triggerClick();
+        pumpMessages();
+    }
+
+    // A user's choice in a selector: the listener runs, unlike the panel's own changes.
+    void choose (juce::ComboBox& box, int itemId)
+    {
+        box.setSelectedId (itemId, juce::sendNotificationSync);
+    }
+
+    juce::MouseEvent mouseEventAt (juce::Component& c, float x, float y)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &c, &c, now, { x, y }, now, 1, false };
+    }
+
+    std::vector<uint8_t> bytesOf (const ConfigMessage& m)
+    {
+        return { m.bytes.begin(), m.bytes.end() };
+    }
+
+    ConfigMessage templateFor (Mode m)
+    {
+        return *configTemplates[(size_t) m.toInt()];
+    }
+
+    juce::StringArray itemTexts (juce::ComboBox& box)
+    {
+        juce::StringArray texts;
+
+        for (int i = 0; i < box.getNumItems(); ++i)
+            texts.add (box.getItemText (i));
+
+        return texts;
+    }
+
+    // What start-up does before any window exists.
+    struct StartUp
+    {
+        StartUp()
+        {
+            ValueLabels::fillProgramChangeLabels();
+            Veltro::getInstance();
+        }
+    };
+
+    class EditorTest : public ::testing::Test
+    {
+    protected:
+        StartUp startUp;
+        ScriptedDialogs dialogs;
+        ContentComponent panel;
+
+        MappableButton& button (int controlId)
+        {
+            return panel.getControlSection().getButton ((controlId - 1) / 4, (controlId - 1) % 4);
+        }
+
+        juce::ValueTree node (int controlId)
+        {
+            return Veltro::getInstance()->getCurrentMapping().getControlById (controlId);
+        }
+
+        juce::StringArray buttonTexts()
+        {
+            juce::StringArray texts;
+
+            for (int id = 1; id <= 8; ++id)
+                texts.add (button (id).getButtonText());
+
+            return texts;
+        }
+
+        std::vector<int> selectedIds()
+        {
+            std::vector<int> ids;
+
+            for (int id = 1; id <= 8; ++id)
+                if (button (id).getToggleState())
+                    ids.push_back (id);
+
+            return ids;
+        }
+
+        juce::Label* labelWithText (const juce::String& text)
+        {
+            for (auto* child : panel.getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                    if (label->getText() == text)
+                        return label;
+
+            return nullptr;
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (EditorTest, FreshPanelShowsNoSelectionAndTheDefaultOptions)
+{
+    EXPECT_EQ (panel.getWidth(), 864);
+    EXPECT_EQ (panel.getHeight(), 438);
+
+    EXPECT_EQ (panel.getChannelSelector().getNumItems(), 0);
+    EXPECT_EQ (panel.getValueSelector().getNumItems(), 0);
+    EXPECT_EQ (panel.getValueLabel().getText(), "MIDI Message");
+    EXPECT_EQ (panel.getTriggerModeSelector().getText(), "Trigger");
+    EXPECT_EQ (panel.getDeviceStatusSelector().getText(), "Master");
+    EXPECT_EQ (panel.getModeSelector().getText(), "GTR");
+    EXPECT_EQ (itemTexts (panel.getModeSelector()),
+               juce::StringArray ({ "GTR", "Ableton Live", "Logic", "Samplitude/Cubase", "Note", "CC", "Program" }));
+    EXPECT_TRUE (selectedIds().empty());
+    EXPECT_EQ (panel.getSelectedButton(), nullptr);
+
+    // The GTR template is loaded: top row CC23 CC24 CC20 CC21, bottom row CC16 … CC19.
+    EXPECT_EQ (buttonTexts(), juce::StringArray ({ "CC23", "CC24", "CC20", "CC21", "CC16", "CC17", "CC18", "CC19" }));
+    EXPECT_EQ (bytesOf (liveConfig), bytesOf (templateFor (Mode::GTR)));
+
+    for (int id = 1; id <= 8; ++id)
+        EXPECT_EQ (button (id).getControlId(), id);
+
+    EXPECT_TRUE (dialogs.shown.empty());
+}
+
+TEST (EditorStartTest, NonZeroTriggerByteShowsToggleAtStart)
+{
+    // Bytes 23 and 24 survive the template load of the panel's construction.
+    StartUp startUp;
+    liveConfig[ConfigMessage::triggerModeByte] = ConfigMessage::toggleValue;
+    liveConfig[ConfigMessage::deviceStatusByte] = 1;
+
+    ContentComponent panel;
+
+    EXPECT_EQ (panel.getTriggerModeSelector().getText(), "Toggle");
+    EXPECT_EQ (panel.getDeviceStatusSelector().getText(), "Slave");
+}
+
+TEST_F (EditorTest, EveryChildSitsWhereTheLayoutPutsIt)
+{
+    struct Case { juce::Component* component; juce::Rectangle<int> bounds; };
+
+    const Case cases[] {
+        { &panel.getControlSection(),         { 0, 50, 864, 438 } },
+        { labelWithText ("Trigger Mode"),     { 54, 333, 101, 22 } },
+        { &panel.getTriggerModeSelector(),    { 54, 353, 101, 22 } },
+        { labelWithText ("Device Status"),    { 165, 333, 101, 22 } },
+        { &panel.getDeviceStatusSelector(),   { 165, 353, 101, 22 } },
+        { labelWithText ("Mode"),             { 276, 333, 202, 22 } },
+        { &panel.getModeSelector(),           { 276, 353, 202, 22 } },
+        { labelWithText ("Channel"),          { 488, 333, 101, 22 } },
+        { &panel.getChannelSelector(),        { 488, 353, 101, 22 } },
+        { &panel.getValueLabel(),             { 599, 333, 202, 22 } },
+        { &panel.getValueSelector(),          { 599, 353, 202, 22 } },
+        { &panel.getUpgradeButton(),          { 65, 405, 94, 23 } },
+        { &panel.getConnectButton(),          { 343, 405, 94, 23 } },
+        { &panel.getSendButton(),             { 449, 405, 94, 23 } },
+        { &panel.getLoadButton(),             { 555, 405, 94, 23 } },
+        { &panel.getSaveButton(),             { 661, 405, 94, 23 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.component, nullptr);
+        EXPECT_EQ (c.component->getBounds(), c.bounds) << c.component->getTitle() << " " << c.component->getName();
+        EXPECT_TRUE (c.component->isVisible());
+    }
+
+    EXPECT_EQ (panel.getLogoArea(), juce::Rectangle<int> (34, 24, 78, 25));
+    EXPECT_EQ (panel.getProductArea(), juce::Rectangle<int> (327, 24, 179, 26));
+
+    // The section is the first child, so everything added later lies above it.
+    EXPECT_EQ (panel.getChildComponent (0), &panel.getControlSection());
+
+    // Buttons: columns 140, 310, 480, 650; rows 68 and 168 in the section; 58 × 58.
+    for (int id = 1; id <= 8; ++id)
+    {
+        const juce::Rectangle<int> expected (140 + 170 * ((id - 1) % 4), 68 + 100 * ((id - 1) / 4), 58, 58);
+        EXPECT_EQ (button (id).getBounds(), expected) << "control " << id;
+        EXPECT_EQ (panel.getLocalArea (&panel.getControlSection(), button (id).getBounds()), expected.translated (0, 50));
+    }
+
+    // Section children are in row-major order, controls 1 to 8.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (panel.getControlSection().getChildComponent (i), &button (i + 1));
+}
+
+TEST_F (EditorTest, LabelsAndSelectorsLookAndAnnounceAsDesigned)
+{
+    for (auto* text : { "Trigger Mode", "Device Status", "Mode", "Channel", "MIDI Message" })
+    {
+        auto* label = labelWithText (text);
+        ASSERT_NE (label, nullptr) << text;
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colour (0xff000000));
+        EXPECT_EQ (label->getJustificationType(), juce::Justification (juce::Justification::centred));
+    }
+
+    // Screen readers announce each selector by the label above it and each command by its text.
+    EXPECT_EQ (panel.getTriggerModeSelector().getTitle(), "Trigger Mode");
+    EXPECT_EQ (panel.getDeviceStatusSelector().getTitle(), "Device Status");
+    EXPECT_EQ (panel.getModeSelector().getTitle(), "Mode");
+    EXPECT_EQ (panel.getChannelSelector().getTitle(), "Channel");
+    EXPECT_EQ (panel.getValueSelector().getTitle(), "MIDI Message");
+
+    for (auto* b : { &panel.getSaveButton(), &panel.getLoadButton(), &panel.getSendButton(),
+                     &panel.getUpgradeButton(), &panel.getConnectButton() })
+    {
+        EXPECT_FALSE (b->getTitle().isEmpty());
+        EXPECT_EQ (b->getTitle(), b->getButtonText());
+    }
+
+    EXPECT_TRUE (panel.getTriggerModeSelector().getWantsKeyboardFocus());
+    EXPECT_TRUE (panel.getModeSelector().getWantsKeyboardFocus());
+    EXPECT_FALSE (panel.getDeviceStatusSelector().getWantsKeyboardFocus());
+    EXPECT_FALSE (panel.getChannelSelector().getWantsKeyboardFocus());
+    EXPECT_FALSE (panel.getValueSelector().getWantsKeyboardFocus());
+
+    EXPECT_EQ (button (1).findColour (juce::TextButton::buttonColourId), juce::Colour (0x24202020));
+    EXPECT_EQ (button (1).findColour (juce::TextButton::buttonOnColourId), juce::Colour (0x706655a8));
+    EXPECT_EQ (button (1).findColour (juce::TextButton::textColourOffId), juce::Colour (0xffd0ffff));
+    EXPECT_FALSE (button (1).getClickingTogglesState());
+}
+
+//==============================================================================
+TEST_F (EditorTest, ClickingAButtonSelectsOnlyItAndFillsTheSelectors)
+{
+    click (button (3));
+    EXPECT_EQ (selectedIds(), std::vector<int> { 3 });
+
+    click (button (6));
+    EXPECT_EQ (selectedIds(), std::vector<int> { 6 });
+    EXPECT_EQ (panel.getSelectedButton(), &button (6));
+
+    auto& channels = panel.getChannelSelector();
+    ASSERT_EQ (channels.getNumItems(), 16);
+
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (channels.getItemText (i), juce::String (i + 1));
+        EXPECT_EQ (channels.getItemId (i), i + 1);
+    }
+
+    EXPECT_EQ (channels.getSelectedId(), 1);
+
+    // GTR: control change, so controller names; control 6 holds CC17.
+    auto& values = panel.getValueSelector();
+    ASSERT_EQ (values.getNumItems(), 128);
+    EXPECT_EQ (panel.getValueLabel().getText(), "CC Number");
+    EXPECT_EQ (values.getItemText (0), "0) Bank MSB*(GS)");
+    EXPECT_EQ (values.getItemText (3), "3) --");
+    EXPECT_EQ (values.getItemText (17), "17) Gp Control #2");
+    EXPECT_EQ (values.getItemId (127), 128);
+    EXPECT_EQ (values.getSelectedItemIndex(), 17);
+    EXPECT_EQ (values.getItemValues().size(), 128);
+    EXPECT_EQ (values.getItemValues()[127], 127);
+    EXPECT_EQ (values.getTitle(), "CC Number");
+
+    // No selection event reached the model.
+    EXPECT_EQ (bytesOf (liveConfig), bytesOf (templateFor (Mode::GTR)));
+}
+
+TEST_F (EditorTest, NoteModesLabelValuesWithNoteNames)
+{
+    choose (panel.getModeSelector(), 2);   // Ableton Live: notes
+    click (button (1));
+
+    auto& values = panel.getValueSelector();
+    ASSERT_EQ (values.getNumItems(), 128);
+    EXPECT_EQ (panel.getValueLabel().getText(), "Note Value");
+    EXPECT_EQ (values.getItemText (0), "0)  C(-1)");   // two blanks: natural notes carry a leading blank
+    EXPECT_EQ (values.getItemText (61), "61) C#(4)");
+    EXPECT_EQ (values.getItemText (127), "127)  G(9)");
+    EXPECT_EQ (values.getSelectedItemIndex(), 40);
+
+    choose (panel.getModeSelector(), 7);   // Program
+    EXPECT_EQ (panel.getValueLabel().getText(), "Program Number");
+    EXPECT_EQ (values.getItemText (5), "5) ---");
+}
+
+TEST_F (EditorTest, ChannelAndValueChangesReachLiveConfigAndTheTree)
+{
+    click (button (8));
+
+    choose (panel.getChannelSelector(), 16);
+    EXPECT_EQ (liveConfig[13], 15);
+    EXPECT_EQ ((int) node (8)[ModelIds::chan], 16);
+    EXPECT_EQ (button (8).getButtonText(), "CC19");   // the channel shows only for pitch bend
+
+    choose (panel.getValueSelector(), 61);            // item id 61 holds value 60
+    EXPECT_EQ (panel.getValueSelector().getSelectedValue(), 60);
+    EXPECT_EQ (liveConfig[21], 60);
+    EXPECT_EQ ((int) node (8)[ModelIds::value], 60);
+    EXPECT_EQ (button (8).getButtonText(), "CC60");
+
+    // Nothing else moved.
+    auto expected = templateFor (Mode::GTR);
+    expected[13] = 15;
+    expected[21] = 60;
+    EXPECT_EQ (bytesOf (liveConfig), bytesOf (expected));
+
+    for (int id = 1; id < 8; ++id)
+    {
+        EXPECT_EQ ((int) node (id)[ModelIds::chan], 1);
+        EXPECT_EQ (button (id).getToggleState(), false);
+    }
+}
+
+TEST_F (EditorTest, ChannelAndValueChangesWithoutSelectionChangeNothing)
+{
+    // A user can open the (empty) selectors before picking a button: nothing may move.
+    panel.comboBoxChanged (&panel.getChannelSelector());
+    panel.comboBoxChanged (&panel.getValueSelector());
+
+    EXPECT_EQ (bytesOf (liveConfig), bytesOf (templateFor (Mode::GTR)));
+}
+
+TEST_F (EditorTest, ButtonTextsFollowTheMessageType)
+{
+    struct Case { int type; juce::StringArray texts; };
+
+    const Case cases[] {
+        { 11, { "CC23", "CC24", "CC20", "CC21", "CC16", "CC17", "CC18", "CC19" } },
+        { 9,  { " B(0)", " C(1)", "G#(0)", " A(0)", " E(0)", " F(0)", "F#(0)", " G(0)" } },
+        { 12, { "PC.23", "PC.24", "PC.20", "PC.21", "PC.16", "PC.17", "PC.18", "PC.19" } },
+        { 14, { "PB.1", "PB.1", "PB.1", "PB.1", "PB.1", "PB.1", "PB.1", "PB.1" } },
+        { 10, { "", "", "", "", "", "", "", "" } },
+        { 13, { "", "", "", "", "", "", "", "" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        liveConfig[ConfigMessage::statusByte] = (uint8_t) c.type;
+
+        for (int id = 1; id <= 8; ++id)
+            button (id).refreshLabel();
+
+        EXPECT_EQ (buttonTexts(), c.texts) << "type " << c.type;
+    }
+
+    // Pitch bend shows the channel, not the value.
+    liveConfig[ConfigMessage::statusByte] = 14;
+    button (4).setChannel (16);
+    EXPECT_EQ (button (4).getButtonText(), "PB.16");
+    EXPECT_EQ (liveConfig[9], 15);
+}
+
+TEST_F (EditorTest, AButtonWithoutAControlNeverTouchesLiveConfig)
+{
+    // A loaded file may lack a control: the button binds to no node and reads as id 0.
+    auto tree = Veltro::getInstance()->getCurrentMapping().getTree();
+    auto controls = tree.getChildWithName (ModelIds::controls);
+    controls.removeChild (controls.getChildWithProperty (ModelIds::id, 5), nullptr);
+
+    // Another control carries an id outside 1..8: its property still changes.
+    controls.getChild (0).setProperty (ModelIds::id, 9, nullptr);
+
+    panel.getControlSection().bindButtonsToMapping();
+    EXPECT_EQ (button (5).getControlId(), 0);
+    EXPECT_EQ (button (5).getButtonText(), "");
+
+    const auto before = bytesOf (liveConfig);
+    button (5).setChannel (16);
+    button (5).setValue (99);
+    EXPECT_EQ (bytesOf (liveConfig), before);
+    EXPECT_EQ (button (5).getButtonText(), "");
+
+    MappableButton loose ("loose");
+    loose.bindToControl (controls.getChild (0));
+    EXPECT_EQ (loose.getControlId(), 9);
+    EXPECT_EQ (loose.getLabelText(), "");
+
+    loose.setChannel (7);
+    loose.setValue (42);
+    EXPECT_EQ (bytesOf (liveConfig), before);
+    EXPECT_EQ ((int) controls.getChild (0)[ModelIds::chan], 7);
+    EXPECT_EQ ((int) controls.getChild (0)[ModelIds::value], 42);
+    EXPECT_EQ (loose.getAssignedChannel(), 7);
+    EXPECT_EQ (loose.getAssignedValue(), 42);
+}
+
+//==============================================================================
+TEST_F (EditorTest, WorkstationModesReloadTheTemplateAndKeepOptionsAndSelection)
+{
+    choose (panel.getTriggerModeSelector(), 2);
+    choose (panel.getDeviceStatusSelector(), 2);
+    click (button (2));
+    choose (panel.getChannelSelector(), 4);
+
+    struct Case { int itemId; Mode mode; };
+    const Case cases[] { { 2, Mode::Live }, { 3, Mode::Logic }, { 4, Mode::Samplitude }, { 1, Mode::GTR } };
+
+    for (const auto& c : cases)
+    {
+        choose (panel.getModeSelector(), c.itemId);
+
+        EXPECT_EQ (Veltro::getInstance()->getCurrentMode(), c.mode);
+        EXPECT_EQ (panel.getModeSelector().getSelectedMode(), c.mode);
+
+        auto expected = templateFor (c.mode);
+        expected[ConfigMessage::triggerModeByte] = ConfigMessage::toggleValue;
+        expected[ConfigMessage::deviceStatusByte] = 1;
+        EXPECT_EQ (bytesOf (liveConfig), bytesOf (expected)) << shortModeName (c.mode);
+
+        EXPECT_EQ (selectedIds(), std::vector<int> { 2 });
+        EXPECT_EQ (panel.getChannelSelector().getSelectedId(), 1);
+        EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), expected[15]);
+        EXPECT_EQ (button (2).getControlId(), 2);
+    }
+
+    // The buttons now edit the GTR tree, not the tree of the mode left behind.
+    choose (panel.getValueSelector(), 100);
+    EXPECT_EQ ((int) node (2)[ModelIds::value], 99);
+    EXPECT_EQ (node (2).getParent().getParent()[ModelIds::mode].toString(), "GTR");
+}
+
+TEST_F (EditorTest, PlainModesChangeOnlyTypeAndModeBytes)
+{
+    choose (panel.getTriggerModeSelector(), 2);
+    click (button (5));
+    choose (panel.getValueSelector(), 43);
+    const auto before = liveConfig;
+
+    struct Case { int itemId; Mode mode; int type; const char* label; juce::String text; };
+    const Case cases[] {
+        { 5, Mode::Note,    9,  "Note Value",     "F#(2)" },
+        { 6, Mode::CC,      11, "CC Number",      "CC42" },
+        { 7, Mode::Program, 12, "Program Number", "PC.42" },
+    };
+
+    for (const auto& c : cases)
+    {
+        choose (panel.getModeSelector(), c.itemId);
+
+        auto expected = before;
+        expected[ConfigMessage::statusByte] = (uint8_t) c.type;
+        expected[ConfigMessage::modeByte] = (uint8_t) c.mode.toInt();
+        EXPECT_EQ (bytesOf (liveConfig), bytesOf (expected)) << c.label;
+        EXPECT_EQ (Veltro::getInstance()->getCurrentMode(), c.mode);
+        EXPECT_EQ (selectedIds(), std::vector<int> { 5 });
+        EXPECT_EQ (panel.getValueLabel().getText(), c.label);
+        EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), 42);
+        EXPECT_EQ (button (5).getButtonText(), c.text);
+    }
+}
+
+TEST_F (EditorTest, TriggerAndDeviceStatusBytes)
+{
+    struct Case { MapComboBox& box; int itemId; int byte; int expected; };
+    const Case cases[] {
+        { panel.getTriggerModeSelector(), 2, ConfigMessage::triggerModeByte, 85 },
+        { panel.getTriggerModeSelector(), 1, ConfigMessage::triggerModeByte, 0 },
+        { panel.getDeviceStatusSelector(), 2, ConfigMessage::deviceStatusByte, 1 },
+        { panel.getDeviceStatusSelector(), 1, ConfigMessage::deviceStatusByte, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        choose (c.box, c.itemId);
+        EXPECT_EQ (liveConfig[c.byte], c.expected) << "byte " << c.byte << " item " << c.itemId;
+    }
+}
+
+TEST_F (EditorTest, RResetsTheMappingKeepsOptionsAndPassesTheKeyOn)
+{
+    choose (panel.getModeSelector(), 3);   // Logic
+    choose (panel.getTriggerModeSelector(), 2);
+    choose (panel.getDeviceStatusSelector(), 2);
+    click (button (1));
+    choose (panel.getChannelSelector(), 9);
+    choose (panel.getValueSelector(), 11);
+
+    EXPECT_FALSE (panel.keyPressed (juce::KeyPress ('r')));
+
+    // The tree is back to its defaults (the GTR values, as every fresh tree), and liveConfig
+    // holds the Logic template with the user's options, which the selectors still show.
+    EXPECT_EQ ((int) node (1)[ModelIds::chan], 1);
+    EXPECT_EQ ((int) node (1)[ModelIds::value], 23);
+
+    auto expected = templateFor (Mode::Logic);
+    expected[ConfigMessage::triggerModeByte] = ConfigMessage::toggleValue;
+    expected[ConfigMessage::deviceStatusByte] = 1;
+    EXPECT_EQ (bytesOf (liveConfig), bytesOf (expected));
+    EXPECT_EQ (selectedIds(), std::vector<int> { 1 });
+    EXPECT_EQ (panel.getChannelSelector().getSelectedId(), 1);
+    EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), 89);
+    EXPECT_EQ (panel.getTriggerModeSelector().getText(), "Toggle");
+    EXPECT_EQ (panel.getDeviceStatusSelector().getText(), "Slave");
+
+    // Shift+R is the same key.
+    choose (panel.getChannelSelector(), 3);
+    EXPECT_FALSE (panel.keyPressed (juce::KeyPress ('R', juce::ModifierKeys::shiftModifier, 'R')));
+    EXPECT_EQ (liveConfig[6], 0);
+
+    EXPECT_TRUE (dialogs.shown.empty());
+}
+
+TEST_F (EditorTest, F1OpensTheAboutBoxAndEscapeIsLeftToTheWindow)
+{
+    EXPECT_FALSE (panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (dialogs.shown.empty());
+
+    EXPECT_FALSE (panel.keyPressed (juce::KeyPress (juce::KeyPress::F1Key)));
+    ASSERT_EQ (dialogs.shown.size(), 1u);
+    EXPECT_EQ (dialogs.shown[0].kind, ScriptedDialogs::Kind::asyncModal);
+    EXPECT_EQ (dialogs.shown[0].title, "About V-Larno Zelmo");
+    ASSERT_EQ (dialogs.asyncContents.size(), 1u);
+    EXPECT_NE (dynamic_cast<AboutComponent*> (dialogs.asyncContents[0].get()), nullptr);
+}
+
+//==============================================================================
+TEST_F (EditorTest, AboutHintFollowsThePointerOverTheLogoOnly)
+{
+    struct Case { float x, y; bool hover; };
+    const Case cases[] {
+        { 34.0f, 24.0f, true },     // top-left corner of (34, 24, 78, 25)
+        { 111.4f, 48.4f, true },    // rounds to (111, 48), the last pixel inside
+        { 111.6f, 30.0f, false },   // rounds to x 112
+        { 50.0f, 49.6f, false },    // rounds to y 50
+        { 33.4f, 30.0f, false },
+        { 400.0f, 30.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        panel.mouseMove (mouseEventAt (panel, c.x, c.y));
+        EXPECT_EQ (panel.isLogoHovered(), c.hover) << c.x << ", " << c.y;
+    }
+
+    panel.mouseMove (mouseEventAt (panel, 60.0f, 30.0f));
+    panel.mouseExit (mouseEventAt (panel, 60.0f, 30.0f));
+    EXPECT_FALSE (panel.isLogoHovered());
+}
+
+TEST_F (EditorTest, AboutHintIsDrawnOverTheLogo)
+{
+    // (38, 36) lies on the logo's dark disc; the hint box starts at the pointer, 10 above it.
+    const auto pixel = [this] { return panel.createComponentSnapshot ({ 38, 36, 1, 1 }, true, 1.0f).getPixelAt (0, 0); };
+
+    const auto plain = pixel();
+    EXPECT_LT (plain.getBrightness(), 0.5f);
+
+    panel.mouseMove (mouseEventAt (panel, 36.0f, 36.0f));
+    const auto hinted = pixel();
+    EXPECT_GT (hinted.getBrightness(), 0.8f);
+
+    panel.mouseExit (mouseEventAt (panel, 36.0f, 36.0f));
+    EXPECT_EQ (pixel(), plain);
+}
+
+TEST_F (EditorTest, ClickOnTheLogoOpensTheAboutBox)
+{
+    panel.mouseDown (mouseEventAt (panel, 200.0f, 30.0f));
+    EXPECT_TRUE (dialogs.shown.empty());
+
+    panel.mouseMove (mouseEventAt (panel, 50.0f, 30.0f));
+    panel.mouseDown (mouseEventAt (panel, 50.0f, 30.0f));
+    EXPECT_FALSE (panel.isLogoHovered());
+    ASSERT_EQ (dialogs.shown.size(), 1u);
+    EXPECT_EQ (dialogs.shown[0].title, "About V-Larno Zelmo");
+}
+
+TEST_F (EditorTest, BackdropsAndArtworkArePainted)
+{
+    const auto snapshot = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+
+    EXPECT_EQ (snapshot.getPixelAt (5, 5), juce::Colour (0xffeeeeee));
+    EXPECT_EQ (snapshot.getPixelAt (100, 100), juce::Colour (0xffc8c8c8));    // control backdrop
+    EXPECT_EQ (snapshot.getPixelAt (780, 300), juce::Colour (0xffc8c8c8));
+    EXPECT_EQ (snapshot.getPixelAt (50, 100), juce::Colour (0xffeeeeee));     // left of it
+    EXPECT_EQ (snapshot.getPixelAt (100, 315), juce::Colour (0xffeeeeee));    // below it
+    EXPECT_EQ (snapshot.getPixelAt (600, 390), juce::Colour (0xffd8d8d8));    // selector backdrop
+}
+
+//==============================================================================
+TEST (DeviceChooserTest, PortNameFilterIsCaseSensitive)
+{
+    struct Case { const char* name; bool accepted; };
+    const Case cases[] {
+        { "V-Larno MIDI 1",         true },
+        { "V-Larno",                true },
+        { "Vx Larn",                true },    // the capital V and "Larn" anywhere
+        { "LarnV",                  true },
+        { "v-larno MIDI 1",         false },   // no capital V, no "Larn"
+        { "v-Larno MIDI 1",         false },   // "Larn" but no capital V
+        { "V-LARNO MIDI 1",         false },
+        { "ORVEX Midi Out",         true },
+        { "ORVEX MIDI Out",         false },   // "Midi" in other letter case
+        { "ORVEX Out",              false },   // the maker's name alone
+        { "Orvex Midi",             false },
+        { "orvex midi",             false },
+        { "Midi Through Port-0",    false },
+        { "",                       false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DeviceSelectComponent::isAcceptedPortName (c.name), c.accepted) << "'" << c.name << "'";
+}
+
+TEST (DeviceChooserTest, ListKeepsSystemOrderDropsDuplicatesAndBlanks)
+{
+    const juce::StringArray names { "Midi Through Port-0", "V-Larno MIDI 1", "ORVEX Midi 2", "  ", "",
+                                    "V-Larno MIDI 1", "v-larno MIDI 1", "ORVEX Midi 2", "V-Larno MIDI 2" };
+
+    EXPECT_EQ (DeviceSelectComponent::filterPortNames (names),
+               juce::StringArray ({ "V-Larno MIDI 1", "ORVEX Midi 2", "V-Larno MIDI 2" }));
+}
+
+namespace
+{
+    class ChooserTest : public ::testing::Test
+    {
+    protected:
+        VirtualMidiService service;
+        ScriptedDialogs dialogs;
+
+        void SetUp() override    { MidiService::install (&service); }
+        void TearDown() override { MidiService::install (nullptr); }
+    };
+}
+
+TEST_F (ChooserTest, ChooserListsTheAcceptedOutputPorts)
+{
+    service.addOutput ("Midi Through Port-0");
+    service.addOutput ("V-Larno MIDI 1");
+    service.addOutput ("ORVEX MIDI 3");
+    service.addOutput ("V-Larno MIDI 1");
+    service.addOutput ("ORVEX Midi 2");
+    service.addInput ("V-Larno input only");
+
+    DeviceSelectComponent chooser;
+
+    EXPECT_EQ (chooser.getName(), "DeviceSelectComponent");
+    EXPECT_EQ (chooser.getWidth(), 300);
+    EXPECT_EQ (chooser.getHeight(), 200);
+    EXPECT_EQ (itemTexts (chooser.getDeviceList()), juce::StringArray ({ "V-Larno MIDI 1", "ORVEX Midi 2" }));
+    EXPECT_EQ (chooser.getDeviceList().getItemId (1), 2);
+    EXPECT_EQ (chooser.getChosenDeviceName(), "V-Larno MIDI 1");
+
+    EXPECT_EQ (chooser.getDeviceList().getBounds(), juce::Rectangle<int> (8, 76, 284, 24));
+    EXPECT_EQ (chooser.getCancelButton().getBounds(), juce::Rectangle<int> (190, 160, 100, 30));
+    EXPECT_EQ (chooser.getConnectButton().getBounds(), juce::Rectangle<int> (90, 160, 100, 30));
+    EXPECT_EQ (chooser.getConnectButton().getButtonText(), "Connect");
+    EXPECT_EQ (chooser.getCancelButton().getButtonText(), "Cancel");
+
+    // A change of selection is the chosen name at once.
+    choose (chooser.getDeviceList(), 2);
+    EXPECT_EQ (chooser.getChosenDeviceName(), "ORVEX Midi 2");
+
+    // Outside a dialog the buttons do nothing.
+    click (chooser.getConnectButton());
+    click (chooser.getCancelButton());
+    EXPECT_EQ (chooser.getChosenDeviceName(), "ORVEX Midi 2");
+}
+
+TEST_F (ChooserTest, NoAcceptedPortLeavesAnEmptyChoice)
+{
+    service.addOutput ("Midi Through Port-0");
+
+    DeviceSelectComponent chooser;
+    EXPECT_EQ (chooser.getDeviceList().getNumItems(), 0);
+    EXPECT_EQ (chooser.getChosenDeviceName(), "");
+}
+
+namespace
+{
+    // Runs the real dialog for the panel's "Connect" and acts on the chooser inside it.
+    ScriptedDialogs::ModalScript actOnChooser (std::function<void (DeviceSelectComponent&)> act)
+    {
+        return [act] (const Dialogs::DialogOptions& options)
+        {
+            EXPECT_EQ (options.title, "Select your device");
+            EXPECT_FALSE (options.contentOwned);
+            EXPECT_TRUE (options.escapeKeyCloses);
+            EXPECT_TRUE (options.nativeTitleBar);
+            EXPECT_FALSE (options.resizable);
+            EXPECT_NE (dynamic_cast<ContentComponent*> (options.centreAround), nullptr);
+
+            return ScriptedDialogs::runRealDialog (options, [act] (juce::Component& content)
+            {
+                auto* chooser = dynamic_cast<DeviceSelectComponent*> (&content);
+                ASSERT_NE (chooser, nullptr);
+                act (*chooser);
+            });
+        };
+    }
+}
+
+TEST_F (ChooserTest, ConnectStoresExactlyTheShownName)
+{
+    service.addOutput ("V-Larno MIDI 1");
+    service.addOutput ("V-Larno MIDI 2");
+
+    ContentComponent panel;
+    Veltro::getInstance()->setDeviceName ("old");
+
+    dialogs.modalScripts.push_back (actOnChooser ([] (DeviceSelectComponent& chooser)
+    {
+        choose (chooser.getDeviceList(), 2);
+        chooser.getConnectButton().triggerClick();
+    }));
+
+    click (panel.getConnectButton());
+
+    ASSERT_EQ (dialogs.shown.size(), 1u);
+    EXPECT_EQ (dialogs.shown[0].kind, ScriptedDialogs::Kind::modal);
+    EXPECT_EQ (Veltro::getInstance()->getDeviceName(), "V-Larno MIDI 2");
+}
+
+TEST_F (ChooserTest, CancelAndConnectWithoutAPortStoreNothing)
+{
+    service.addOutput ("V-Larno MIDI 1");
+
+    ContentComponent panel;
+    Veltro::getInstance()->setDeviceName ("old");
+
+    dialogs.modalScripts.push_back (actOnChooser ([] (DeviceSelectComponent& chooser)
+    {
+        chooser.getCancelButton().triggerClick();
+    }));
+
+    click (panel.getConnectButton());
+    EXPECT_EQ (Veltro::getInstance()->getDeviceName(), "old");
+
+    // With no accepted port, "Connect" leaves the dialog open; only Cancel ends it.
+    service.removePort (1);
+    bool stillOpenAfterConnect = false;
+
+    dialogs.modalScripts.push_back (actOnChooser ([&stillOpenAfterConnect] (DeviceSelectComponent& chooser)
+    {
+        juce::Component::SafePointer<DeviceSelectComponent> safe (&chooser);
+        chooser.getConnectButton().triggerClick();
+
+        juce::MessageManager::callAsync ([safe, &stillOpenAfterConnect]
+        {
+            if (safe == nullptr)
+                return;
+
+            stillOpenAfterConnect = safe->isShowing();
+            safe->getCancelButton().triggerClick();
+        });
+    }));
+
+    click (panel.getConnectButton());
+    EXPECT_TRUE (stillOpenAfterConnect);
+    EXPECT_EQ (Veltro::getInstance()->getDeviceName(), "old");
+}
+
+//==============================================================================
+TEST (AboutBoxTest, TextsColoursAndBounds)
+{
+    AboutComponent about;
+
+    EXPECT_EQ (about.getWidth(), 500);
+    EXPECT_EQ (about.getHeight(), 278);
+
+    auto& title = about.getTitleLabel();
+    EXPECT_EQ (title.getName(), "new label");
+    EXPECT_EQ (title.getText(), "V-Larno Zelmo");
+    EXPECT_EQ (title.getBounds(), juce::Rectangle<int> (10, 72, 480, 56));
+    EXPECT_FLOAT_EQ (title.getFont().getHeight(), 50.0f);
+    EXPECT_EQ (title.getFont().getTypefaceStyle(), "Bold");
+    EXPECT_EQ (title.getJustificationType(), juce::Justification (juce::Justification::centred));
+
+    auto& version = about.getVersionLabel();
+    EXPECT_EQ (version.getName(), "VersionLabel");
+    EXPECT_EQ (version.getText(), "v1.03 Build 7a");
+    EXPECT_EQ (version.getBounds(), juce::Rectangle<int> (90, 128, 480, 24));
+    EXPECT_FLOAT_EQ (version.getFont().getHeight(), 18.0f);
+
+    auto& copyright = about.getCopyrightLabel();
+    EXPECT_EQ (copyright.getName(), "CopyrightLabel");
+    EXPECT_TRUE (copyright.getText().contains ("Orvex"));
+    ASSERT_EQ (copyright.getText().length(), 34);
+    EXPECT_EQ (copyright.getBounds(), juce::Rectangle<int> (13, 243, 170, 24));
+    EXPECT_FLOAT_EQ (copyright.getFont().getHeight(), 15.0f);
+    EXPECT_EQ (copyright.getJustificationType(), juce::Justification (juce::Justification::centredLeft));
+
+    for (auto* label : { &title, &version, &copyright })
+    {
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colour (0xffeeeeee));
+        EXPECT_FALSE (label->isEditableOnSingleClick());
+        EXPECT_FALSE (label->isEditableOnDoubleClick());
+    }
+
+    auto& link = about.getWebLink();
+    EXPECT_EQ (link.getButtonText(), "About Us");
+    EXPECT_EQ (link.getBounds(), juce::Rectangle<int> (393, 242, 94, 24));
+    EXPECT_EQ (link.getTooltip(), link.getURL().toString (false));
+    EXPECT_TRUE (link.getURL().toString (false).startsWith ("https://"));
+    EXPECT_EQ (link.findColour (juce::HyperlinkButton::textColourId), juce::Colour (0xffff0000));
+
+    const auto snapshot = about.createComponentSnapshot (about.getLocalBounds(), false, 1.0f);
+    EXPECT_EQ (snapshot.getPixelAt (3, 3), juce::Colour (0xff222222));
+}
