@@ -1,3 +1,4 @@
 # tests of this area: target_sources (zelmo_tests PRIVATE ...)
 target_sources (zelmo_tests PRIVATE
-    EditorTests.cpp)
+    EditorTests.cpp
+    EditorWindowTests.cpp)

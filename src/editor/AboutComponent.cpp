@@ -27,6 +27,7 @@ AboutComponent::AboutComponent()
     copyrightLabel = std::make_unique<juce::Label> ("CopyrightLabel", TRANS (copyrightLine));
     addAndMakeVisible (*copyrightLabel);
     setUpLabel (*copyrightLabel, aboutFont (15.0f, "Regular"), juce::Justification::centredLeft);
+    copyrightLabel->setMinimumHorizontalScale (0.5f);   // its box allows 5 pixels a character: squeeze, don't cut
 
     webLink = std::make_unique<juce::HyperlinkButton> (TRANS ("About Us"), juce::URL (webAddress));
     addAndMakeVisible (*webLink);

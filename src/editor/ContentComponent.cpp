@@ -188,6 +188,14 @@ void ContentComponent::drawArtwork (juce::Graphics& g)
 
 bool ContentComponent::keyPressed (const juce::KeyPress& key)
 {
+    handleKey (key);
+
+    // Never consumed, so Escape and every other key reach the main window.
+    return juce::Component::keyPressed (key);
+}
+
+void ContentComponent::handleKey (const juce::KeyPress& key)
+{
     const auto code = key.getKeyCode();
 
     // The R key: 0x52 as the controller's Windows tool sees it; X11 reports the typed letter.
@@ -208,9 +216,57 @@ bool ContentComponent::keyPressed (const juce::KeyPress& key)
     {
         showAboutBox();
     }
+}
 
-    // Never consumed, so Escape and every other key reach the main window.
-    return juce::Component::keyPressed (key);
+class ContentComponent::WindowKeys : public juce::KeyListener
+{
+public:
+    explicit WindowKeys (ContentComponent& p) : panel (p) {}
+
+    ~WindowKeys() override
+    {
+        if (window != nullptr)
+            window->removeKeyListener (this);
+    }
+
+    void attachTo (juce::Component* newWindow)
+    {
+        if (window == newWindow)
+            return;
+
+        if (window != nullptr)
+            window->removeKeyListener (this);
+
+        window = newWindow;
+
+        if (window != nullptr)
+            window->addKeyListener (this);
+    }
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        // A key typed while a widget of the panel had the focus already passed the panel.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if (focused == nullptr || (focused != &panel && ! panel.isParentOf (focused)))
+            panel.handleKey (key);
+
+        return false;
+    }
+
+private:
+    ContentComponent& panel;
+    juce::Component::SafePointer<juce::Component> window;
+};
+
+void ContentComponent::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+
+    if (windowKeys == nullptr)
+        windowKeys = std::make_unique<WindowKeys> (*this);
+
+    windowKeys->attachTo (top != this ? top : nullptr);
 }
 
 //==============================================================================

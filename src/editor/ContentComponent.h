@@ -23,6 +23,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
@@ -70,6 +71,14 @@ private:
 
     ControlSection controlSection;
     bool logoHover = false;
+
+    // Right after start (and after a click on the bare window) the window itself holds the
+    // key focus, so R and F1 would never reach the panel: this listener on the window hands
+    // them over when no widget of the panel has the focus.
+    class WindowKeys;
+    std::unique_ptr<WindowKeys> windowKeys;
+
+    void handleKey (const juce::KeyPress&);
 
     void refreshFromModel();
     void loadModeDefaultsAndRefresh();

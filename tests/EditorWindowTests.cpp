@@ -1,0 +1,175 @@
+// The editor in the real main window on the test run's X display (make test runs under
+// Xvfb): what the X server shows, and keys and clicks typed as a user would.
+#include <gtest/gtest.h>
+
+#include <app/MainWindow.h>
+#include <core/Veltro.h>
+#include <editor/ContentComponent.h>
+#include <model/ConfigMessage.h>
+#include <model/ValueLabels.h>
+
+namespace
+{
+    // Not the product title, so that tests looking for the real app never see this window.
+    const juce::String windowTitle = "Editor window under test";
+
+    void pumpMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // Runs an X tool while the message loop turns, so the window answers what it is sent.
+    juce::String runTool (const juce::StringArray& command)
+    {
+        juce::ChildProcess process;
+
+        if (! process.start (command))
+            return {};
+
+        juce::String output;
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+
+        while (process.isRunning() && juce::Time::getMillisecondCounter() < end)
+            pumpMessages (10);
+
+        output = process.readAllProcessOutput();
+        pumpMessages (100);
+        return output.trim();
+    }
+
+    juce::String findWindow (const juce::String& title)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            const auto ids = runTool ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" });
+
+            if (ids.isNotEmpty())
+                return juce::StringArray::fromLines (ids)[0];
+
+            pumpMessages (50);
+        }
+
+        return {};
+    }
+
+    class EditorWindowTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+                GTEST_SKIP() << "needs an X display (make test runs under Xvfb)";
+
+            ValueLabels::fillProgramChangeLabels();
+            Veltro::getInstance();
+            window = std::make_unique<MainApp::MainWindow> (windowTitle);
+            windowId = findWindow (windowTitle);
+            ASSERT_TRUE (windowId.isNotEmpty());
+            pumpMessages (200);
+        }
+
+        void TearDown() override
+        {
+            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+                if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                    delete dialog;
+
+            window.reset();
+        }
+
+        ContentComponent& panel() { return *dynamic_cast<ContentComponent*> (window->getContentComponent()); }
+
+        juce::Image screenshot()
+        {
+            const auto file = juce::File::createTempFile (".png");
+            runTool ({ "import", "-window", windowId, file.getFullPathName() });
+            auto image = juce::ImageFileFormat::loadFrom (file);
+            file.deleteFile();
+            return image;
+        }
+
+        void clickAt (int x, int y)
+        {
+            runTool ({ "xdotool", "mousemove", "--window", windowId, juce::String (x), juce::String (y), "click", "1" });
+            pumpMessages (100);
+        }
+
+        void typeKey (const juce::String& key)
+        {
+            runTool ({ "xdotool", "windowfocus", "--sync", windowId });
+            runTool ({ "xdotool", "key", "--clearmodifiers", key });
+            pumpMessages (100);
+        }
+
+        std::unique_ptr<MainApp::MainWindow> window;
+        juce::String windowId;
+    };
+}
+
+TEST_F (EditorWindowTest, ScreenShowsTheBackdropAndTheEightButtonsInPlace)
+{
+    const auto image = screenshot();
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getWidth(), 864);
+    ASSERT_EQ (image.getHeight(), 438);
+
+    const juce::Colour backdrop (0xffc8c8c8), panelGrey (0xffeeeeee);
+
+    // The grey control backdrop spans (62, 80, 740, 230).
+    for (auto p : { juce::Point<int> (70, 150), juce::Point<int> (795, 150), juce::Point<int> (400, 85),
+                    juce::Point<int> (400, 305), juce::Point<int> (100, 100), juce::Point<int> (250, 220) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y), backdrop) << p.toString();
+
+    for (auto p : { juce::Point<int> (58, 150), juce::Point<int> (806, 150), juce::Point<int> (400, 76),
+                    juce::Point<int> (400, 314) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y), panelGrey) << p.toString();
+
+    // Each button darkens the backdrop inside (140 + 170 c, 118 + 100 r, 58, 58) and nowhere beside it.
+    for (int row = 0; row < 2; ++row)
+    {
+        for (int column = 0; column < 4; ++column)
+        {
+            const auto x = 140 + 170 * column;
+            const auto y = 118 + 100 * row;
+
+            for (auto inside : { juce::Point<int> (x + 8, y + 8), juce::Point<int> (x + 50, y + 50),
+                                 juce::Point<int> (x + 29, y + 6) })
+            {
+                const auto pixel = image.getPixelAt (inside.x, inside.y);
+                EXPECT_LT (pixel.getBrightness() + 0.05f, backdrop.getBrightness()) << inside.toString();
+            }
+
+            for (auto outside : { juce::Point<int> (x - 3, y + 29), juce::Point<int> (x + 61, y + 29),
+                                  juce::Point<int> (x + 29, y - 3), juce::Point<int> (x + 29, y + 61) })
+                EXPECT_EQ (image.getPixelAt (outside.x, outside.y), backdrop) << outside.toString();
+        }
+    }
+}
+
+TEST_F (EditorWindowTest, ClickSelectsAndTheKeysWorkFromTheStart)
+{
+    // F1 right after start, while the window itself holds the focus.
+    typeKey ("F1");
+    const auto about = findWindow ("About V-Larno Zelmo");
+    ASSERT_TRUE (about.isNotEmpty());
+    runTool ({ "xdotool", "windowfocus", "--sync", about });
+    runTool ({ "xdotool", "key", "Escape" });
+    pumpMessages (200);
+    EXPECT_TRUE (runTool ({ "xdotool", "search", "--onlyvisible", "--name", "^About V-Larno Zelmo$" }).isEmpty());
+    EXPECT_TRUE (window->isVisible()) << "Escape in the About box closes only the box";
+
+    // A click on the second button selects it and fills the selectors.
+    clickAt (310 + 29, 118 + 29);
+    ASSERT_NE (panel().getSelectedButton(), nullptr);
+    EXPECT_EQ (panel().getSelectedButton()->getControlId(), 2);
+    EXPECT_EQ (panel().getChannelSelector().getNumItems(), 16);
+
+    panel().getChannelSelector().setSelectedId (12, juce::sendNotificationSync);
+    EXPECT_EQ (liveConfig[7], 11);
+
+    // R, typed with the button focused, resets the mapping.
+    typeKey ("r");
+    EXPECT_EQ (liveConfig[7], 0);
+    EXPECT_EQ (panel().getChannelSelector().getSelectedId(), 1);
+    EXPECT_EQ (panel().getSelectedButton()->getControlId(), 2);
+}
