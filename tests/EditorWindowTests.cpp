@@ -1,5 +1,7 @@
 // The editor in the real main window on the test run's X display (make test runs under
-// Xvfb): what the X server shows, and keys and clicks typed as a user would.
+// Xvfb): what the X server shows, and keys and clicks typed as a user would. The suite's
+// name starts with App so that it runs alone: another test's window over ours would show
+// in the screenshot and catch the clicks.
 #include <gtest/gtest.h>
 
 #include <app/MainWindow.h>
@@ -52,7 +54,7 @@ namespace
         return {};
     }
 
-    class EditorWindowTest : public ::testing::Test
+    class AppEditorWindowTest : public ::testing::Test
     {
     protected:
         void SetUp() override
@@ -106,7 +108,7 @@ namespace
     };
 }
 
-TEST_F (EditorWindowTest, ScreenShowsTheBackdropAndTheEightButtonsInPlace)
+TEST_F (AppEditorWindowTest, ScreenShowsTheBackdropAndTheEightButtonsInPlace)
 {
     const auto image = screenshot();
     ASSERT_TRUE (image.isValid());
@@ -146,7 +148,7 @@ TEST_F (EditorWindowTest, ScreenShowsTheBackdropAndTheEightButtonsInPlace)
     }
 }
 
-TEST_F (EditorWindowTest, ClickSelectsAndTheKeysWorkFromTheStart)
+TEST_F (AppEditorWindowTest, ClickSelectsAndTheKeysWorkFromTheStart)
 {
     // F1 right after start, while the window itself holds the focus.
     typeKey ("F1");
