@@ -94,6 +94,15 @@ void VirtualMidiService::removePort (int portId)
     ports.erase (std::remove_if (ports.begin(), ports.end(), [portId] (const Port& p) { return p.id == portId; }), ports.end());
 }
 
+void VirtualMidiService::setPortHidden (int portId, bool hidden)
+{
+    const std::lock_guard<std::mutex> lock (portsLock);
+
+    for (auto& port : ports)
+        if (port.id == portId)
+            port.hidden = hidden;
+}
+
 void VirtualMidiService::setOpenRefused (int portId, bool refused)
 {
     const std::lock_guard<std::mutex> lock (portsLock);
@@ -142,7 +151,7 @@ std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (int index)
 
     for (auto& port : ports)
     {
-        if (port.isInput || seen++ != index)
+        if (port.isInput || port.hidden || seen++ != index)
             continue;
 
         if (port.refused)
@@ -165,7 +174,7 @@ std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (int index, juce::M
 
         for (auto& port : ports)
         {
-            if (! port.isInput || seen++ != index)
+            if (! port.isInput || port.hidden || seen++ != index)
                 continue;
 
             if (port.refused)
@@ -189,7 +198,7 @@ juce::StringArray VirtualMidiService::namesOf (bool inputs) const
     juce::StringArray names;
 
     for (const auto& port : ports)
-        if (port.isInput == inputs)
+        if (port.isInput == inputs && ! port.hidden)
             names.add (port.name);
 
     return names;
@@ -201,7 +210,7 @@ VirtualMidiDevice* VirtualMidiService::deviceFor (int portId) const
 
     for (const auto& port : ports)
         if (port.id == portId)
-            return port.device;
+            return port.hidden ? nullptr : port.device;
 
     return nullptr;
 }
@@ -253,7 +262,7 @@ void VirtualMidiService::deliver (const Pending& pending)
     {
         const std::lock_guard<std::mutex> portsGuard (portsLock);
 
-        if (std::none_of (ports.begin(), ports.end(), [&] (const Port& p) { return p.id == pending.portId; }))
+        if (std::none_of (ports.begin(), ports.end(), [&] (const Port& p) { return p.id == pending.portId && ! p.hidden; }))
             return;
     }
 

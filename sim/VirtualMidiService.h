@@ -26,6 +26,10 @@ public:
     /** The port disappears from the lists; open handles to it go quiet. */
     void removePort (int portId);
 
+    /** A hidden port is absent from the lists and drops what is sent to or from it, as a
+        removed one does, but keeps its id for when it shows again (a device re-enumerating). */
+    void setPortHidden (int portId, bool hidden);
+
     /** Makes opening the port fail, as a port held by another program would. */
     void setOpenRefused (int portId, bool refused);
 
@@ -56,6 +60,7 @@ private:
         bool isInput;
         VirtualMidiDevice* device;
         bool refused = false;
+        bool hidden = false;
         int openHandles = 0;
     };
 

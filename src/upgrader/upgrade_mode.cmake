@@ -1,1 +1,2 @@
-# target_sources (zelmo_core PRIVATE ...)
+target_sources (zelmo_core PRIVATE
+    UpgradeModeMessage.cpp)
