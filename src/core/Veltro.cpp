@@ -1,5 +1,9 @@
 #include "VeltroImpl.h"
 
+#include "ControllerLink.h"
+#include "MappingFile.h"
+
+#include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 
 #include <atomic>
@@ -61,7 +65,47 @@ void Veltro::Impl::saveModes()
 
 juce::Result Veltro::Impl::sendToDevice()
 {
-    return juce::Result::fail ("No device selected");
+    return ControllerLink::sendConfiguration (deviceName, Mapping (current).getMode());
+}
+
+juce::Result Veltro::Impl::loadMapping (const juce::File& file)
+{
+    const auto loaded = MappingFile::read (file);
+
+    if (! loaded.isValid())
+        return juce::Result::fail ("Could not load mapping data");
+
+    const auto mode = Mapping (loaded).getMode();
+
+    // The tree takes its mode's exact names, so every mode keeps exactly one tree and
+    // the current tree is always found again (a foreign "mode" text falls back to GTR).
+    const auto tree = MappingFile::withModeNames (loaded, mode);
+    const auto position = modes.indexOf (getModeTree (mode));
+
+    if (position >= 0)
+        modes.removeChild (position, nullptr);
+
+    modes.addChild (tree, position, nullptr);
+    setCurrentMode (mode);
+
+    const Mapping mapping (tree);
+
+    for (int id = 1; id <= 8; ++id)
+    {
+        const auto control = mapping.getControlById (id);
+        liveConfig.setChannel (id, (int) control.getProperty (ModelIds::chan, 1));
+        liveConfig.setValue (id, (int) control.getProperty (ModelIds::value, 0));
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result Veltro::Impl::saveMapping (const juce::File& file) const
+{
+    if (! current.isValid())
+        return juce::Result::fail ("Could not save current mapping to disk");
+
+    return MappingFile::write (current, file);
 }
 
 //==============================================================================
@@ -113,12 +157,5 @@ juce::String Veltro::getDeviceName() const           { return impl->deviceName; 
 juce::ValueTree Veltro::getModes() const             { return impl->modes; }
 juce::Result Veltro::sendMapping()                   { return impl->sendToDevice(); }
 
-juce::Result Veltro::loadMapping (const juce::File&)
-{
-    return juce::Result::fail ("Could not load mapping data");
-}
-
-juce::Result Veltro::saveMapping (const juce::File&)
-{
-    return juce::Result::fail ("Failed to write mapping file");
-}
+juce::Result Veltro::loadMapping (const juce::File& file)  { return impl->loadMapping (file); }
+juce::Result Veltro::saveMapping (const juce::File& file)  { return impl->saveMapping (file); }

@@ -15,6 +15,8 @@ public:
     void setCurrentMode (Mode);
     void saveModes();
     juce::Result sendToDevice();
+    juce::Result loadMapping (const juce::File&);
+    juce::Result saveMapping (const juce::File&) const;
 
     SettingsStore settings;
     juce::String deviceName;

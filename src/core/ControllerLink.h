@@ -1,0 +1,20 @@
+#pragma once
+
+#include <model/Mode.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** Hands the configuration to the controller: one 40-byte system-exclusive message on
+    the output port of that name, opened for the send and closed again. Keeps no state. */
+class ControllerLink
+{
+public:
+    /** liveConfig with byte 29 = mode, as a system-exclusive message with time stamp 0.
+        liveConfig itself is not changed. */
+    static juce::MidiMessage buildConfigMessage (Mode);
+
+    /** Sends buildConfigMessage (mode) to the first output named exactly deviceName.
+        Fails with "No device selected", "<name>: device does not exist" or
+        "<name>: could not open device". */
+    static juce::Result sendConfiguration (const juce::String& deviceName, Mode);
+};

@@ -1,0 +1,150 @@
+#include "MappingFile.h"
+
+#include <model/ModelIds.h>
+
+namespace
+{
+    juce::XmlElement::TextFormat fileFormat()
+    {
+        juce::XmlElement::TextFormat format;
+        format.customEncoding = "UTF-8";
+        format.lineWrapLength = 60;
+        format.newLineChars = "\r\n";
+        return format;
+    }
+
+    bool isWholeNumberIn (const juce::var& property, int lowest, int highest)
+    {
+        const auto text = property.toString();
+
+        if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
+            return false;
+
+        const auto number = text.getIntValue();
+        return number >= lowest && number <= highest;
+    }
+
+    // Reads at most limit + 1 bytes, so a file growing under us is still caught.
+    bool readCapped (const juce::File& source, juce::int64 limit, juce::MemoryBlock& data)
+    {
+        juce::FileInputStream in (source);
+
+        if (! in.openedOk())
+            return false;
+
+        in.readIntoMemoryBlock (data, (ssize_t) limit + 1);
+        return (juce::int64) data.getSize() <= limit && ! in.getStatus().failed();
+    }
+}
+
+juce::String MappingFile::toText (const juce::ValueTree& map)
+{
+    if (const auto xml = map.createXml())
+        return xml->toString (fileFormat());
+
+    return {};
+}
+
+juce::Result MappingFile::write (const juce::ValueTree& map, const juce::File& target)
+{
+    const auto failure = juce::Result::fail ("Failed to write mapping file");
+    const auto text = toText (map);
+
+    if (text.isEmpty())
+        return failure;
+
+    const auto size = text.getNumBytesAsUTF8();
+    const juce::TemporaryFile temp (target);   // beside the target; deleted unless moved over it
+
+    {
+        // Unbuffered, and the size checked once closed: JUCE's buffered stream reports a
+        // short write (a full disk) as success, which would put half a file over the old one.
+        juce::FileOutputStream out (temp.getFile(), 0);
+
+        if (! out.openedOk() || ! out.write (text.toRawUTF8(), size))
+            return failure;
+
+        out.flush();   // fsync
+
+        if (out.getStatus().failed())
+            return failure;
+    }
+
+    // One attempt: overwriteTargetFileWithTemporary would retry for half a second.
+    if (temp.getFile().getSize() != (juce::int64) size || ! temp.getFile().replaceFileIn (target))
+        return failure;
+
+    return juce::Result::ok();
+}
+
+juce::ValueTree MappingFile::read (const juce::File& source)
+{
+    if (! source.existsAsFile() || source.getSize() > maxFileSize)
+        return {};
+
+    juce::MemoryBlock data;
+
+    if (! readCapped (source, maxFileSize, data))
+        return {};
+
+    // Parsed from text, not from the file, so a document cannot pull in other files. Our files
+    // carry no document type; one that does is refused, as JUCE's entity expansion recurses
+    // without limit on a self-referring entity and would bring the program down.
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return {};
+
+    const auto xml = juce::XmlDocument::parse (text);
+
+    if (xml == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || ! hasUsableControls (tree))
+        return {};
+
+    return tree;
+}
+
+bool MappingFile::hasUsableControls (const juce::ValueTree& map)
+{
+    const Mapping mapping (map);
+
+    for (int id = 1; id <= 8; ++id)
+    {
+        const auto control = mapping.getControlById (id);
+
+        if (! control.isValid())
+            continue;
+
+        if (control.hasProperty (ModelIds::chan) && ! isWholeNumberIn (control[ModelIds::chan], 1, 16))
+            return false;
+
+        if (control.hasProperty (ModelIds::value) && ! isWholeNumberIn (control[ModelIds::value], 0, 127))
+            return false;
+    }
+
+    return true;
+}
+
+juce::ValueTree MappingFile::withModeNames (const juce::ValueTree& map, Mode mode)
+{
+    juce::ValueTree result (map.getType());
+    result.setProperty (ModelIds::mode, shortModeName (mode), nullptr);
+    result.setProperty (ModelIds::name, modeDisplayName (mode), nullptr);
+
+    for (int i = 0; i < map.getNumProperties(); ++i)
+    {
+        const auto name = map.getPropertyName (i);
+
+        if (name != ModelIds::mode && name != ModelIds::name)
+            result.setProperty (name, map[name], nullptr);
+    }
+
+    for (const auto& child : map)
+        result.appendChild (child.createCopy(), nullptr);
+
+    return result;
+}

@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <core/MappingFile.h>
+#include <core/Veltro.h>
+#include <model/ConfigMessage.h>
+#include <model/ModelIds.h>
+
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <csignal>
+#include <unistd.h>
+
+namespace
+{
+    const juce::String loadFailure ("Could not load mapping data");
+    const juce::String writeFailure ("Failed to write mapping file");
+
+    juce::String crlf (std::initializer_list<const char*> lines)
+    {
+        juce::String text;
+
+        for (const auto* line : lines)
+            text << line << "\r\n";
+
+        return text;
+    }
+
+    juce::String bytesOfFile (const juce::File& f)
+    {
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        return data.toString();
+    }
+
+    /** A mapping file with the given root attributes and control lines. */
+    juce::String mapFile (const juce::String& rootAttributes, const juce::StringArray& controls)
+    {
+        juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<map " + rootAttributes + ">\r\n  <controls>\r\n");
+
+        for (const auto& c : controls)
+            text << "    <control " << c << "/>\r\n";
+
+        return text + "  </controls>\r\n</map>\r\n";
+    }
+
+    juce::StringArray controlsWith (const juce::String& chans, const juce::String& values)
+    {
+        const auto c = juce::StringArray::fromTokens (chans, false);
+        const auto v = juce::StringArray::fromTokens (values, false);
+        juce::StringArray lines;
+
+        for (int i = 0; i < 8; ++i)
+            lines.add ("id=\"" + juce::String (i + 1) + "\" kind=\"button\" chan=\"" + c[i] + "\" value=\"" + v[i] + "\"");
+
+        return lines;
+    }
+
+    /** Takes the file-system rights of an ordinary user on this thread, so that folder
+        permissions hold even when the tests run as root. */
+    struct ScopedOrdinaryUser
+    {
+        ScopedOrdinaryUser()
+        {
+            if (geteuid() == 0)
+            {
+                setfsuid (65534);
+                active = setfsuid ((uid_t) -1) == 65534;
+            }
+        }
+
+        ~ScopedOrdinaryUser()
+        {
+            if (active)
+                setfsuid (0);
+        }
+
+        bool active = false;
+    };
+
+    /** Everything a failed load must leave alone. */
+    struct ModelSnapshot
+    {
+        ModelSnapshot() : modes (Veltro::getInstance()->getModes().toXmlString()),
+                          mode (Veltro::getInstance()->getCurrentMode()),
+                          config (liveConfig) {}
+
+        void expectUnchanged (const char* what) const
+        {
+            EXPECT_EQ (Veltro::getInstance()->getModes().toXmlString(), modes) << what;
+            EXPECT_EQ (Veltro::getInstance()->getCurrentMode(), mode) << what;
+            EXPECT_EQ (liveConfig, config) << what;
+        }
+
+        juce::String modes;
+        Mode mode;
+        ConfigMessage config;
+    };
+
+    void expectOneTreePerMode()
+    {
+        const auto modes = Veltro::getInstance()->getModes();
+        ASSERT_EQ (modes.getNumChildren(), Mode::count);
+
+        for (int m = 0; m < Mode::count; ++m)
+        {
+            EXPECT_EQ (modes.getChild (m)[ModelIds::mode].toString(), shortModeName (Mode (m)));
+            EXPECT_EQ (modes.getChild (m)[ModelIds::name].toString(), modeDisplayName (Mode (m)));
+        }
+    }
+
+    struct MappingFileTest : public testing::Test
+    {
+        juce::TemporaryFile folderName;
+        juce::File folder { folderName.getFile() };
+        Veltro& veltro { *Veltro::getInstance() };
+
+        MappingFileTest() { folder.createDirectory(); }
+        ~MappingFileTest() override
+        {
+            folder.setReadOnly (false, true);
+            folder.deleteRecursively();
+        }
+
+        juce::File fileWith (const juce::String& text, const juce::String& name = "in.zelmo")
+        {
+            auto f = folder.getChildFile (name);
+            f.replaceWithText (text, false, false, nullptr);
+            return f;
+        }
+    };
+}
+
+TEST_F (MappingFileTest, LiveDefaultsAreWrittenInTheFileLayoutByteForByte)
+{
+    veltro.setCurrentMode (Mode::Live);
+    const auto target = folder.getChildFile ("live.zelmo");
+
+    ASSERT_TRUE (veltro.saveMapping (target).wasOk());
+
+    const auto expected = crlf ({
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+        "",
+        "<map mode=\"Live\" name=\"Ableton Live\">",
+        "  <controls>",
+        "    <control id=\"1\" kind=\"button\" chan=\"1\" value=\"23\"/>",
+        "    <control id=\"2\" kind=\"button\" chan=\"1\" value=\"24\"/>",
+        "    <control id=\"3\" kind=\"button\" chan=\"1\" value=\"20\"/>",
+        "    <control id=\"4\" kind=\"button\" chan=\"1\" value=\"21\"/>",
+        "    <control id=\"5\" kind=\"button\" chan=\"1\" value=\"16\"/>",
+        "    <control id=\"6\" kind=\"button\" chan=\"1\" value=\"17\"/>",
+        "    <control id=\"7\" kind=\"button\" chan=\"1\" value=\"18\"/>",
+        "    <control id=\"8\" kind=\"button\" chan=\"1\" value=\"19\"/>",
+        "  </controls>",
+        "</map>",
+    });
+
+    EXPECT_EQ (bytesOfFile (target), expected);
+    EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+        << "no temporary file is left beside the target";
+}
+
+TEST_F (MappingFileTest, SaveThenLoadLeavesTheModelAsItWas)
+{
+    auto mapping = veltro.getCurrentMapping();
+    mapping.getControlById (3).setProperty (ModelIds::chan, 16, nullptr);
+    mapping.getControlById (3).setProperty (ModelIds::value, 127, nullptr);
+    liveConfig.setChannel (3, 16);
+    liveConfig.setValue (3, 127);
+    liveConfig.setTriggerMode (2);
+
+    const auto first = folder.getChildFile ("gtr.zelmo");
+    ASSERT_TRUE (veltro.saveMapping (first).wasOk());
+
+    const auto before = veltro.getModes().toXmlString();
+    const auto config = liveConfig;
+
+    ASSERT_TRUE (veltro.loadMapping (first).wasOk());
+
+    // Properties come back as strings holding the same numbers: the same XML.
+    EXPECT_EQ (veltro.getModes().toXmlString(), before);
+    EXPECT_TRUE (veltro.getCurrentMapping().getControlById (3)[ModelIds::chan].isString());
+    EXPECT_EQ (veltro.getCurrentMode(), Mode (Mode::GTR));
+    EXPECT_EQ (liveConfig, config);
+    expectOneTreePerMode();
+
+    const auto second = folder.getChildFile ("again.zelmo");
+    ASSERT_TRUE (veltro.saveMapping (second).wasOk());
+    EXPECT_EQ (bytesOfFile (second), bytesOfFile (first));
+}
+
+TEST_F (MappingFileTest, LogicFileReplacesTheLogicTreeAndFillsTheChannelAndValueBytes)
+{
+    ASSERT_EQ (veltro.getCurrentMode(), Mode (Mode::GTR));
+    liveConfig.loadModeTemplate (Mode::GTR);
+    const auto config = liveConfig;
+
+    const auto file = fileWith (mapFile ("mode=\"Logic\" name=\"Logic\"",
+                                         controlsWith ("1 2 3 4 13 14 15 16", "89 88 86 95 0 1 126 127")));
+
+    ASSERT_TRUE (veltro.loadMapping (file).wasOk());
+
+    EXPECT_EQ (veltro.getCurrentMode(), Mode (Mode::Logic));
+    EXPECT_EQ (veltro.getModes()[ModelIds::current].toString(), "Logic");
+    EXPECT_EQ (veltro.getModes().getChild (2), veltro.getCurrentMapping().getTree());
+    EXPECT_EQ (veltro.getCurrentMapping().getControlById (8)[ModelIds::value].toString(), "127");
+    expectOneTreePerMode();
+
+    const uint8_t channels[] { 0, 1, 2, 3, 12, 13, 14, 15 };
+    const uint8_t values[] { 89, 88, 86, 95, 0, 1, 126, 127 };
+
+    for (int i = 0; i < ConfigMessage::size; ++i)
+    {
+        const auto expected = i >= 6 && i < 14    ? channels[i - 6]
+                            : i >= 14 && i < 22   ? values[i - 14]
+                                                  : config[i];
+        EXPECT_EQ (liveConfig[i], expected) << "byte " << i;
+    }
+}
+
+TEST_F (MappingFileTest, FileWithoutControlsGivesChannelOneAndValueZero)
+{
+    liveConfig.loadModeTemplate (Mode::Samplitude);
+    const auto file = fileWith ("<?xml version=\"1.0\"?>\n<map mode=\"Samplitude\" name=\"Samplitude/Cubase\"/>\n");
+
+    ASSERT_TRUE (veltro.loadMapping (file).wasOk());
+
+    EXPECT_EQ (veltro.getCurrentMode(), Mode (Mode::Samplitude));
+
+    for (int i = 6; i < 22; ++i)
+        EXPECT_EQ (liveConfig[i], 0) << "byte " << i;
+}
+
+TEST_F (MappingFileTest, ForeignAttributesAndElementsSurviveALaterSave)
+{
+    const auto text = crlf ({
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+        "",
+        "<map mode=\"CC\" name=\"CC\" author=\"R&amp;D &lt;lab&gt;\">",
+        "  <controls layout=\"grid\">",
+        "    <control id=\"1\" kind=\"button\" chan=\"2\" value=\"7\" type=\"cc\"/>",
+        "    <control id=\"2\" kind=\"button\" chan=\"3\" value=\"8\" colour=\"red\"/>",
+        "    <control id=\"12\" kind=\"knob\" chan=\"99\" value=\"300\"/>",
+        "  </controls>",
+        "  <notes>",
+        "    <note text=\"&#233;t&#233;\"/>",
+        "  </notes>",
+        "</map>",
+    });
+
+    ASSERT_TRUE (veltro.loadMapping (fileWith (text)).wasOk());
+    EXPECT_EQ (veltro.getCurrentMode(), Mode (Mode::CC));
+
+    const auto saved = folder.getChildFile ("out.zelmo");
+    ASSERT_TRUE (veltro.saveMapping (saved).wasOk());
+
+    EXPECT_EQ (bytesOfFile (saved), text);
+}
+
+TEST_F (MappingFileTest, LoadedTreeTakesTheExactNamesOfItsMode)
+{
+    struct Case { const char* rootAttributes; Mode expected; };
+    const Case cases[] {
+        { "mode=\" Live \" name=\"Ableton Live\"",   Mode::Live },
+        { "mode=\"live\" name=\"Ableton Live\"",     Mode::GTR },
+        { "mode=\"Cubase\" name=\"x\" extra=\"1\"",  Mode::GTR },
+        { "name=\"no mode at all\"",                 Mode::GTR },
+        { "mode=\"Program\" name=\"Programs\"",      Mode::Program },
+        { "mode=\"GTR\" name=\"GTR\"",               Mode::GTR },
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        const auto file = fileWith (mapFile (c.rootAttributes, controlsWith ("5 5 5 5 5 5 5 5", "9 9 9 9 9 9 9 9")),
+                                    "case" + juce::String (n++) + ".zelmo");
+        ASSERT_TRUE (veltro.loadMapping (file).wasOk()) << c.rootAttributes;
+
+        EXPECT_EQ (veltro.getCurrentMode(), c.expected) << c.rootAttributes;
+        expectOneTreePerMode();
+
+        const auto current = veltro.getCurrentMapping().getTree();
+        EXPECT_EQ (veltro.getModes().indexOf (current), c.expected.toInt()) << c.rootAttributes;
+        EXPECT_EQ (current.getChildWithName (ModelIds::controls).getChild (0)[ModelIds::chan].toString(), "5");
+
+        const auto saved = folder.getChildFile ("saved.zelmo");
+        ASSERT_TRUE (veltro.saveMapping (saved).wasOk()) << c.rootAttributes;
+
+        const auto xml = juce::parseXML (saved);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getAttributeName (0), "mode");
+        EXPECT_EQ (xml->getAttributeName (1), "name");
+        EXPECT_EQ (xml->getStringAttribute ("mode"), shortModeName (c.expected));
+        EXPECT_EQ (xml->getStringAttribute ("name"), modeDisplayName (c.expected));
+
+        if (juce::String (c.rootAttributes).contains ("extra"))
+        {
+            EXPECT_EQ (xml->getStringAttribute ("extra"), "1");
+        }
+    }
+}
+
+TEST_F (MappingFileTest, RefusedFilesChangeNothing)
+{
+    // A state that differs from the start-up one, so a partial change would show.
+    veltro.setCurrentMode (Mode::Samplitude);
+    liveConfig.loadModeTemplate (Mode::Samplitude);
+    liveConfig.setTriggerMode (2);
+    liveConfig.setDeviceStatus (2);
+    const ModelSnapshot snapshot;
+
+    const auto good = controlsWith ("1 2 3 4 5 6 7 8", "1 2 3 4 5 6 7 8");
+    const auto withControl1 = [&] (const juce::String& chan, const juce::String& value)
+    {
+        auto lines = good;
+        lines.set (0, "id=\"1\" kind=\"button\" chan=\"" + chan + "\" value=\"" + value + "\"");
+        return mapFile ("mode=\"Logic\" name=\"Logic\"", lines);
+    };
+
+    juce::String oversized = mapFile ("mode=\"Logic\" name=\"Logic\" pad=\"" + juce::String::repeatedString ("x", (int) MappingFile::maxFileSize) + "\"", good);
+
+    juce::MemoryBlock garbage;
+    juce::Random random (42);
+
+    for (int i = 0; i < 4096; ++i)
+    {
+        const auto byte = (uint8_t) random.nextInt (256);
+        garbage.append (&byte, 1);
+    }
+
+    struct Case { const char* what; juce::String text; };
+    const Case cases[] {
+        { "not XML",                 "mode=Logic chan=1\r\n" },
+        { "empty",                   "" },
+        { "unclosed root",           "<map mode=\"Logic\"><controls>" },
+        { "channel 0",               withControl1 ("0", "1") },
+        { "channel 17",              withControl1 ("17", "1") },
+        { "value 128",               withControl1 ("1", "128") },
+        { "value -1",                withControl1 ("1", "-1") },
+        { "channel not a number",    withControl1 ("one", "1") },
+        { "value not a number",      withControl1 ("1", "60x") },
+        { "channel empty",           withControl1 ("", "1") },
+        { "channel 256 wraps to 0",  withControl1 ("257", "1") },
+        { "value fraction",          withControl1 ("1", "1.5") },
+        { "file over 1 MiB",         oversized },
+        { "self-referring entity",   "<?xml version=\"1.0\"?>\n<!DOCTYPE map [<!ENTITY a \"x&a;\">]>\n<map mode=\"&a;\"/>\n" },
+        { "external document type",  "<?xml version=\"1.0\"?>\n<!-- x -->\n<!DOCTYPE map SYSTEM \"/etc/hostname\">\n<map mode=\"Logic\"/>\n" },
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        const auto file = fileWith (c.text, "bad" + juce::String (n++) + ".zelmo");
+        EXPECT_EQ (veltro.loadMapping (file).getErrorMessage(), loadFailure) << c.what;
+        snapshot.expectUnchanged (c.what);
+    }
+
+    const auto binary = folder.getChildFile ("garbage.zelmo");
+    binary.replaceWithData (garbage.getData(), garbage.getSize());
+    EXPECT_EQ (veltro.loadMapping (binary).getErrorMessage(), loadFailure);
+    snapshot.expectUnchanged ("binary garbage");
+
+    EXPECT_EQ (veltro.loadMapping (folder.getChildFile ("missing.zelmo")).getErrorMessage(), loadFailure);
+    EXPECT_EQ (veltro.loadMapping (folder).getErrorMessage(), loadFailure);
+    snapshot.expectUnchanged ("missing file, folder");
+
+    // The mended checks concern what reaches the controller: other controls stay as they are.
+    auto lines = good;
+    lines.add ("id=\"9\" kind=\"knob\" chan=\"400\" value=\"-5\"");
+    EXPECT_TRUE (veltro.loadMapping (fileWith (mapFile ("mode=\"Logic\" name=\"Logic\"", lines), "extra.zelmo")).wasOk());
+}
+
+TEST_F (MappingFileTest, FailedSaveLeavesTheOldFileIntact)
+{
+    const auto target = folder.getChildFile ("kept.zelmo");
+    ASSERT_TRUE (veltro.saveMapping (target).wasOk());
+    const auto old = bytesOfFile (target);
+
+    veltro.getCurrentMapping().getControlById (1).setProperty (ModelIds::value, 99, nullptr);
+
+    {
+        // A folder the user cannot write to: the temporary file cannot even be made.
+        ASSERT_TRUE (folder.setReadOnly (true));
+        const ScopedOrdinaryUser user;
+
+        if (geteuid() == 0 && ! user.active)
+            GTEST_SKIP() << "cannot drop file-system rights as root here";
+
+        EXPECT_EQ (veltro.saveMapping (target).getErrorMessage(), writeFailure);
+        EXPECT_EQ (veltro.saveMapping (folder.getChildFile ("new.zelmo")).getErrorMessage(), writeFailure);
+    }
+
+    ASSERT_TRUE (folder.setReadOnly (false));
+    EXPECT_EQ (bytesOfFile (target), old);
+
+    {
+        // The disk fills up half-way through the temporary file.
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit saved {};
+        getrlimit (RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        setrlimit (RLIMIT_FSIZE, &small);
+
+        EXPECT_EQ (veltro.saveMapping (target).getErrorMessage(), writeFailure);
+
+        setrlimit (RLIMIT_FSIZE, &saved);
+    }
+
+    EXPECT_EQ (bytesOfFile (target), old);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
+
+    // A target that is a folder, or inside a missing folder, fails the same way.
+    EXPECT_EQ (veltro.saveMapping (folder).getErrorMessage(), writeFailure);
+    EXPECT_EQ (veltro.saveMapping (folder.getChildFile ("no/such/folder.zelmo")).getErrorMessage(), writeFailure);
+}
