@@ -5,6 +5,8 @@
 #include <core/Veltro.h>
 #include <model/ConfigMessage.h>
 
+#include "support/TempSettingsFolder.h"
+
 namespace
 {
     using Bytes = std::vector<uint8_t>;
@@ -42,6 +44,7 @@ namespace
     /** The simulated controller installed behind the MIDI seam for one test. */
     struct ControllerLinkTest : public testing::Test
     {
+        TempSettingsFolder settingsFolder;
         VirtualMidiService service;
         SimulatedController controller { service };
         Veltro& veltro { *Veltro::getInstance() };
@@ -52,7 +55,11 @@ namespace
             liveConfig.loadModeTemplate (Mode::GTR);   // what the editor does at start-up
         }
 
-        ~ControllerLinkTest() override { MidiService::install (nullptr); }
+        ~ControllerLinkTest() override
+        {
+            Veltro::deleteInstance();
+            MidiService::install (nullptr);
+        }
 
         std::vector<Bytes> received() const
         {

@@ -5,6 +5,8 @@
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 
+#include "support/TempSettingsFolder.h"
+
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <csignal>
@@ -110,6 +112,7 @@ namespace
 
     struct MappingFileTest : public testing::Test
     {
+        TempSettingsFolder settingsFolder;
         juce::TemporaryFile folderName;
         juce::File folder { folderName.getFile() };
         Veltro& veltro { *Veltro::getInstance() };
@@ -117,6 +120,7 @@ namespace
         MappingFileTest() { folder.createDirectory(); }
         ~MappingFileTest() override
         {
+            Veltro::deleteInstance();
             folder.setReadOnly (false, true);
             folder.deleteRecursively();
         }
