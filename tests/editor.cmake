@@ -1,4 +1,7 @@
 # tests of this area: target_sources (zelmo_tests PRIVATE ...)
 target_sources (zelmo_tests PRIVATE
     EditorTests.cpp
-    EditorWindowTests.cpp)
+    EditorCommandTests.cpp
+    EditorWindowTests.cpp
+    DemoTests.cpp
+    ${PROJECT_SOURCE_DIR}/src/app/SimulatedDeviceWindow.cpp)

@@ -1,0 +1,49 @@
+// zelmo-demo: the editor with a simulated V-Larno behind the MIDI seam, installed before
+// Veltro exists, and a window that shows what the device received. The product binary
+// never carries simulated ports.
+#include "MainApp.h"
+#include "SimulatedDeviceWindow.h"
+
+#include <SimulatedBootloader.h>
+#include <SimulatedController.h>
+
+#include <atomic>
+
+class DemoApp : public MainApp
+{
+public:
+    void shutdown() override
+    {
+        MainApp::shutdown();
+
+        deviceWindow.reset();
+        MidiService::install (nullptr);
+        controller.reset();
+        service.reset();
+    }
+
+protected:
+    void prepareServices() override
+    {
+        service = std::make_unique<VirtualMidiService>();
+        controller = std::make_unique<SimulatedController> (*service);
+
+        controller->setUpgradeDeviceFactory ([this] (VirtualMidiService& s, int upgradeInputPortId, SimulatedController& c)
+        {
+            auto device = std::make_unique<SimulatedBootloader> (s, upgradeInputPortId, [&c] { c.returnToNormalMode(); });
+            bootloader = device.get();
+            return std::unique_ptr<VirtualMidiDevice> (std::move (device));
+        });
+
+        MidiService::install (service.get());
+        deviceWindow = std::make_unique<SimulatedDeviceWindow> (*controller, [this] { return bootloader.load(); });
+    }
+
+private:
+    std::unique_ptr<VirtualMidiService> service;
+    std::unique_ptr<SimulatedController> controller;
+    std::atomic<SimulatedBootloader*> bootloader { nullptr };   // made on a MIDI sender's thread
+    std::unique_ptr<SimulatedDeviceWindow> deviceWindow;
+};
+
+START_JUCE_APPLICATION (DemoApp)

@@ -1,0 +1,136 @@
+#include "SimulatedDeviceWindow.h"
+
+#include <SimulatedBootloader.h>
+#include <SimulatedController.h>
+#include <model/ConfigMessage.h>
+#include <model/ValueLabels.h>
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace
+{
+    juce::String messageTypeName (int status)
+    {
+        for (size_t item = 1; item < ValueLabels::messageTypeStatus.size(); ++item)
+            if (ValueLabels::messageTypeStatus[item] == status)
+                return juce::String (ValueLabels::messageTypeLabels[item - 1].data());
+
+        return "unknown";
+    }
+}
+
+//==============================================================================
+// Polls the simulator: it changes on MIDI threads, and the demo wants no hooks in it.
+class SimulatedDeviceWindow::View : public juce::Component,
+                                    private juce::Timer
+{
+public:
+    View (SimulatedController& c, BootloaderSource b) : controller (c), bootloader (std::move (b))
+    {
+        setSize (480, 330);
+        refresh();
+        startTimer (100);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff1e2a38));
+        g.setColour (juce::Colour (0xffe8eef4));
+        g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain));
+
+        auto area = getLocalBounds().reduced (12, 10);
+
+        for (const auto& line : lines)
+            g.drawText (line, area.removeFromTop (18), juce::Justification::centredLeft, true);
+    }
+
+private:
+    SimulatedController& controller;
+    BootloaderSource bootloader;
+    juce::StringArray lines;
+
+    void timerCallback() override { refresh(); }
+
+    void refresh()
+    {
+        auto now = describe (controller, bootloader ? bootloader() : nullptr);
+
+        if (now != lines)
+        {
+            lines = std::move (now);
+            repaint();
+        }
+    }
+};
+
+//==============================================================================
+SimulatedDeviceWindow::SimulatedDeviceWindow (SimulatedController& controller, BootloaderSource bootloader)
+    : juce::DocumentWindow ("Simulated V-Larno", juce::Colour (0xff1e2a38), minimiseButton, true)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new View (controller, std::move (bootloader)), true);
+    setResizable (false, false);
+
+    // Beside the editor rather than over it.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto area = screen != nullptr ? screen->userArea : juce::Rectangle<int> (0, 0, 1280, 1024);
+    setTopLeftPosition (area.getX() + 10, area.getY() + 10);
+    setVisible (true);
+}
+
+SimulatedDeviceWindow::~SimulatedDeviceWindow() = default;
+
+void SimulatedDeviceWindow::closeButtonPressed()
+{
+    setMinimised (true);   // the device stays plugged in while the editor runs
+}
+
+juce::StringArray SimulatedDeviceWindow::describe (const SimulatedController& controller, const SimulatedBootloader* bootloader)
+{
+    juce::StringArray lines;
+    const auto upgrade = controller.isInUpgradeMode();
+
+    lines.add (juce::String ("State: ") + (upgrade ? "upgrade mode (ports \"" + juce::String (SimulatedController::upgradePortName) + "\")"
+                                                   : "normal (ports \"" + juce::String (SimulatedController::normalPortName) + "\")"));
+    lines.add ("Configurations received: " + juce::String ((int) controller.getReceivedSysEx().size()));
+
+    if (const auto config = controller.getLastConfiguration())
+    {
+        const auto& c = *config;
+        const auto status = (int) c[ConfigMessage::statusByte];
+
+        lines.add ("Mode: " + modeDisplayName (Mode ((int) c[ConfigMessage::modeByte]))
+                   + " (" + juce::String ((int) c[ConfigMessage::modeByte]) + ")");
+        lines.add ("Message type: " + messageTypeName (status) + " (" + juce::String (status) + ")");
+        lines.add (juce::String ("Trigger mode: ") + (c[ConfigMessage::triggerModeByte] == 0 ? "Trigger" : "Toggle")
+                   + juce::String ("   Device status: ") + (c[ConfigMessage::deviceStatusByte] == 0 ? "Master" : "Slave"));
+
+        for (int id = 1; id <= 8; ++id)
+        {
+            const auto value = c.getValue (id);
+            lines.add ("Button " + juce::String (id) + ": channel " + juce::String (c.getChannel (id)).paddedLeft (' ', 2)
+                       + "  value " + juce::String (value).paddedLeft (' ', 3)
+                       + "  " + ValueLabels::getValueLabel (ControlKind::button, value, status).trim());
+        }
+    }
+    else
+    {
+        lines.add ("Nothing received yet: press \"Send Data\" in the editor.");
+    }
+
+    const auto image = bootloader != nullptr ? bootloader->getImage() : std::vector<juce::uint8>();
+
+    if (image.empty())
+    {
+        lines.add ("Firmware: none given");
+    }
+    else
+    {
+        const auto hash = juce::SHA256 (image.data(), image.size()).toHexString();
+        lines.add ("Firmware: " + juce::String ((int) image.size()) + " bytes");
+        lines.add ("SHA-256: " + hash.substring (0, 32));
+        lines.add ("         " + hash.substring (32));
+    }
+
+    return lines;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class SimulatedController;
+class SimulatedBootloader;
+
+/** The demo's "Simulated V-Larno" window: what the simulated controller holds, from the last
+    configuration it received, its mode, and the firmware its bootloader was last given. */
+class SimulatedDeviceWindow : public juce::DocumentWindow
+{
+public:
+    /** The bootloader is made only once the controller first enters upgrade mode: ask for it. */
+    using BootloaderSource = std::function<SimulatedBootloader*()>;
+
+    SimulatedDeviceWindow (SimulatedController&, BootloaderSource);
+    ~SimulatedDeviceWindow() override;
+
+    /** The lines the window shows. */
+    static juce::StringArray describe (const SimulatedController&, const SimulatedBootloader*);
+
+    void closeButtonPressed() override;
+
+private:
+    class View;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimulatedDeviceWindow)
+};

@@ -1,0 +1,81 @@
+// The demo's "Simulated V-Larno" window: what it shows after the editor sent to the device.
+#include <gtest/gtest.h>
+
+#include "ScriptedDialogs.h"
+
+#include <SimulatedBootloader.h>
+#include <SimulatedController.h>
+#include <app/SimulatedDeviceWindow.h>
+#include <core/Veltro.h>
+#include <editor/ContentComponent.h>
+#include <editor/DeviceSelectComponent.h>
+#include <model/ValueLabels.h>
+
+namespace
+{
+    struct DemoTest : ::testing::Test
+    {
+        DemoTest()
+        {
+            ValueLabels::fillProgramChangeLabels();
+            MidiService::install (&service);
+            Veltro::getInstance();
+        }
+
+        ~DemoTest() override { MidiService::install (nullptr); }
+
+        VirtualMidiService service;
+        SimulatedController controller { service };
+    };
+}
+
+TEST_F (DemoTest, WindowTellsWhatTheDeviceReceived)
+{
+    auto lines = SimulatedDeviceWindow::describe (controller, nullptr);
+    EXPECT_EQ (lines[0], "State: normal (ports \"V-Larno MIDI 1\")");
+    EXPECT_EQ (lines[1], "Configurations received: 0");
+    EXPECT_TRUE (lines.contains ("Firmware: none given"));
+
+    ScriptedDialogs dialogs;
+    ContentComponent panel;
+    auto& control3 = panel.getControlSection().getButton (0, 2);
+
+    dialogs.modalScripts.push_back ([] (const Dialogs::DialogOptions& options)
+    {
+        return ScriptedDialogs::runRealDialog (options, [] (juce::Component& content)
+        {
+            if (auto* chooser = dynamic_cast<DeviceSelectComponent*> (&content))
+                chooser->getConnectButton().triggerClick();
+        });
+    });
+    panel.getConnectButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    panel.getModeSelector().setSelectedId (2, juce::sendNotificationSync);          // Ableton Live: notes
+    panel.getDeviceStatusSelector().setSelectedId (2, juce::sendNotificationSync);  // Slave
+    control3.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    panel.getChannelSelector().setSelectedId (10, juce::sendNotificationSync);
+    panel.getSendButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_NE (dialogs.lastMessage(), nullptr);
+    ASSERT_EQ (dialogs.lastMessage()->text, "Done!");
+
+    lines = SimulatedDeviceWindow::describe (controller, nullptr);
+    EXPECT_EQ (lines[1], "Configurations received: 1");
+    EXPECT_EQ (lines[2], "Mode: Ableton Live (1)");
+    EXPECT_EQ (lines[3], "Message type: Note (9)");
+    EXPECT_EQ (lines[4], "Trigger mode: Trigger   Device status: Slave");
+    EXPECT_EQ (lines[5], "Button 1: channel  1  value  40  E(2)");
+    EXPECT_EQ (lines[7], "Button 3: channel 10  value  42  F#(2)");
+}
+
+TEST_F (DemoTest, WindowFollowsTheDeviceIntoUpgradeMode)
+{
+    SimulatedBootloader bootloader (service, service.addInput ("upgrade in"));
+    EXPECT_TRUE (SimulatedDeviceWindow::describe (controller, &bootloader).contains ("Firmware: none given"));
+
+    controller.enterUpgradeMode();
+    EXPECT_EQ (SimulatedDeviceWindow::describe (controller, &bootloader)[0],
+               "State: upgrade mode (ports \"Orvex firmware upgrade\")");
+}

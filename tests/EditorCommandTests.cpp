@@ -1,0 +1,274 @@
+// The editor's "Send Data", "Load File" and "Save File": the real panel, Veltro, mapping files
+// in a temporary folder and the simulated V-Larno behind the MIDI seam; the file choosers,
+// the port chooser's answer and the alerts go through the dialog seam.
+#include <gtest/gtest.h>
+
+#include "ScriptedDialogs.h"
+
+#include <SimulatedController.h>
+#include <core/Veltro.h>
+#include <editor/ContentComponent.h>
+#include <editor/DeviceSelectComponent.h>
+#include <model/ConfigMessage.h>
+#include <model/ModelIds.h>
+#include <model/ValueLabels.h>
+
+namespace
+{
+    void click (juce::Button& button)
+    {
+        button.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    void choose (juce::ComboBox& box, int itemId)
+    {
+        box.setSelectedId (itemId, juce::sendNotificationSync);
+    }
+
+    std::vector<uint8_t> bytesOf (const ConfigMessage& m)
+    {
+        return { m.bytes.begin(), m.bytes.end() };
+    }
+
+    std::vector<uint8_t> bytesOf (const juce::MidiMessage& m)
+    {
+        return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
+    }
+
+    struct StartUp
+    {
+        StartUp()
+        {
+            ValueLabels::fillProgramChangeLabels();
+            Veltro::getInstance();
+        }
+    };
+
+    class EditorCommandTest : public ::testing::Test
+    {
+    protected:
+        StartUp startUp;
+        VirtualMidiService service;
+        SimulatedController controller { service };
+        ScriptedDialogs dialogs;
+        std::unique_ptr<ContentComponent> panel;
+        juce::TemporaryFile folderName;
+        juce::File folder = folderName.getFile();
+
+        void SetUp() override
+        {
+            MidiService::install (&service);
+            folder.createDirectory();
+            panel = std::make_unique<ContentComponent>();
+        }
+
+        void TearDown() override
+        {
+            panel.reset();
+            MidiService::install (nullptr);
+            folder.deleteRecursively();
+        }
+
+        MappableButton& button (int controlId)
+        {
+            return panel->getControlSection().getButton ((controlId - 1) / 4, (controlId - 1) % 4);
+        }
+
+        // The user picks the shown port in the real "Select your device" dialog.
+        void connectToFirstPort()
+        {
+            dialogs.modalScripts.push_back ([] (const Dialogs::DialogOptions& options)
+            {
+                return ScriptedDialogs::runRealDialog (options, [] (juce::Component& content)
+                {
+                    if (auto* chooser = dynamic_cast<DeviceSelectComponent*> (&content))
+                        chooser->getConnectButton().triggerClick();
+                });
+            });
+
+            click (panel->getConnectButton());
+        }
+
+        void expectOneWarning (const juce::String& title, const juce::String& text)
+        {
+            const auto messages = dialogs.messages();
+            ASSERT_EQ (messages.size(), 1u);
+            EXPECT_EQ (messages[0].icon, juce::MessageBoxIconType::WarningIcon);
+            EXPECT_EQ (messages[0].title, title);
+            EXPECT_EQ (messages[0].text, text);
+            EXPECT_EQ (messages[0].buttonText, "");   // the framework's default button
+            EXPECT_TRUE (messages[0].async);
+        }
+
+        juce::File writeFile (const juce::String& name, const juce::String& text)
+        {
+            auto file = folder.getChildFile (name);
+            file.replaceWithText (text);
+            return file;
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (EditorCommandTest, SendWithoutADeviceWarns)
+{
+    const auto before = bytesOf (liveConfig);
+    click (panel->getSendButton());
+
+    expectOneWarning ("Send Mapping", "No device selected");
+    EXPECT_TRUE (controller.getReceivedSysEx().empty());
+    EXPECT_EQ (bytesOf (liveConfig), before);
+}
+
+TEST_F (EditorCommandTest, SendDeliversTheEditedConfigurationToTheController)
+{
+    connectToFirstPort();
+    ASSERT_EQ (Veltro::getInstance()->getDeviceName(), SimulatedController::normalPortName);
+
+    choose (panel->getModeSelector(), 2);            // Ableton Live
+    choose (panel->getTriggerModeSelector(), 2);     // Toggle
+    choose (panel->getDeviceStatusSelector(), 2);    // Slave
+    click (button (3));
+    choose (panel->getChannelSelector(), 10);
+    choose (panel->getValueSelector(), 61);          // value 60
+
+    click (panel->getSendButton());
+    expectOneWarning ("Send Mapping", "Done!");
+
+    const auto received = controller.getReceivedSysEx();
+    ASSERT_EQ (received.size(), 1u);
+
+    auto expected = *configTemplates[Mode::Live];
+    expected[ConfigMessage::triggerModeByte] = ConfigMessage::toggleValue;
+    expected[ConfigMessage::deviceStatusByte] = 1;
+    expected[8] = 9;      // control 3: channel 10
+    expected[16] = 60;
+    EXPECT_EQ (bytesOf (received[0]), bytesOf (expected));
+    EXPECT_EQ (bytesOf (liveConfig), bytesOf (expected));
+}
+
+TEST_F (EditorCommandTest, SendToAVanishedPortNamesItAndChangesNothing)
+{
+    connectToFirstPort();
+    service.removePort (controller.getNormalOutputPortId());
+    const auto before = bytesOf (liveConfig);
+
+    click (panel->getSendButton());
+
+    expectOneWarning ("Send Mapping", juce::String (SimulatedController::normalPortName) + ": device does not exist");
+    EXPECT_TRUE (controller.getReceivedSysEx().empty());
+    EXPECT_EQ (bytesOf (liveConfig), before);
+}
+
+//==============================================================================
+TEST_F (EditorCommandTest, SaveThenLoadRestoresTheMappingAndKeepsTheSelection)
+{
+    click (button (2));
+    choose (panel->getChannelSelector(), 5);
+    choose (panel->getValueSelector(), 71);          // value 70
+
+    const auto file = folder.getChildFile ("gtr.zelmo");
+    dialogs.saveAnswers.push_back (file);
+    click (panel->getSaveButton());
+
+    ASSERT_EQ (dialogs.shown.size(), 1u);
+    EXPECT_EQ (dialogs.shown[0].kind, ScriptedDialogs::Kind::saveFile);
+    EXPECT_EQ (dialogs.shown[0].title, "Save Mapping");
+    EXPECT_EQ (dialogs.shown[0].patterns, "*.zelmo");
+    EXPECT_TRUE (dialogs.messages().empty());
+    ASSERT_TRUE (file.existsAsFile());
+
+    // Move away: another mode, other values.
+    choose (panel->getModeSelector(), 3);            // Logic
+    choose (panel->getChannelSelector(), 1);
+    ASSERT_EQ (liveConfig[7], 0);
+
+    dialogs.openAnswers.push_back (file);
+    click (panel->getLoadButton());
+
+    EXPECT_EQ (dialogs.shown.back().kind, ScriptedDialogs::Kind::openFile);
+    EXPECT_EQ (dialogs.shown.back().title, "Load Mapping");
+    EXPECT_EQ (dialogs.shown.back().patterns, "*.zelmo");
+    EXPECT_TRUE (dialogs.messages().empty());
+
+    EXPECT_EQ (panel->getModeSelector().getText(), "GTR");
+    EXPECT_EQ (Veltro::getInstance()->getCurrentMode(), Mode (Mode::GTR));
+    EXPECT_EQ (liveConfig[7], 4);
+    EXPECT_EQ (liveConfig[15], 70);
+    EXPECT_EQ (liveConfig[ConfigMessage::statusByte], 11);
+    EXPECT_EQ (liveConfig[ConfigMessage::modeByte], 0);
+    EXPECT_EQ (panel->getSelectedButton(), &button (2));
+    EXPECT_EQ (panel->getChannelSelector().getSelectedId(), 5);
+    EXPECT_EQ (panel->getValueSelector().getSelectedItemIndex(), 70);
+    EXPECT_EQ (button (2).getButtonText(), "CC70");
+
+    // The buttons edit the loaded tree.
+    choose (panel->getValueSelector(), 6);
+    EXPECT_EQ ((int) Veltro::getInstance()->getCurrentMapping().getControlById (2)[ModelIds::value], 5);
+}
+
+TEST_F (EditorCommandTest, LoadingAnotherModesFileSwitchesTheModeSelector)
+{
+    const auto file = writeFile ("logic.zelmo",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<map mode=\"Logic\" name=\"Logic\"><controls>"
+        "<control id=\"1\" kind=\"button\" chan=\"3\" value=\"60\"/>"
+        "</controls></map>");
+
+    dialogs.openAnswers.push_back (file);
+    click (panel->getLoadButton());
+
+    EXPECT_TRUE (dialogs.messages().empty());
+    EXPECT_EQ (panel->getModeSelector().getText(), "Logic");
+    EXPECT_EQ (liveConfig[6], 2);
+    EXPECT_EQ (liveConfig[14], 60);
+    EXPECT_EQ (liveConfig[ConfigMessage::statusByte], 9);   // the Logic template's note type
+    EXPECT_EQ (liveConfig[ConfigMessage::modeByte], 2);
+    EXPECT_EQ (button (1).getButtonText(), " C(4)");
+}
+
+TEST_F (EditorCommandTest, RefusedFileWarnsAndChangesNothing)
+{
+    choose (panel->getTriggerModeSelector(), 2);
+    click (button (4));
+    const auto before = bytesOf (liveConfig);
+    const auto modesBefore = Veltro::getInstance()->getModes().createCopy();
+
+    dialogs.openAnswers.push_back (writeFile ("broken.zelmo", "this is not <xml"));
+    click (panel->getLoadButton());
+
+    expectOneWarning ("Load Mapping", "Could not load mapping data");
+    EXPECT_EQ (bytesOf (liveConfig), before);
+    EXPECT_TRUE (Veltro::getInstance()->getModes().isEquivalentTo (modesBefore));
+    EXPECT_EQ (panel->getModeSelector().getText(), "GTR");
+    EXPECT_EQ (panel->getSelectedButton(), &button (4));
+}
+
+TEST_F (EditorCommandTest, FailedSaveWarnsWithItsText)
+{
+    // A file stands where the folder should be: the write fails.
+    folder.getChildFile ("missing").replaceWithText ("not a folder");
+    dialogs.saveAnswers.push_back (folder.getChildFile ("missing").getChildFile ("x.zelmo"));
+    click (panel->getSaveButton());
+    expectOneWarning ("Save Mapping", "Failed to write mapping file");
+
+    EXPECT_FALSE (folder.getChildFile ("missing").isDirectory());
+}
+
+TEST_F (EditorCommandTest, CancelledChoosersChangeNothing)
+{
+    const auto before = bytesOf (liveConfig);
+
+    click (panel->getLoadButton());
+    click (panel->getSaveButton());
+    click (panel->getConnectButton());   // no script: the chooser is closed without a choice
+
+    ASSERT_EQ (dialogs.shown.size(), 3u);
+    EXPECT_EQ (dialogs.shown[2].kind, ScriptedDialogs::Kind::modal);
+    EXPECT_EQ (dialogs.shown[2].title, "Select your device");
+    EXPECT_TRUE (dialogs.messages().empty());
+    EXPECT_EQ (bytesOf (liveConfig), before);
+    EXPECT_EQ (Veltro::getInstance()->getDeviceName(), "");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
