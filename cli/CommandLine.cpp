@@ -1,0 +1,381 @@
+#include "CommandLine.h"
+
+namespace cli
+{
+    namespace
+    {
+        const OptionSpec optionSpecs[] = {
+            { Option::port,    "port",    "NAME" },
+            { Option::product, "product", "ID" },
+            { Option::server,  "server",  "URL" },
+            { Option::mode,    "mode",    "NAME" },
+            { Option::mapping, "mapping", "FILE" },
+            { Option::toggle,  "toggle",  nullptr },
+            { Option::slave,   "slave",   nullptr },
+            { Option::latest,  "latest",  nullptr },
+        };
+
+        const OptionSpec* findOption (const juce::String& name)
+        {
+            for (const auto& spec : optionSpecs)
+                if (name == spec.name)
+                    return &spec;
+
+            return nullptr;
+        }
+
+        // --mode and --mapping are steps taken in order, --toggle and --slave are harmless
+        // twice; a second port, product or server is a contradiction.
+        bool mayRepeat (Option option)
+        {
+            return option != Option::port && option != Option::product && option != Option::server;
+        }
+
+        bool isAllowed (const CommandSpec& command, Option option)
+        {
+            for (auto allowed : command.allowed)
+                if (allowed == option)
+                    return true;
+
+            return false;
+        }
+
+        const CommandSpec* findCommand (const juce::String& name)
+        {
+            for (const auto& command : getCommands())
+                if (name == command.name)
+                    return &command;
+
+            return nullptr;
+        }
+
+        bool isTopicWord (const juce::String& word)
+        {
+            for (const auto& command : getCommands())
+                if (juce::String (command.name).startsWith (word + " "))
+                    return true;
+
+            return false;
+        }
+
+        juce::String describeWordCount (const CommandSpec& command)
+        {
+            if (command.maxWords == 0)
+                return "takes no arguments";
+
+            if (command.minWords == command.maxWords)
+                return "takes " + juce::String (command.maxWords) + (command.maxWords == 1 ? " argument" : " arguments");
+
+            if (command.maxWords < 0)
+                return "needs at least " + juce::String (command.minWords) + (command.minWords == 1 ? " argument" : " arguments");
+
+            return "takes at most " + juce::String (command.maxWords) + (command.maxWords == 1 ? " argument" : " arguments");
+        }
+
+        constexpr const char* optionsHelp =
+            "Options of config, send and save, applied in the order given, as the editor would:\n"
+            "  --mode NAME      choose that mode after start-up (GTR, Live, Logic, Samplitude, Note, CC, Program)\n"
+            "  --mapping FILE   load that .zelmo file as \"Load File\" does (it also selects the file's mode)\n"
+            "  --toggle         trigger mode Toggle (default Trigger)\n"
+            "  --slave          device status Slave (default Master)\n";
+
+        constexpr const char* globalHelp =
+            "Global options:\n"
+            "  --simulate[=FAULT[,FAULT...]]  use a simulated V-Larno instead of the MIDI ports; faults:\n"
+            "      silent-connect, silent-erase, silent-block=K, silent-reset, power-cycle,\n"
+            "      latency=MS, corrupt-block=K\n"
+            "  -h, --help                     this text, or a command's own with COMMAND --help\n";
+    }
+
+    //==============================================================================
+    const std::vector<CommandSpec>& getCommands()
+    {
+        using O = Option;
+
+        static const std::vector<CommandSpec> commands {
+            { "ports", "ports",
+              "List MIDI outputs and inputs: \"out|in <TAB> name <TAB> product id <TAB> model name\".",
+              0, 0, {}, {} },
+            { "identify", "identify NAME...",
+              "Recognise models from port names: \"product id <TAB> model name\" per name.",
+              1, -1, {}, {} },
+            { "config", "config [--mode NAME] [--mapping FILE] [--toggle] [--slave]",
+              "Print the 40-byte configuration message as upper-case hex bytes.",
+              0, 0, { O::mode, O::mapping, O::toggle, O::slave }, {} },
+            { "send", "send --port NAME [--mode NAME] [--mapping FILE] [--toggle] [--slave]",
+              "Send the configuration message to an output port; prints \"Done!\".",
+              0, 0, { O::port, O::mode, O::mapping, O::toggle, O::slave }, { O::port } },
+            { "save", "save FILE [--mode NAME] [--mapping FILE] [--toggle] [--slave]",
+              "Write the .zelmo file that the editor's \"Save File\" would write.",
+              1, 1, { O::mode, O::mapping, O::toggle, O::slave }, {} },
+            { "firmware list", "firmware list --product ID [--server URL]",
+              "List the server's firmware for a product: \"name vversion <TAB> download URL\".",
+              0, 0, { O::product, O::server }, { O::product } },
+            { "firmware check", "firmware check FILE --product ID",
+              "Exit 0 when the file's name fits the product and its size can be flashed, else 1 and why.",
+              1, 1, { O::product }, { O::product } },
+            { "flash", "flash FILE --port NAME [--product ID]",
+              "Write a firmware image to a controller already in upgrade mode (product id default 81).",
+              1, 1, { O::port, O::product }, { O::port } },
+            { "upgrade", "upgrade (FILE | --latest) --port NAME [--server URL]",
+              "Enter upgrade mode, find the \"Orvex firmware upgrade\" port, flash, report.",
+              0, 1, { O::port, O::latest, O::server }, { O::port } },
+        };
+
+        return commands;
+    }
+
+    const OptionSpec& getOptionSpec (Option option)
+    {
+        for (const auto& spec : optionSpecs)
+            if (spec.option == option)
+                return spec;
+
+        jassertfalse;
+        return optionSpecs[0];
+    }
+
+    bool CommandLine::has (Option option) const
+    {
+        for (const auto& given : options)
+            if (given.option == option)
+                return true;
+
+        return false;
+    }
+
+    juce::String CommandLine::get (Option option) const
+    {
+        for (const auto& given : options)
+            if (given.option == option)
+                return given.value;
+
+        return {};
+    }
+
+    //==============================================================================
+    CommandLine parseCommandLine (const juce::StringArray& arguments)
+    {
+        CommandLine line;
+        juce::String firstWord;       // "firmware" while its second word is still missing
+        bool optionsEnded = false;
+
+        auto fail = [&line] (const juce::String& text)
+        {
+            if (line.error.isEmpty())
+                line.error = text;
+        };
+
+        for (int i = 0; i < arguments.size(); ++i)
+        {
+            const auto& argument = arguments[i];
+
+            if (! optionsEnded && argument == "--")
+            {
+                optionsEnded = true;
+                continue;
+            }
+
+            if (! optionsEnded && argument.startsWith ("-") && argument != "-")
+            {
+                if (argument == "-h" || argument == "--help")
+                {
+                    line.helpWanted = true;
+                    continue;
+                }
+
+                if (! argument.startsWith ("--"))
+                {
+                    fail ("unknown option " + argument.quoted());
+                    continue;
+                }
+
+                const auto body = argument.substring (2);
+                const auto name = body.upToFirstOccurrenceOf ("=", false, false);
+                const bool hasInlineValue = body.containsChar ('=');
+                const auto inlineValue = body.fromFirstOccurrenceOf ("=", false, false);
+
+                if (name == "simulate")
+                {
+                    line.simulate = true;
+
+                    if (hasInlineValue)
+                    {
+                        if (inlineValue.isEmpty())
+                            fail ("--simulate= needs a fault name");
+
+                        line.faults.addTokens (inlineValue, ",", {});
+                    }
+
+                    continue;
+                }
+
+                const auto* spec = findOption (name);
+
+                if (spec == nullptr || line.command == nullptr || ! isAllowed (*line.command, spec->option))
+                {
+                    if (spec != nullptr && line.command != nullptr)
+                        fail ("--" + name + " is not an option of " + juce::String (line.command->name));
+                    else
+                        fail ("unknown option " + ("--" + name).quoted());
+
+                    if (spec != nullptr && spec->valueName != nullptr && ! hasInlineValue)
+                        ++i;   // skip its value, so it is not taken for a word
+
+                    continue;
+                }
+
+                juce::String value;
+
+                if (spec->valueName == nullptr)
+                {
+                    if (hasInlineValue)
+                        fail ("--" + name + " takes no value");
+                }
+                else if (hasInlineValue)
+                {
+                    value = inlineValue;
+                }
+                else if (i + 1 < arguments.size())
+                {
+                    value = arguments[++i];
+                }
+                else
+                {
+                    fail ("--" + name + " needs a " + spec->valueName);
+                    continue;
+                }
+
+                if (spec->valueName != nullptr && value.isEmpty())
+                    fail ("--" + name + " needs a " + spec->valueName);
+
+                if (! mayRepeat (spec->option) && line.has (spec->option))
+                    fail ("--" + name + " given twice");
+
+                line.options.add ({ spec->option, value });
+                continue;
+            }
+
+            // A word: the command (one or two words), then its arguments.
+            if (line.command == nullptr && firstWord.isEmpty())
+            {
+                if (auto* command = findCommand (argument))
+                    line.command = command;
+                else if (isTopicWord (argument))
+                    firstWord = argument;
+                else
+                    fail ("unknown command " + argument.quoted());
+
+                continue;
+            }
+
+            if (line.command == nullptr && firstWord.isNotEmpty())
+            {
+                if (auto* command = findCommand (firstWord + " " + argument))
+                    line.command = command;
+                else
+                    fail ("unknown command " + (firstWord + " " + argument).quoted());
+
+                firstWord.clear();
+                continue;
+            }
+
+            if (line.command != nullptr)
+                line.words.add (argument);
+        }
+
+        if (line.helpWanted)
+        {
+            line.helpTopic = firstWord;
+            line.error.clear();
+            return line;
+        }
+
+        if (line.error.isNotEmpty())
+            return line;
+
+        if (line.command == nullptr)
+        {
+            fail (firstWord.isNotEmpty() ? firstWord.quoted() + " needs a second word"
+                                         : juce::String ("no command given"));
+            return line;
+        }
+
+        const auto& command = *line.command;
+
+        if (line.words.size() < command.minWords || (command.maxWords >= 0 && line.words.size() > command.maxWords))
+        {
+            fail (juce::String (command.name) + " " + describeWordCount (command));
+            return line;
+        }
+
+        for (auto option : command.required)
+            if (! line.has (option))
+                fail (juce::String (command.name) + " needs --" + getOptionSpec (option).name);
+
+        return line;
+    }
+
+    std::optional<int> parseProductId (const juce::String& text)
+    {
+        const auto digits = text.startsWithChar ('-') || text.startsWithChar ('+') ? text.substring (1) : text;
+
+        if (digits.isEmpty() || digits.length() > 10 || ! digits.containsOnly ("0123456789"))
+            return std::nullopt;
+
+        const auto value = text.getLargeIntValue();
+
+        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+            return std::nullopt;
+
+        return (int) value;
+    }
+
+    juce::String getUsageLine (const CommandSpec* command)
+    {
+        if (command != nullptr)
+            return "usage: zelmo " + juce::String (command->synopsis) + "  [--simulate[=FAULT]]";
+
+        return "usage: zelmo [--simulate[=FAULT]] COMMAND [ARGUMENTS] [OPTIONS]   (zelmo --help lists the commands)";
+    }
+
+    juce::String getHelpText (const CommandSpec* command, const juce::String& topic)
+    {
+        juce::String text;
+
+        if (command != nullptr)
+        {
+            text << "usage: zelmo " << command->synopsis << "\n\n" << command->summary << "\n";
+
+            for (auto option : command->allowed)
+                if (option == Option::mode)
+                {
+                    text << "\n" << optionsHelp;
+                    break;
+                }
+
+            return text << "\n" << globalHelp;
+        }
+
+        if (topic.isNotEmpty())
+        {
+            for (const auto& c : getCommands())
+                if (juce::String (c.name).startsWith (topic + " "))
+                    text << "usage: zelmo " << c.synopsis << "\n    " << c.summary << "\n";
+
+            return text << "\n" << globalHelp;
+        }
+
+        text << "zelmo: the V-Larno Zelmo editor's core on the command line.\n\n"
+             << "usage: zelmo [--simulate[=FAULT]] COMMAND [ARGUMENTS] [OPTIONS]\n\nCommands:\n";
+
+        for (const auto& c : getCommands())
+            text << "  zelmo " << c.synopsis << "\n      " << c.summary << "\n";
+
+        text << "\n" << optionsHelp << "\n" << globalHelp
+             << "\nPort names: an exact name first, else a unique part of one (letter case ignored).\n"
+             << "Exit codes: 0 success, 1 the operation failed (reason on stderr), 2 usage error.\n";
+
+        return text;
+    }
+}

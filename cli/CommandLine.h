@@ -1,0 +1,87 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace cli
+{
+    /** What the tool returns to the shell. */
+    enum ExitCode
+    {
+        exitOk = 0,        // the operation succeeded
+        exitFailed = 1,    // the operation failed; the failure text is on stderr
+        exitUsage = 2      // the command line was wrong; a usage line is on stderr
+    };
+
+    /** The options a command may take. */
+    enum class Option
+    {
+        port,
+        product,
+        server,
+        mode,
+        mapping,
+        toggle,
+        slave,
+        latest
+    };
+
+    struct OptionSpec
+    {
+        Option option;
+        const char* name;        // without the leading "--"
+        const char* valueName;   // null for a switch
+    };
+
+    struct CommandSpec
+    {
+        const char* name;        // "firmware list" for the two-word commands
+        const char* synopsis;    // the usage line after "zelmo "
+        const char* summary;
+        int minWords, maxWords;  // positional arguments; maxWords -1: no limit
+        std::initializer_list<Option> allowed;
+        std::initializer_list<Option> required;
+    };
+
+    /** The command table, in the order the help lists it. */
+    const std::vector<CommandSpec>& getCommands();
+
+    const OptionSpec& getOptionSpec (Option);
+
+    /** One option as given, in command-line order. */
+    struct GivenOption
+    {
+        Option option;
+        juce::String value;
+    };
+
+    /** A command line split into its command, its words and its options. When error is not
+        empty the line was unusable and nothing else should be trusted. */
+    struct CommandLine
+    {
+        const CommandSpec* command = nullptr;
+        juce::StringArray words;
+        juce::Array<GivenOption> options;    // in the order given: --mode and --mapping act in that order
+        bool helpWanted = false;
+        bool simulate = false;
+        juce::StringArray faults;            // from --simulate=FAULT[,FAULT...], possibly repeated
+        juce::String error;
+        juce::String helpTopic;              // "firmware" for "zelmo firmware --help"
+
+        bool has (Option) const;
+
+        /** The value of a single-valued option, empty when absent. */
+        juce::String get (Option) const;
+    };
+
+    /** Splits the arguments (without the program name). Never fails: problems land in error. */
+    CommandLine parseCommandLine (const juce::StringArray& arguments);
+
+    /** A product id as typed: optional sign and decimal digits only, within 32 bits. */
+    std::optional<int> parseProductId (const juce::String&);
+
+    /** "usage: zelmo ..." for a command, or the general one for null. */
+    juce::String getUsageLine (const CommandSpec*);
+
+    /** The text of --help: the whole tool, one command, or the commands under a topic word. */
+    juce::String getHelpText (const CommandSpec*, const juce::String& topic = {});
+}

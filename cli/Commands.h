@@ -1,0 +1,44 @@
+#pragma once
+
+#include "CommandLine.h"
+
+namespace cli
+{
+    class Simulation;
+
+    /** What every command gets: its command line and, with --simulate, the simulated controller. */
+    struct Context
+    {
+        const CommandLine& line;
+        Simulation* simulation = nullptr;
+    };
+
+    // One function per command; each returns the exit code.
+    int runPorts (const Context&);
+    int runIdentify (const Context&);
+    int runConfig (const Context&);
+    int runSend (const Context&);
+    int runSave (const Context&);
+    int runFirmwareList (const Context&);
+    int runFirmwareCheck (const Context&);
+    int runFlash (const Context&);
+    int runUpgrade (const Context&);
+
+    /** The failure text on stderr; exitFailed. */
+    int reportFailure (const juce::String& text);
+
+    /** A line that says more for people, then the failure text as the last line; exitFailed. */
+    int reportFailure (const juce::String& text, const juce::String& detail);
+
+    /** "zelmo: text" and the command's usage line on stderr; exitUsage. */
+    int reportUsageError (const CommandSpec*, const juce::String& text);
+
+    /** Bytes as upper-case hex pairs separated by blanks: "F0 1D 03 ...". */
+    juce::String toHexBytes (const juce::uint8* bytes, int count);
+
+    /** A path as typed, relative ones taken from the working folder. */
+    juce::File resolvePath (const juce::String& path);
+
+    /** --product as a number, or nullopt after a usage error was reported. */
+    std::optional<int> getProductOption (const Context&, int defaultId);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <upgrader/flashing/UpgradeLinkOwner.h>
+
+namespace cli
+{
+    /** Shows a flashing run on stderr: a bar redrawn in place (percentage, bytes, phase) when
+        stderr is a terminal, else one plain line per phase. */
+    class FlashReporter final : public orvex::UpgradeLinkOwner
+    {
+    public:
+        FlashReporter (int productId, bool drawBar);
+        ~FlashReporter() override;
+
+        int getProductId() const override { return productId; }
+        void setFlashProgress (int done, int total) override;
+        void setStatusText (const juce::String& text) override;
+
+        /** Ends the bar's line, so that what follows starts on a line of its own. */
+        void finish();
+
+        /** "[#######-------------]  35%  22016/63490 bytes  Installing..." */
+        static juce::String formatBar (int done, int total, const juce::String& phase, int width = 30);
+
+    private:
+        const int productId;
+        const bool drawBar;
+        int done = 0, total = 0;
+        juce::String phase;
+        bool barShown = false;
+
+        void redraw();
+    };
+}

@@ -1,0 +1,96 @@
+// zelmo: the editor's core on the command line.
+#include "Commands.h"
+#include "Console.h"
+#include "ConsoleDialogs.h"
+#include "PrivateSettingsFolder.h"
+#include "Simulation.h"
+
+#include <core/Veltro.h>
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+    using namespace cli;
+
+    struct CommandFunction
+    {
+        const char* name;
+        int (*run) (const Context&);
+    };
+
+    constexpr CommandFunction commandFunctions[] = {
+        { "ports",          runPorts },
+        { "identify",       runIdentify },
+        { "config",         runConfig },
+        { "send",           runSend },
+        { "save",           runSave },
+        { "firmware list",  runFirmwareList },
+        { "firmware check", runFirmwareCheck },
+        { "flash",          runFlash },
+        { "upgrade",        runUpgrade },
+    };
+
+    int runCommand (const CommandLine& line, const SimulatedBootloader::Faults& faults)
+    {
+        const juce::String name (line.command->name);
+
+        // With --simulate, flash finds the controller already in its upgrade mode; every
+        // other command finds it in normal mode.
+        std::unique_ptr<Simulation> simulation;
+
+        if (line.simulate)
+            simulation = std::make_unique<Simulation> (name == "flash", faults);
+
+        for (const auto& command : commandFunctions)
+            if (name == command.name)
+                return command.run ({ line, simulation.get() });
+
+        jassertfalse;
+        return exitUsage;
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto line = parseCommandLine (arguments);
+
+    if (line.helpWanted)
+    {
+        Console::out (getHelpText (line.command, line.helpTopic));
+        return exitOk;
+    }
+
+    if (line.error.isNotEmpty())
+        return reportUsageError (line.command, line.error);
+
+    SimulatedBootloader::Faults faults;
+
+    if (const auto result = Simulation::parseFaults (line.faults, faults); result.failed())
+        return reportUsageError (line.command, result.getErrorMessage());
+
+    const PrivateSettingsFolder settingsFolder;   // before Veltro exists, gone after it
+    int exitCode = exitFailed;
+
+    {
+        // The message loop turns during flashing waits and downloads; no window is ever opened.
+        const juce::ScopedJuceInitialiser_GUI juce;
+        ConsoleDialogs dialogs;
+        Dialogs::install (&dialogs);
+
+        exitCode = runCommand (line, faults);
+
+        // Veltro's end writes settings: into the private folder, or nowhere at all.
+        if (PrivateSettingsFolder::isSupported())
+            Veltro::deleteInstance();
+
+        Dialogs::install (nullptr);
+    }
+
+    return exitCode;
+}

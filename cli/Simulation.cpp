@@ -1,0 +1,132 @@
+#include "Simulation.h"
+
+#include "Commands.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace cli
+{
+    namespace
+    {
+        enum class FaultValue { none, count, milliseconds };
+
+        struct FaultSpec
+        {
+            const char* name;
+            FaultValue value;
+            void (*apply) (SimulatedBootloader::Faults&, int);
+        };
+
+        const FaultSpec faultSpecs[] = {
+            { "silent-connect", FaultValue::none,         [] (auto& f, int) { f.silentConnect = true; } },
+            { "silent-erase",   FaultValue::none,         [] (auto& f, int) { f.silentErase = true; } },
+            { "silent-block",   FaultValue::count,        [] (auto& f, int k) { f.silentBlock = k; } },
+            { "silent-reset",   FaultValue::none,         [] (auto& f, int) { f.silentReset = true; } },
+            { "power-cycle",    FaultValue::none,         [] (auto& f, int) { f.powerCycleReset = true; } },
+            { "latency",        FaultValue::milliseconds, [] (auto& f, int ms) { f.replyLatencyMs = ms; } },
+            { "corrupt-block",  FaultValue::count,        [] (auto& f, int k) { f.corruptBlock = k; } },
+        };
+
+        std::optional<int> parseCount (const juce::String& text)
+        {
+            if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+                return std::nullopt;
+
+            return text.getIntValue();
+        }
+    }
+
+    juce::Result Simulation::parseFaults (const juce::StringArray& names, SimulatedBootloader::Faults& faults)
+    {
+        for (const auto& given : names)
+        {
+            const auto name = given.trim().upToFirstOccurrenceOf ("=", false, false);
+            const bool hasValue = given.containsChar ('=');
+            const auto value = given.fromFirstOccurrenceOf ("=", false, false).trim();
+            const FaultSpec* spec = nullptr;
+
+            for (const auto& s : faultSpecs)
+                if (name == s.name)
+                    spec = &s;
+
+            if (spec == nullptr)
+                return juce::Result::fail ("unknown fault " + given.quoted() + "; faults: " + describeFaultNames());
+
+            if (spec->value == FaultValue::none)
+            {
+                if (hasValue)
+                    return juce::Result::fail ("the fault " + name + " takes no value");
+
+                spec->apply (faults, 0);
+                continue;
+            }
+
+            const auto number = parseCount (value);
+
+            if (! number.has_value())
+                return juce::Result::fail ("the fault " + name + " needs "
+                                           + (spec->value == FaultValue::count ? "a block number" : "a time in ms")
+                                           + ", as in " + name + "=" + (spec->value == FaultValue::count ? "2" : "20"));
+
+            spec->apply (faults, *number);
+        }
+
+        return juce::Result::ok();
+    }
+
+    juce::String Simulation::describeFaultNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& s : faultSpecs)
+            names.add (juce::String (s.name) + (s.value == FaultValue::count ? "=K" : s.value == FaultValue::milliseconds ? "=MS" : ""));
+
+        return names.joinIntoString (", ");
+    }
+
+    Simulation::Simulation (bool startInUpgradeMode, const SimulatedBootloader::Faults& faults)
+    {
+        MidiService::install (&service);
+
+        // Built in normal mode first, so the bootloader gets its faults before any port shows.
+        controller = std::make_unique<SimulatedController> (service, false);
+        controller->setUpgradeDeviceFactory ([faults] (VirtualMidiService& s, int upgradeInputPortId, SimulatedController& c)
+                                             {
+                                                 auto bootloader = std::make_unique<SimulatedBootloader> (s, upgradeInputPortId,
+                                                                                                          [&c] { c.returnToNormalMode(); });
+                                                 bootloader->setFaults (faults);
+                                                 return std::unique_ptr<VirtualMidiDevice> (std::move (bootloader));
+                                             });
+
+        if (startInUpgradeMode)
+            controller->enterUpgradeMode();
+    }
+
+    Simulation::~Simulation()
+    {
+        service.waitUntilDelivered();
+        controller.reset();
+        MidiService::install (nullptr);
+    }
+
+    juce::String Simulation::describeImage() const
+    {
+        std::vector<juce::uint8> image;
+
+        if (auto* bootloader = dynamic_cast<SimulatedBootloader*> (controller->getUpgradeDevice()))
+            image = bootloader->getImage();
+
+        const juce::SHA256 digest (image.data(), image.size());
+        return "simulated device: " + juce::String ((juce::int64) image.size()) + " bytes, sha256 "
+             + digest.toHexString().toLowerCase();
+    }
+
+    juce::String Simulation::describeLastConfiguration() const
+    {
+        // A send reaches the device on the sender's thread: it is there already.
+        if (const auto config = controller->getLastConfiguration())
+            return toHexBytes (config->bytes.data(), (int) config->bytes.size());
+
+        return "nothing";
+    }
+}

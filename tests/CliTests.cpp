@@ -1,0 +1,559 @@
+// The zelmo command-line tool, run as a user runs it: each test spawns the built binary
+// and reads its exit code, stdout and stderr. The parser's name rules are checked in-process.
+#include "PortNameMatch.h"
+#include "TestFirmwareServer.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+    struct CliResult
+    {
+        int exitCode = -1;
+        juce::String out, err;
+
+        juce::StringArray outLines() const { return juce::StringArray::fromLines (out.trimEnd()); }
+        juce::String lastOutLine() const   { return outLines()[outLines().size() - 1]; }
+        juce::String lastErrLine() const
+        {
+            const auto lines = juce::StringArray::fromLines (err.trimEnd());
+            return lines[lines.size() - 1];
+        }
+    };
+
+    /** The binary running with its own stdout and stderr pipes; several may run at once. */
+    class CliProcess
+    {
+    public:
+        explicit CliProcess (const juce::StringArray& arguments, const juce::File& workingFolder = {},
+                             const juce::String& configHome = {})
+        {
+            int outPipe[2], errPipe[2];
+
+            if (pipe (outPipe) != 0 || pipe (errPipe) != 0)
+                return;
+
+            std::vector<std::string> argv { ZELMO_CLI_PATH };
+
+            for (const auto& a : arguments)
+                argv.push_back (a.toStdString());
+
+            pid = fork();
+
+            if (pid == 0)
+            {
+                dup2 (outPipe[1], STDOUT_FILENO);
+                dup2 (errPipe[1], STDERR_FILENO);
+                close (outPipe[0]);
+                close (errPipe[0]);
+
+                if (const int devNull = open ("/dev/null", O_RDONLY); devNull >= 0)
+                    dup2 (devNull, STDIN_FILENO);
+
+                if (workingFolder != juce::File() && chdir (workingFolder.getFullPathName().toRawUTF8()) != 0)
+                    _exit (127);
+
+                if (configHome.isNotEmpty())
+                    setenv ("XDG_CONFIG_HOME", configHome.toRawUTF8(), 1);
+
+                std::vector<char*> raw;
+
+                for (auto& a : argv)
+                    raw.push_back (a.data());
+
+                raw.push_back (nullptr);
+                execv (raw[0], raw.data());
+                _exit (127);
+            }
+
+            close (outPipe[1]);
+            close (errPipe[1]);
+            outFd = outPipe[0];
+            errFd = errPipe[0];
+        }
+
+        CliResult wait()
+        {
+            CliResult result;
+            std::string out, err;
+
+            while (outFd >= 0 || errFd >= 0)
+            {
+                pollfd fds[2] = { { outFd, POLLIN, 0 }, { errFd, POLLIN, 0 } };
+
+                if (poll (fds, 2, -1) < 0)
+                    break;
+
+                readSome (fds[0], outFd, out);
+                readSome (fds[1], errFd, err);
+            }
+
+            int status = 0;
+
+            if (pid > 0 && waitpid (pid, &status, 0) == pid && WIFEXITED (status))
+                result.exitCode = WEXITSTATUS (status);
+
+            result.out = juce::String::fromUTF8 (out.data(), (int) out.size());
+            result.err = juce::String::fromUTF8 (err.data(), (int) err.size());
+            return result;
+        }
+
+    private:
+        pid_t pid = -1;
+        int outFd = -1, errFd = -1;
+
+        static void readSome (const pollfd& p, int& fd, std::string& into)
+        {
+            if (fd < 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                return;
+
+            char buffer[4096];
+            const auto n = read (fd, buffer, sizeof (buffer));
+
+            if (n > 0)
+            {
+                into.append (buffer, (size_t) n);
+                return;
+            }
+
+            close (fd);
+            fd = -1;
+        }
+    };
+
+    CliResult runCli (const juce::StringArray& arguments, const juce::File& workingFolder = {})
+    {
+        return CliProcess (arguments, workingFolder).wait();
+    }
+
+    /** A fresh folder for the files a test gives the tool or gets from it. */
+    struct CliTest : public testing::Test
+    {
+        ScopedTempFolder temp;
+
+        juce::File writeFile (const juce::String& name, const juce::String& text) const
+        {
+            const auto file = temp.getChildFile (name);
+            file.replaceWithText (text);
+            return file;
+        }
+
+        juce::File writeImage (const juce::String& name, const juce::MemoryBlock& data) const
+        {
+            const auto file = temp.getChildFile (name);
+            file.replaceWithData (data.getData(), data.getSize());
+            return file;
+        }
+    };
+
+    juce::MemoryBlock makeImage (int size, int seed)
+    {
+        juce::MemoryBlock data ((size_t) size);
+        juce::Random random (seed);
+
+        for (int i = 0; i < size; ++i)
+            data[(size_t) i] = (char) random.nextInt (256);
+
+        return data;
+    }
+
+    /** What the simulated bootloader holds after taking the image: whole blocks, the last
+        one padded with erased flash (0xFF). */
+    juce::String expectedDeviceLine (const juce::MemoryBlock& image)
+    {
+        auto padded = image;
+        const auto blocks = (padded.getSize() + 511) / 512;
+        const auto oldSize = padded.getSize();
+        padded.setSize (blocks * 512);
+        memset (static_cast<char*> (padded.getData()) + oldSize, 0xFF, padded.getSize() - oldSize);
+
+        return "simulated device: " + juce::String ((juce::int64) padded.getSize()) + " bytes, sha256 "
+             + juce::SHA256 (padded).toHexString().toLowerCase();
+    }
+
+    /** The worked example's message, with the given bytes changed. */
+    juce::String configHex (std::initializer_list<std::pair<int, int>> changes)
+    {
+        int bytes[40] = { 0xF0, 0x1D, 0x03, 0x00, 0x4E, 0x4E, 0, 0, 0, 0, 0, 0, 0, 0,
+                          0x17, 0x18, 0x14, 0x15, 0x10, 0x11, 0x12, 0x13, 0x0B };
+        bytes[39] = 0xF7;
+
+        for (const auto& [index, value] : changes)
+            bytes[index] = value;
+
+        juce::StringArray hex;
+
+        for (auto b : bytes)
+            hex.add (juce::String::toHexString (b).paddedLeft ('0', 2).toUpperCase());
+
+        return hex.joinIntoString (" ");
+    }
+
+    const std::initializer_list<std::pair<int, int>> liveBytes {
+        { 14, 0x28 }, { 15, 0x29 }, { 16, 0x2A }, { 17, 0x2B }, { 18, 0x2C }, { 19, 0x2D }, { 20, 0x2E }, { 21, 0x2F },
+        { 22, 0x09 }, { 29, 0x01 }
+    };
+
+    juce::String logicMappingFile()
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<map mode=\"Logic\" name=\"Logic\">\r\n  <controls>\r\n"
+               "    <control id=\"1\" kind=\"button\" chan=\"5\" value=\"60\"/>\r\n"
+               "    <control id=\"2\" kind=\"button\" chan=\"16\" value=\"127\"/>\r\n"
+               "    <control id=\"3\" kind=\"button\" chan=\"1\" value=\"86\"/>\r\n"
+               "    <control id=\"4\" kind=\"button\" chan=\"1\" value=\"95\"/>\r\n"
+               "    <control id=\"5\" kind=\"button\" chan=\"1\" value=\"91\"/>\r\n"
+               "    <control id=\"6\" kind=\"button\" chan=\"1\" value=\"92\"/>\r\n"
+               "    <control id=\"7\" kind=\"button\" chan=\"1\" value=\"93\"/>\r\n"
+               "    <control id=\"8\" kind=\"button\" chan=\"2\" value=\"0\"/>\r\n"
+               "  </controls>\r\n</map>\r\n";
+    }
+}
+
+//==============================================================================
+TEST_F (CliTest, ConfigPrintsTheWorkedExamples)
+{
+    const struct { juce::StringArray args; juce::String expected; } cases[] = {
+        { { "config" }, configHex ({}) },
+        { { "config", "--mode", "Live" }, configHex (liveBytes) },
+        { { "config", "--mode=Live", "--toggle", "--slave" },
+          configHex ({ { 14, 0x28 }, { 15, 0x29 }, { 16, 0x2A }, { 17, 0x2B }, { 18, 0x2C }, { 19, 0x2D }, { 20, 0x2E },
+                       { 21, 0x2F }, { 22, 0x09 }, { 23, 0x55 }, { 24, 0x01 }, { 29, 0x01 } }) },
+        { { "config", "--toggle", "--slave", "--mode", "GTR" }, configHex ({ { 23, 0x55 }, { 24, 0x01 } }) },
+        // Note keeps the bytes it finds and only changes the status nibble and the mode.
+        { { "config", "--mode", "Live", "--mode", "Note" },
+          configHex ({ { 14, 0x28 }, { 15, 0x29 }, { 16, 0x2A }, { 17, 0x2B }, { 18, 0x2C }, { 19, 0x2D }, { 20, 0x2E },
+                       { 21, 0x2F }, { 22, 0x09 }, { 29, 0x04 } }) },
+        { { "config", "--mode", "program" }, configHex ({ { 22, 0x0C }, { 29, 0x06 } }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto result = runCli (c.args);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (result.out, c.expected + "\n");
+    }
+}
+
+TEST_F (CliTest, MappingOptionLoadsTheFileAsTheEditorDoes)
+{
+    const auto logic = writeFile ("logic.zelmo", logicMappingFile());
+
+    // Channels and values from the file, Logic's status nibble and mode, Toggle kept.
+    const auto expected = configHex ({ { 6, 4 }, { 7, 15 }, { 13, 1 },
+                                       { 14, 60 }, { 15, 127 }, { 16, 86 }, { 17, 95 }, { 18, 91 }, { 19, 92 }, { 20, 93 },
+                                       { 21, 0 }, { 22, 0x09 }, { 23, 0x55 }, { 29, 0x02 } });
+
+    auto result = runCli ({ "config", "--toggle", "--mapping", "logic.zelmo" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, expected + "\n");
+
+    // Saving after the load writes the Logic tree with the file's numbers.
+    result = runCli ({ "save", "copy.zelmo", "--mapping", logic.getFullPathName() }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    const auto saved = juce::parseXML (temp.getChildFile ("copy.zelmo"));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("mode"), "Logic");
+    EXPECT_EQ (saved->getChildByName ("controls")->getChildElement (1)->getStringAttribute ("chan"), "16");
+
+    // A file that is not XML is refused with the editor's text and nothing on stdout.
+    writeFile ("broken.zelmo", "<map mode=\"Logic\"");
+    result = runCli ({ "config", "--mapping", "broken.zelmo" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.out, "");
+    EXPECT_EQ (result.lastErrLine(), "Could not load mapping data");
+
+    result = runCli ({ "config", "--mapping", "missing.zelmo" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.lastErrLine(), "Could not load mapping data");
+}
+
+TEST_F (CliTest, SaveWritesWhatSaveFileWouldWrite)
+{
+    const auto result = runCli ({ "save", "live.zelmo", "--mode", "Live", "--slave" }, temp.getFolder());
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto text = temp.getChildFile ("live.zelmo").loadFileAsString();
+    const auto lines = juce::StringArray::fromTokens (text, "\n", {});
+    ASSERT_GE (lines.size(), 14);
+    EXPECT_EQ (lines[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r");
+    EXPECT_EQ (lines[1], "\r");
+    EXPECT_EQ (lines[2], "<map mode=\"Live\" name=\"Ableton Live\">\r");
+    EXPECT_EQ (lines[4], "    <control id=\"1\" kind=\"button\" chan=\"1\" value=\"23\"/>\r");
+    EXPECT_EQ (lines[11], "    <control id=\"8\" kind=\"button\" chan=\"1\" value=\"19\"/>\r");
+    EXPECT_TRUE (text.endsWith ("</map>\r\n"));
+
+    // A folder that does not exist: the editor's text, nothing written.
+    const auto failed = runCli ({ "save", "no/such/folder/x.zelmo" }, temp.getFolder());
+    EXPECT_EQ (failed.exitCode, 1);
+    EXPECT_EQ (failed.lastErrLine(), "Failed to write mapping file");
+}
+
+TEST_F (CliTest, IdentifyNamesModels)
+{
+    const auto result = runCli ({ "identify", "V-Larno MIDI 1", "  v larno  ", "Dralm Kor RT", "Olvenbrak 2T hmz",
+                                  "Olvenbrak 2", "USB Audio Device", "" });
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, "81\tV-Larno\n81\tV-Larno\n130\tDralmKor RT\n133\tOlvenbrak 2T (TamBlore VII)\n"
+                           "2000\tUnknown\n2000\tUnknown\n2000\tUnknown\n");
+}
+
+TEST_F (CliTest, SimulatedControllerShowsItsPortsAndTakesTheConfiguration)
+{
+    auto result = runCli ({ "--simulate", "ports" });
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, "out\tV-Larno MIDI 1\t81\tV-Larno\nin\tV-Larno MIDI 1\t81\tV-Larno\n");
+
+    // flash finds the controller in its upgrade mode instead.
+    result = runCli ({ "ports", "--simulate" });
+    EXPECT_EQ (result.exitCode, 0);
+
+    // A part of the name is enough; the device reports what it received.
+    result = runCli ({ "send", "--port", "larno", "--mode", "Live", "--simulate" });
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, "Done!\n");
+    EXPECT_TRUE (result.err.contains ("simulated device received: " + configHex (liveBytes))) << result.err;
+
+    result = runCli ({ "send", "--port", "Orvex", "--simulate" });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.out, "");
+    EXPECT_TRUE (result.err.contains ("\"V-Larno MIDI 1\"")) << result.err;
+}
+
+TEST_F (CliTest, FirmwareCheckTellsWhy)
+{
+    writeImage ("v_larno_v1.04.bin", makeImage (1000, 1));
+    writeImage ("V_Larno_big.bin", makeImage (63488, 2));
+    writeImage ("V_Larno_edge.bin", makeImage (63487, 3));
+    writeImage ("v_larno_small.bin", makeImage (511, 4));
+    writeImage ("firmware.bin", makeImage (1000, 5));
+
+    const struct { juce::StringArray args; int exitCode; juce::String lastErr; } cases[] = {
+        { { "firmware", "check", "v_larno_v1.04.bin", "--product", "81" }, 0, {} },
+        { { "firmware", "check", "V_Larno_edge.bin", "--product", "81" }, 0, {} },
+        { { "firmware", "check", "V_Larno_big.bin", "--product", "81" }, 1, "Firmware Error!" },
+        { { "firmware", "check", "v_larno_small.bin", "--product", "81" }, 1, "Firmware Error!" },
+        { { "firmware", "check", "firmware.bin", "--product", "81" }, 1, "Not the matching firmware!" },
+        { { "firmware", "check", "firmware.bin", "--product", "170" }, 0, {} },
+        { { "firmware", "check", "absent.bin", "--product", "81" }, 1, "Firmware Error!" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto result = runCli (c.args, temp.getFolder());
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
+        EXPECT_EQ (result.out, "");
+
+        if (c.lastErr.isNotEmpty())
+            EXPECT_EQ (result.lastErrLine(), c.lastErr);
+    }
+}
+
+TEST_F (CliTest, FirmwareListReadsTheServer)
+{
+    temp.getChildFile ("firmware.xml").replaceWithText (
+        "<firmwares>"
+        "<fw pid=\"81\" name=\"V-Larno\" version=\"1.04\" fw=\"v_larno/v_larno_v1.04.bin\"/>"
+        "<fw pid=\"130\" name=\"DralmKor RT\" version=\"2.10\" fw=\"dralm/dralm_kor_rt_v2.10.bin\"/>"
+        "<fw pid=\"81\" name=\"V-Larno\" version=\"1.03\" fw=\"v_larno/v_larno_v1.03.bin\"/>"
+        "</firmwares>");
+
+    TestFirmwareServer server (temp.getFolder());
+    ASSERT_TRUE (server.isRunning());
+    const auto base = server.getBaseUrl();
+
+    auto result = runCli ({ "firmware", "list", "--product", "81", "--server", base });
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, "V-Larno v1.04\t" + base + "v_larno/v_larno_v1.04.bin\n"
+                           "V-Larno v1.03\t" + base + "v_larno/v_larno_v1.03.bin\n");
+
+    result = runCli ({ "firmware", "list", "--product", "117", "--server", base });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.out, "");
+    EXPECT_EQ (result.lastErrLine(), "No firmware matches in the server, please try again manually!");
+
+    result = runCli ({ "firmware", "list", "--product", "2000", "--server", base });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.lastErrLine(), "Cannot fetch firmware details for Unknown product");
+
+    result = runCli ({ "firmware", "list", "--product", "81", "--server", server.getBaseUrl ("status/404") });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.lastErrLine(), "The firmware server is currently unavailable.");
+}
+
+TEST_F (CliTest, FlashAndUpgradeLeaveTheImageInTheSimulatedDevice)
+{
+    const auto image = makeImage (1300, 7);
+    writeImage ("v_larno_v1.05.bin", image);
+
+    auto result = runCli ({ "flash", "v_larno_v1.05.bin", "--port", "Orvex firmware upgrade", "--simulate" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.lastOutLine(), expectedDeviceLine (image));
+    // stderr is not a terminal here: one plain line per phase.
+    for (auto* phase : { "Connecting...", "Erasing...", "Installing...", "Resetting..." })
+        EXPECT_TRUE (result.err.contains (juce::String (phase) + "\n")) << phase;
+
+    result = runCli ({ "upgrade", "v_larno_v1.05.bin", "--port", "V-Larno", "--simulate" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.lastOutLine(), expectedDeviceLine (image));
+
+    // A file whose name does not fit the device is refused before the device is touched.
+    writeImage ("other.bin", image);
+    result = runCli ({ "upgrade", "other.bin", "--port", "V-Larno", "--simulate" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.lastErrLine(), "Not the matching firmware!");
+    EXPECT_EQ (result.lastOutLine(), "simulated device: 0 bytes, sha256 " + juce::SHA256 (juce::MemoryBlock()).toHexString());
+}
+
+TEST_F (CliTest, UpgradeLatestDownloadsTheServersFirstEntry)
+{
+    const auto newest = makeImage (2048, 11);
+    temp.getChildFile ("files").createDirectory();
+    writeImage ("files/v_larno_v2.bin", newest);
+    writeImage ("files/v_larno_v1.bin", makeImage (1024, 12));
+    temp.getChildFile ("firmware.xml").replaceWithText (
+        "<firmwares>"
+        "<fw pid=\"81\" name=\"V-Larno\" version=\"2\" fw=\"files/v_larno_v2.bin\"/>"
+        "<fw pid=\"81\" name=\"V-Larno\" version=\"1\" fw=\"files/v_larno_v1.bin\"/>"
+        "</firmwares>");
+
+    TestFirmwareServer server (temp.getFolder());
+    ASSERT_TRUE (server.isRunning());
+
+    const auto result = runCli ({ "upgrade", "--latest", "--port", "V-Larno MIDI 1", "--server", server.getBaseUrl(), "--simulate" });
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.lastOutLine(), expectedDeviceLine (newest));
+}
+
+TEST_F (CliTest, FaultsEndWithTheFlashingRunsText)
+{
+    writeImage ("v_larno_v1.bin", makeImage (1536, 21));
+
+    const struct { const char* fault; int exitCode; const char* lastErr; } cases[] = {
+        { "silent-connect", 1, "Could not connect to hardware" },
+        { "silent-erase", 1, "Could not erase existing firmware" },
+        { "corrupt-block=1", 1, "Could not write new firmware" },
+        { "power-cycle", 1, "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect" },
+        { "silent-reset", 0, nullptr },      // no answer to reset counts as success
+        { "latency=40", 0, nullptr },
+    };
+
+    // The time-outs are the protocol's own (6 to 12 s), so the cases run side by side.
+    std::vector<std::unique_ptr<CliProcess>> running;
+
+    for (const auto& c : cases)
+        running.push_back (std::make_unique<CliProcess> (juce::StringArray { "flash", "v_larno_v1.bin", "--port", "orvex",
+                                                                            "--simulate=" + juce::String (c.fault) },
+                                                         temp.getFolder()));
+
+    for (size_t i = 0; i < running.size(); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.fault);
+        const auto result = running[i]->wait();
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
+
+        if (c.lastErr != nullptr)
+            EXPECT_EQ (result.lastErrLine(), c.lastErr);
+
+        EXPECT_TRUE (result.lastOutLine().startsWith ("simulated device: ")) << result.out;
+    }
+}
+
+TEST_F (CliTest, UsageErrorsExitWithTwo)
+{
+    const juce::StringArray cases[] = {
+        {},
+        { "frobnicate" },
+        { "identify" },
+        { "config", "extra" },
+        { "config", "--port", "x" },
+        { "config", "--mode", "Bogus" },
+        { "config", "--mode" },
+        { "config", "--toggle=yes" },
+        { "send" },
+        { "save" },
+        { "firmware" },
+        { "firmware", "list" },
+        { "firmware", "list", "--product", "eighty-one" },
+        { "firmware", "list", "--product", "81", "--server", "http://example.com/" },
+        { "firmware", "check", "x.bin" },
+        { "flash", "x.bin" },
+        { "flash", "x.bin", "--port", "a", "--port", "b" },
+        { "upgrade", "--port", "x" },
+        { "upgrade", "x.bin", "--latest", "--port", "x" },
+        { "ports", "--simulate=melt" },
+        { "flash", "x.bin", "--port", "p", "--simulate=silent-block" },
+    };
+
+    for (const auto& args : cases)
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        const auto result = runCli (args);
+        EXPECT_EQ (result.exitCode, 2);
+        EXPECT_EQ (result.out, "");
+        EXPECT_TRUE (result.lastErrLine().startsWith ("usage: zelmo")) << result.err;
+    }
+
+    for (const juce::StringArray& args : { juce::StringArray { "--help" }, { "send", "--help" }, { "firmware", "-h" } })
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        const auto result = runCli (args);
+        EXPECT_EQ (result.exitCode, 0);
+        EXPECT_TRUE (result.out.contains ("usage: zelmo")) << result.out;
+    }
+}
+
+TEST_F (CliTest, LeavesTheEditorsSettingsAlone)
+{
+    const auto configHome = temp.getChildFile ("config");
+    configHome.createDirectory();
+
+    const auto result = CliProcess ({ "config", "--mode", "Logic" }, {}, configHome.getFullPathName()).wait();
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (configHome.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+//==============================================================================
+TEST (CliPortNames, ExactFirstThenOneUniquePart)
+{
+    const juce::StringArray ports { "V-Larno MIDI 1", "V-Larno MIDI 10", "USB Audio Device", "Orvex firmware upgrade",
+                                    "Orvex firmware upgrade" };
+
+    const struct { const char* wanted; const char* found; const char* errorPart; } cases[] = {
+        { "V-Larno MIDI 1", "V-Larno MIDI 1", nullptr },        // exact, though it is also a part of another
+        { "midi 10", "V-Larno MIDI 10", nullptr },
+        { "usb", "USB Audio Device", nullptr },
+        { "firmware", "Orvex firmware upgrade", nullptr },      // one name listed twice is one port
+        { "v-larno", nullptr, "\"V-Larno MIDI 1\", \"V-Larno MIDI 10\"" },
+        { "v-larno midi 1 ", nullptr, "no MIDI output" },
+        { "Drum", nullptr, "there are: \"V-Larno MIDI 1\"" },
+        { "", nullptr, "no MIDI output" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.wanted);
+        const auto match = cli::findPortByName (ports, c.wanted, "output");
+
+        if (c.found != nullptr)
+        {
+            EXPECT_EQ (match.name, c.found);
+            EXPECT_EQ (ports[match.index], c.found);
+        }
+        else
+        {
+            EXPECT_EQ (match.index, -1);
+            EXPECT_TRUE (match.error.contains (c.errorPart)) << match.error;
+        }
+    }
+}
