@@ -214,10 +214,12 @@ namespace cli
 
                 if (spec == nullptr || line.command == nullptr || ! isAllowed (*line.command, spec->option))
                 {
-                    if (spec != nullptr && line.command != nullptr)
-                        fail ("--" + name + " is not an option of " + juce::String (line.command->name));
-                    else
+                    if (spec == nullptr)
                         fail ("unknown option " + ("--" + name).quoted());
+                    else if (line.command == nullptr)
+                        fail ("--" + name + " goes after the command");
+                    else
+                        fail ("--" + name + " is not an option of " + juce::String (line.command->name));
 
                     if (spec != nullptr && spec->valueName != nullptr && ! hasInlineValue)
                         ++i;   // skip its value, so it is not taken for a word
