@@ -38,8 +38,8 @@ namespace cli
         const char* synopsis;    // the usage line after "zelmo "
         const char* summary;
         int minWords, maxWords;  // positional arguments; maxWords -1: no limit
-        std::initializer_list<Option> allowed;
-        std::initializer_list<Option> required;
+        std::vector<Option> allowed;
+        std::vector<Option> required;
     };
 
     /** The command table, in the order the help lists it. */

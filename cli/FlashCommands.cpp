@@ -59,7 +59,7 @@ namespace cli
 
             const auto result = link.flashFirmware();
             link.closeDevices();
-            reporter.finish();
+            reporter.finish (result.wasOk());
 
             if (result.failed())
                 return reportFailure (result.getErrorMessage());

@@ -33,8 +33,16 @@ namespace cli
             Console::err (text);
     }
 
-    void FlashReporter::finish()
+    void FlashReporter::finish (bool succeeded)
     {
+        if (barShown && succeeded)
+        {
+            // The run counts three phase steps beyond the image and reports none after reset.
+            done = total;
+            phase = "Done";
+            redraw();
+        }
+
         if (barShown)
             Console::errRaw ("\n");
 

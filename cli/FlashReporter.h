@@ -16,8 +16,9 @@ namespace cli
         void setFlashProgress (int done, int total) override;
         void setStatusText (const juce::String& text) override;
 
-        /** Ends the bar's line, so that what follows starts on a line of its own. */
-        void finish();
+        /** Ends the bar's line, so that what follows starts on a line of its own; a run that
+            succeeded shows its bar full. */
+        void finish (bool succeeded = false);
 
         /** "[#######-------------]  35%  22016/63490 bytes  Installing..." */
         static juce::String formatBar (int done, int total, const juce::String& phase, int width = 30);

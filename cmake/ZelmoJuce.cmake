@@ -28,6 +28,7 @@ target_compile_definitions (zelmo_juce
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        JUCE_DISABLE_JUCE_VERSION_PRINTING=1
         $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
         $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 

@@ -265,7 +265,7 @@ TEST_F (CliTest, MappingOptionLoadsTheFileAsTheEditorDoes)
     EXPECT_EQ (saved->getChildByName ("controls")->getChildElement (1)->getStringAttribute ("chan"), "16");
 
     // A file that is not XML is refused with the editor's text and nothing on stdout.
-    writeFile ("broken.zelmo", "<map mode=\"Logic\"");
+    writeFile ("broken.zelmo", "<map mode=\"Logic\"><controls></map>");
     result = runCli ({ "config", "--mapping", "broken.zelmo" }, temp.getFolder());
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_EQ (result.out, "");
@@ -354,7 +354,9 @@ TEST_F (CliTest, FirmwareCheckTellsWhy)
         EXPECT_EQ (result.out, "");
 
         if (c.lastErr.isNotEmpty())
+        {
             EXPECT_EQ (result.lastErrLine(), c.lastErr);
+        }
     }
 }
 
@@ -463,7 +465,9 @@ TEST_F (CliTest, FaultsEndWithTheFlashingRunsText)
         EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
 
         if (c.lastErr != nullptr)
+        {
             EXPECT_EQ (result.lastErrLine(), c.lastErr);
+        }
 
         EXPECT_TRUE (result.lastOutLine().startsWith ("simulated device: ")) << result.out;
     }
