@@ -93,8 +93,6 @@ int main()
     QuietOwner owner;
 
     std::printf ("flash_bench: %zu-byte image, %d blocks, %d runs per case (median)\n", imageSize, blocks, runsPerCase);
-    std::printf ("  the run's own pauses (4 x %d ms = %.0f ms) are in the wall time, not in the floor\n",
-                 timings.phasePauseMs, pausesMs);
 
     auto allOk = true;
 
@@ -132,6 +130,13 @@ int main()
 
         std::printf ("  latency %.0f ms: wall %.1f ms, %d blocks, floor %.1f ms (%d x %.0f ms + handover %.1f ms), ratio %.2f\n",
                      latencyMs, wall, blocks, floor, blocks, latencyMs, handover, wall / floor);
+
+        // What the wall time holds beyond the floor: the protocol's fixed pauses, the latency
+        // of the three command replies, and the rest (waits, delivery, scheduling).
+        const auto commandReplies = 3 * latencyMs;
+        const auto rest = wall - floor - pausesMs - commandReplies;
+        std::printf ("      beyond the floor: pauses %.0f ms, command replies %.0f ms, other %.1f ms (%.2f ms per reply)\n",
+                     pausesMs, commandReplies, rest, rest / (blocks + 3));
     }
 
     file.deleteFile();

@@ -62,11 +62,12 @@ namespace orvex
 
         private:
             // A turn of JUCE's loop sleeps a whole millisecond when nothing is queued, so the
-            // loop is turned every few milliseconds and the mark polled finely in between.
-            // Repaints still run well above the display's rate.
+            // loop is turned once per display frame, and the mark is watched in between:
+            // yielding for the first milliseconds, where replies normally land, then in
+            // short sleeps so that a silent bootloader costs no CPU.
             static constexpr double loopTurnIntervalMs = 16.0;
+            static constexpr double spinMs = 3.0;
             static constexpr std::chrono::microseconds pollInterval { 100 };
-            static constexpr double spinMs = 0.5;
 
             const FlashTimings& timings;
             double lastTurnMs = -1.0e9;
