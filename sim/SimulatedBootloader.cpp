@@ -19,6 +19,17 @@ SimulatedBootloader::SimulatedBootloader (VirtualMidiService& s, int upgradeInpu
     frame.reserve (blockFrameSize);
 }
 
+SimulatedController::UpgradeDeviceFactory SimulatedBootloader::makeFactory (const Faults& faults)
+{
+    return [faults] (VirtualMidiService& service, int upgradeInputPortId, SimulatedController& controller) -> std::unique_ptr<VirtualMidiDevice>
+    {
+        auto bootloader = std::make_unique<SimulatedBootloader> (service, upgradeInputPortId,
+                                                                 [&controller] { controller.returnToNormalMode(); });
+        bootloader->setFaults (faults);
+        return bootloader;
+    };
+}
+
 void SimulatedBootloader::setFaults (const Faults& f)
 {
     const std::lock_guard<std::mutex> guard (lock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimulatedController.h"
 #include "VirtualMidiDevice.h"
 #include "VirtualMidiService.h"
 
@@ -50,6 +51,10 @@ public:
     /** Replies go to the given input port of the service. onReset runs after the reset
         reply has been delivered (the controller's return to normal mode). */
     SimulatedBootloader (VirtualMidiService&, int upgradeInputPortId, std::function<void()> onReset = {});
+
+    /** A SimulatedController upgrade-device factory: a bootloader with these faults that
+        sends the controller back to normal mode after each reset. */
+    static SimulatedController::UpgradeDeviceFactory makeFactory (const Faults&);
 
     void setFaults (const Faults&);
     Faults getFaults() const;

@@ -2,4 +2,5 @@
 # Bootloader, so a ThreadSanitizer run picks them with -R '^(Flashing|Bootloader)'.
 target_sources (zelmo_tests PRIVATE
     FlashingTests.cpp
-    BootloaderTests.cpp)
+    BootloaderTests.cpp
+    BootloaderControllerTests.cpp)
