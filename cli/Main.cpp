@@ -62,7 +62,7 @@ int main (int argc, char* argv[])
 
     if (line.helpWanted)
     {
-        Console::out (getHelpText (line.command, line.helpTopic));
+        Console::out (getHelpText (line.command, line.helpTopic).trimEnd());
         return exitOk;
     }
 

@@ -104,7 +104,7 @@ namespace cli
 
     Simulation::~Simulation()
     {
-        service.waitUntilDelivered();
+        // Replies still queued (a long latency fault) are dropped: no input is open any more.
         controller.reset();
         MidiService::install (nullptr);
     }
