@@ -90,13 +90,7 @@ namespace cli
 
         // Built in normal mode first, so the bootloader gets its faults before any port shows.
         controller = std::make_unique<SimulatedController> (service, false);
-        controller->setUpgradeDeviceFactory ([faults] (VirtualMidiService& s, int upgradeInputPortId, SimulatedController& c)
-                                             {
-                                                 auto bootloader = std::make_unique<SimulatedBootloader> (s, upgradeInputPortId,
-                                                                                                          [&c] { c.returnToNormalMode(); });
-                                                 bootloader->setFaults (faults);
-                                                 return std::unique_ptr<VirtualMidiDevice> (std::move (bootloader));
-                                             });
+        controller->setUpgradeDeviceFactory (SimulatedBootloader::makeFactory (faults));
 
         if (startInUpgradeMode)
             controller->enterUpgradeMode();
