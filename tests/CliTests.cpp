@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,12 +33,17 @@ namespace
     class CliProcess
     {
     public:
+        /** errToTerminal: stderr is a pseudo-terminal, as in an interactive shell. */
         explicit CliProcess (const juce::StringArray& arguments, const juce::File& workingFolder = {},
-                             const juce::String& configHome = {})
+                             const juce::String& configHome = {}, bool errToTerminal = false)
         {
             int outPipe[2], errPipe[2];
 
-            if (pipe (outPipe) != 0 || pipe (errPipe) != 0)
+            if (pipe (outPipe) != 0)
+                return;
+
+            if (errToTerminal ? openpty (&errPipe[0], &errPipe[1], nullptr, nullptr, nullptr) != 0
+                              : pipe (errPipe) != 0)
                 return;
 
             std::vector<std::string> argv { ZELMO_CLI_PATH };
@@ -471,6 +477,20 @@ TEST_F (CliTest, FaultsEndWithTheFlashingRunsText)
 
         EXPECT_TRUE (result.lastOutLine().startsWith ("simulated device: ")) << result.out;
     }
+}
+
+TEST_F (CliTest, ProgressBarOnATerminal)
+{
+    writeImage ("v_larno_v1.bin", makeImage (1300, 31));
+
+    const auto result = CliProcess ({ "flash", "v_larno_v1.bin", "--port", "orvex", "--simulate" },
+                                    temp.getFolder(), {}, true).wait();
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+
+    // Redrawn in place: percentage, bytes and phase, ending full.
+    EXPECT_TRUE (result.err.contains ("\r[############------------------]  39%  512/1303 bytes  Installing...")) << result.err;
+    EXPECT_TRUE (result.err.contains ("100%  1303/1303 bytes  Done")) << result.err;
+    EXPECT_TRUE (result.err.contains ("Erasing...\x1b[K")) << result.err;
 }
 
 TEST_F (CliTest, UsageErrorsExitWithTwo)
