@@ -205,18 +205,24 @@ TEST (FirmwareIndex, StatusCodesAndRedirects)
     });
 }
 
-TEST (FirmwareIndex, SilentBrokenOrOversizedAnswers)
+TEST (FirmwareIndex, SilentServersAreBoundedByTheTimeOuts)
 {
     expectTexts ({
         { "hang", unavailable },                // accepts and never answers
         { "stall/0", unavailable },             // the headers, but never the body
+        { "after/1/hang", noConnection },       // the probe passes, the fetch meets silence
+        { "after/1/stall/60", noConnection },   // the body stops half-way
+    });
+}
+
+TEST (FirmwareIndex, BrokenOrOversizedBodies)
+{
+    expectTexts ({
         { "empty", noConnection },
         { "malformed", noConnection },
-        { "huge/2000000", noConnection },       // over the 1 MiB cap, length announced
-        { "huge-unsized/2000000", noConnection },
-        { "short/40", noConnection },           // the connection drops mid-body
-        { "after/1/hang", noConnection },
-        { "after/1/stall/60", noConnection },
+        { "after/1/huge/2000000", noConnection },           // over the 1 MiB cap, length announced
+        { "after/1/huge-unsized/2000000", noConnection },
+        { "short/40", noConnection },                       // the connection drops mid-body
     });
 }
 
