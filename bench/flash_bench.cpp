@@ -12,7 +12,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace
@@ -66,6 +68,40 @@ namespace
         service.removePort (inputId);
         return elapsed;
     }
+
+    /** How late the simulated line delivers a reply beyond its set latency, on average:
+        the environment's share of the waiting, which no wait strategy can remove. */
+    double measureDeliveryLatenessMs (VirtualMidiService& service, double latencyMs, int replies)
+    {
+        struct Probe final : public juce::MidiInputCallback
+        {
+            std::atomic<double> arrivedMs { 0.0 };
+            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override { arrivedMs = nowMs(); }
+        };
+
+        Probe probe;
+        const auto inputId = service.addInput ("Probe");
+        auto input = service.openInput (service.getInputNames().indexOf ("Probe"), probe);
+        input->start();
+
+        double totalLateness = 0.0;
+
+        for (int i = 0; i < replies; ++i)
+        {
+            probe.arrivedMs = 0.0;
+            const auto sentMs = nowMs();
+            service.sendToInput (inputId, juce::MidiMessage (0x9F, 0x01, 0x00), latencyMs);
+
+            while (probe.arrivedMs.load() == 0.0)
+                std::this_thread::yield();
+
+            totalLateness += probe.arrivedMs.load() - sentMs - latencyMs;
+        }
+
+        input.reset();
+        service.removePort (inputId);
+        return totalLateness / replies;
+    }
 }
 
 int main()
@@ -92,7 +128,7 @@ int main()
     const auto pausesMs = 4.0 * timings.phasePauseMs;
     QuietOwner owner;
 
-    std::printf ("flash_bench: %zu-byte image, %d blocks, %d runs per case (median)\n", imageSize, blocks, runsPerCase);
+    std::printf ("flash_bench: %zu-byte image, %d blocks, %d runs per case (medians)\n", imageSize, blocks, runsPerCase);
 
     auto allOk = true;
 
@@ -102,7 +138,7 @@ int main()
         faults.replyLatencyMs = latencyMs;
         bootloader.setFaults (faults);
 
-        std::vector<double> walls, handovers;
+        std::vector<double> walls, handovers, lateness;
 
         for (int run = 0; run < runsPerCase; ++run)
         {
@@ -122,21 +158,27 @@ int main()
             }
 
             handovers.push_back (measureHandoverMs (service, image));
+            lateness.push_back (measureDeliveryLatenessMs (service, latencyMs, blocks));
         }
 
         const auto wall = median (walls);
         const auto handover = median (handovers);
         const auto floor = blocks * latencyMs + handover;
 
-        std::printf ("  latency %.0f ms: wall %.1f ms, %d blocks, floor %.1f ms (%d x %.0f ms + handover %.1f ms), ratio %.2f\n",
-                     latencyMs, wall, blocks, floor, blocks, latencyMs, handover, wall / floor);
+        const auto bestWall = *std::min_element (walls.begin(), walls.end());
+        const auto bestFloor = blocks * latencyMs + *std::min_element (handovers.begin(), handovers.end());
+
+        std::printf ("  latency %.0f ms: wall %.1f ms, %d blocks, floor %.1f ms (%d x %.0f ms + handover %.1f ms), ratio %.2f"
+                     " (best run: wall %.1f ms, ratio %.2f)\n",
+                     latencyMs, wall, blocks, floor, blocks, latencyMs, handover, wall / floor, bestWall, bestWall / bestFloor);
 
         // What the wall time holds beyond the floor: the protocol's fixed pauses, the latency
         // of the three command replies, and the rest (waits, delivery, scheduling).
         const auto commandReplies = 3 * latencyMs;
         const auto rest = wall - floor - pausesMs - commandReplies;
-        std::printf ("      beyond the floor: pauses %.0f ms, command replies %.0f ms, other %.1f ms (%.2f ms per reply)\n",
-                     pausesMs, commandReplies, rest, rest / (blocks + 3));
+        std::printf ("      beyond the floor: pauses %.0f ms, command replies %.0f ms, other %.1f ms (%.2f ms per reply,"
+                     " of which the simulated line delivers %.2f ms late)\n",
+                     pausesMs, commandReplies, rest, rest / (blocks + 3), median (lateness));
     }
 
     file.deleteFile();

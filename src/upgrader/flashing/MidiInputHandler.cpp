@@ -40,10 +40,6 @@ namespace orvex
                         turnMessageLoop();
                         lastTurnMs = now();
                     }
-                    else if (now() - start < spinMs)
-                    {
-                        std::this_thread::yield();
-                    }
                     else
                     {
                         std::this_thread::sleep_for (pollInterval);
@@ -62,11 +58,9 @@ namespace orvex
 
         private:
             // A turn of JUCE's loop sleeps a whole millisecond when nothing is queued, so the
-            // loop is turned once per display frame, and the mark is watched in between:
-            // yielding for the first milliseconds, where replies normally land, then in
-            // short sleeps so that a silent bootloader costs no CPU.
+            // loop is turned once per display frame and the mark is watched in short sleeps in
+            // between. (Spinning with yields was tried: on a busy machine it answers later.)
             static constexpr double loopTurnIntervalMs = 16.0;
-            static constexpr double spinMs = 3.0;
             static constexpr std::chrono::microseconds pollInterval { 100 };
 
             const FlashTimings& timings;
