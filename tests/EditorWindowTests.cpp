@@ -96,9 +96,21 @@ namespace
             pumpMessages (100);
         }
 
-        void typeKey (const juce::String& key)
+        // Types a key into the window; with a target, that component holds the focus inside it.
+        void typeKey (const juce::String& key, juce::Component* target = nullptr)
         {
             runTool ({ "xdotool", "windowfocus", "--sync", windowId });
+
+            if (target != nullptr)
+            {
+                target->grabKeyboardFocus();
+                ASSERT_TRUE (target->hasKeyboardFocus (false));
+            }
+            else
+            {
+                ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), window.get());
+            }
+
             runTool ({ "xdotool", "key", "--clearmodifiers", key });
             pumpMessages (100);
         }
@@ -170,8 +182,24 @@ TEST_F (AppEditorWindowTest, ClickSelectsAndTheKeysWorkFromTheStart)
     EXPECT_EQ (liveConfig[7], 11);
 
     // R, typed with the button focused, resets the mapping.
-    typeKey ("r");
+    auto& focusedButton = panel().getControlSection().getButton (0, 1);
+    typeKey ("r", &focusedButton);
     EXPECT_EQ (liveConfig[7], 0);
     EXPECT_EQ (panel().getChannelSelector().getSelectedId(), 1);
     EXPECT_EQ (panel().getSelectedButton()->getControlId(), 2);
+
+    // F1 with the button focused: the key passes the panel once, so one About box opens.
+    typeKey ("F1", &focusedButton);
+    ASSERT_TRUE (findWindow ("About V-Larno Zelmo").isNotEmpty());
+    const auto boxes = juce::StringArray::fromLines (runTool ({ "xdotool", "search", "--onlyvisible", "--name",
+                                                                "^About V-Larno Zelmo$" }));
+    EXPECT_EQ (boxes.size(), 1);
+
+    int dialogsOpen = 0;
+
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr)
+            ++dialogsOpen;
+
+    EXPECT_EQ (dialogsOpen, 1);
 }

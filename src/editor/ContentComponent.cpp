@@ -9,6 +9,8 @@
 #include <model/ConfigMessage.h>
 #include <model/ValueLabels.h>
 
+#include <utility>
+
 namespace
 {
     constexpr int panelWidth = 864;
@@ -188,6 +190,7 @@ void ContentComponent::drawArtwork (juce::Graphics& g)
 
 bool ContentComponent::keyPressed (const juce::KeyPress& key)
 {
+    keyPassedPanel = true;
     handleKey (key);
 
     // Never consumed, so Escape and every other key reach the main window.
@@ -245,12 +248,13 @@ public:
 
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
     {
-        // A key typed while a widget of the panel had the focus already passed the panel.
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        // A key typed while a widget of the panel had the focus travels up through the panel
+        // first, and this listener is next in line. Asking for the focus here would not do:
+        // the About box that F1 opened may hold it by now.
+        if (std::exchange (panel.keyPassedPanel, false))
+            return false;
 
-        if (focused == nullptr || (focused != &panel && ! panel.isParentOf (focused)))
-            panel.handleKey (key);
-
+        panel.handleKey (key);
         return false;
     }
 

@@ -74,9 +74,10 @@ private:
 
     // Right after start (and after a click on the bare window) the window itself holds the
     // key focus, so R and F1 would never reach the panel: this listener on the window hands
-    // them over when no widget of the panel has the focus.
+    // over the keys that did not come through the panel.
     class WindowKeys;
     std::unique_ptr<WindowKeys> windowKeys;
+    bool keyPassedPanel = false;   // set by keyPressed, cleared by the window's listener next in line
 
     void handleKey (const juce::KeyPress&);
 
