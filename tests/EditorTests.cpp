@@ -671,6 +671,7 @@ TEST_F (ChooserTest, ChooserListsTheAcceptedOutputPorts)
     EXPECT_EQ (chooser.getConnectButton().getBounds(), juce::Rectangle<int> (90, 160, 100, 30));
     EXPECT_EQ (chooser.getConnectButton().getButtonText(), "Connect");
     EXPECT_EQ (chooser.getCancelButton().getButtonText(), "Cancel");
+    EXPECT_FALSE (chooser.getDeviceList().getTitle().isEmpty());   // announced by screen readers
 
     // A change of selection is the chosen name at once.
     choose (chooser.getDeviceList(), 2);
