@@ -1,5 +1,7 @@
 #include "MappingFile.h"
 
+#include "StrictXml.h"
+
 #include <model/ModelIds.h>
 
 namespace
@@ -87,15 +89,9 @@ juce::ValueTree MappingFile::read (const juce::File& source)
     if (! readCapped (source, maxFileSize, data))
         return {};
 
-    // Parsed from text, not from the file, so a document cannot pull in other files. Our files
-    // carry no document type; one that does is refused, as JUCE's entity expansion recurses
-    // without limit on a self-referring entity and would bring the program down.
+    // Parsed from text, not from the file, so a document cannot pull in other files.
     const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return {};
-
-    const auto xml = juce::XmlDocument::parse (text);
+    const auto xml = StrictXml::parse (text);
 
     if (xml == nullptr)
         return {};
