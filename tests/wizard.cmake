@@ -1,1 +1,4 @@
-# tests of this area: target_sources (zelmo_tests PRIVATE ...)
+# the upgrade wizard and its choosers, driven through the dialog seam
+target_sources (zelmo_tests PRIVATE
+    ChooserTests.cpp
+    WizardTests.cpp)

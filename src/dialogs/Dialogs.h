@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <optional>
+
 /** Everything that asks the user something or tells them something in a window of its own:
     alerts, file choosers and modal choosers. The default shows JUCE's dialogs; tests
     install a scripted one that answers and records what was shown. */
@@ -20,6 +23,10 @@ public:
         bool resizable = false;
         bool cornerResizer = false;
         std::optional<juce::Colour> background;
+
+        /** Asked before the close button or Escape closes the dialog; false keeps it open
+            (a step of its content is still running). Unset: it always closes. */
+        std::function<bool()> mayClose;
     };
 
     virtual ~Dialogs() = default;

@@ -1,5 +1,49 @@
 #include "JuceDialogs.h"
 
+namespace
+{
+    /** LaunchOptions' own window, except that it asks mayClose before the close button or
+        Escape hides it: hiding a modal window that deletes itself would delete its content
+        under a step that is still running in a nested message loop. */
+    class GuardedDialogWindow final : public juce::DialogWindow
+    {
+    public:
+        GuardedDialogWindow (const Dialogs::DialogOptions& options, juce::DialogWindow::LaunchOptions& launch)
+            : juce::DialogWindow (launch.dialogTitle, launch.dialogBackgroundColour, launch.escapeKeyTriggersCloseButton, true,
+                                  launch.componentToCentreAround != nullptr
+                                      ? juce::Component::getApproximateScaleFactorForComponent (launch.componentToCentreAround)
+                                      : 1.0f),
+              mayClose (options.mayClose)
+        {
+            if (launch.content.willDeleteObject())
+                setContentOwned (launch.content.release(), true);
+            else
+                setContentNonOwned (launch.content.release(), true);
+
+            centreAroundComponent (launch.componentToCentreAround, getWidth(), getHeight());
+            setResizable (launch.resizable, launch.useBottomRightCornerResizer);
+            setUsingNativeTitleBar (launch.useNativeTitleBar);
+        }
+
+        void closeButtonPressed() override
+        {
+            if (! mayClose || mayClose())
+                setVisible (false);
+        }
+
+        bool escapeKeyPressed() override
+        {
+            if (mayClose && ! mayClose())
+                return true;   // swallowed: the dialog stays
+
+            return juce::DialogWindow::escapeKeyPressed();
+        }
+
+    private:
+        std::function<bool()> mayClose;
+    };
+}
+
 void JuceDialogs::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                                const juce::String& buttonText, bool async)
 {
@@ -42,11 +86,22 @@ void JuceDialogs::fillLaunchOptions (const DialogOptions& options, juce::DialogW
         launch.dialogBackgroundColour = *options.background;
 }
 
-int JuceDialogs::runModalDialog (const DialogOptions& options)
+std::unique_ptr<juce::DialogWindow> JuceDialogs::createWindow (const DialogOptions& options)
 {
     juce::DialogWindow::LaunchOptions launch;
     fillLaunchOptions (options, launch);
-    return launch.runModal();
+
+    if (! options.mayClose)
+        return std::unique_ptr<juce::DialogWindow> (launch.create());
+
+    return std::make_unique<GuardedDialogWindow> (options, launch);
+}
+
+int JuceDialogs::runModalDialog (const DialogOptions& options)
+{
+    auto* window = createWindow (options).release();
+    window->enterModalState (true, nullptr, true);   // deletes itself when dismissed, as LaunchOptions does
+    return window->runModalLoop();
 }
 
 void JuceDialogs::launchAsyncDialog (const DialogOptions& options)

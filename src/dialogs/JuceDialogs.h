@@ -19,4 +19,7 @@ public:
 
     /** Fills launch options with what a DialogOptions stands for. */
     static void fillLaunchOptions (const DialogOptions&, juce::DialogWindow::LaunchOptions&);
+
+    /** The window that shows a DialogOptions, not yet modal; it honours mayClose. */
+    static std::unique_ptr<juce::DialogWindow> createWindow (const DialogOptions&);
 };

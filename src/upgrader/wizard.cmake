@@ -1,1 +1,5 @@
-# target_sources (zelmo_core PRIVATE ...)
+# the upgrade wizard and its choosers
+target_sources (zelmo_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/DeviceSelectComponent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FirmwareSelectComponent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FirmwareUpgradeComponent.cpp)

@@ -27,9 +27,7 @@ const ScriptedDialogs::Shown* ScriptedDialogs::lastMessage() const
 
 int ScriptedDialogs::runRealDialog (const DialogOptions& options, std::function<void (juce::Component&)> act)
 {
-    juce::DialogWindow::LaunchOptions launch;
-    JuceDialogs::fillLaunchOptions (options, launch);
-    std::unique_ptr<juce::DialogWindow> window (launch.create());
+    auto window = JuceDialogs::createWindow (options);
     juce::Component::SafePointer<juce::Component> content (options.content);
 
     juce::MessageManager::callAsync ([content, act]

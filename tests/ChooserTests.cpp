@@ -1,0 +1,224 @@
+// The upgrader's two choosers: the port list and its clean-up, the version list and the
+// URL it yields, the layout, and the buttons and Escape in the real modal dialog.
+#include <ScriptedDialogs.h>
+#include <VirtualMidiService.h>
+#include <upgrader/DeviceSelectComponent.h>
+#include <upgrader/FirmwareIndex.h>
+#include <upgrader/FirmwareSelectComponent.h>
+
+#include <gtest/gtest.h>
+
+using namespace orvex;
+
+namespace
+{
+    struct ChooserTest : ::testing::Test
+    {
+        VirtualMidiService service;
+
+        ChooserTest()  { MidiService::install (&service); }
+        ~ChooserTest() override
+        {
+            MidiService::install (nullptr);
+            setFirmwareServerBaseUrl ({});
+        }
+
+        Dialogs::DialogOptions optionsFor (juce::Component& content)
+        {
+            Dialogs::DialogOptions options;
+            options.title = "Chooser";
+            options.content = &content;
+            return options;
+        }
+
+        static juce::ValueTree makeIndex (std::initializer_list<std::array<const char*, 3>> entries)
+        {
+            juce::ValueTree tree ("firmwares");
+
+            for (const auto& e : entries)
+            {
+                juce::ValueTree entry ("firmware");
+                entry.setProperty ("pid", 81, nullptr)
+                     .setProperty ("name", e[0], nullptr)
+                     .setProperty ("version", e[1], nullptr)
+                     .setProperty ("fw", e[2], nullptr);
+                tree.appendChild (entry, nullptr);
+            }
+
+            return tree;
+        }
+
+        static void pressKey (juce::Component& content, const juce::KeyPress& key)
+        {
+            auto* peer = content.getTopLevelComponent()->getPeer();
+            ASSERT_NE (peer, nullptr);
+            peer->handleKeyPress (key);
+        }
+    };
+}
+
+TEST_F (ChooserTest, PortNamesDropRepeatsAndBlanksAndKeepTheSystemOrder)
+{
+    for (auto name : { "V-Larno MIDI 1", "", "USB Audio Device", "   ", "V-Larno MIDI 1", "v-larno midi 1" })
+    {
+        service.addInput (name);
+        service.addOutput (juce::String ("out ") + name);
+    }
+
+    EXPECT_EQ (getMidiPortNames (false), juce::StringArray ({ "V-Larno MIDI 1", "USB Audio Device", "v-larno midi 1" }));
+    EXPECT_EQ (getMidiPortNames (true), juce::StringArray ({ "out V-Larno MIDI 1", "out ", "out USB Audio Device",
+                                                             "out    ", "out v-larno midi 1" }));
+}
+
+TEST_F (ChooserTest, DeviceChooserListsInputsFirstPreselectedAndLaysOutAt300By200)
+{
+    service.addOutput ("Only An Output");
+    service.addInput ("Dralm Kor R");
+    service.addInput ("V-Larno MIDI 1");
+    service.addInput ("Dralm Kor R");
+
+    DeviceSelectComponent chooser;
+    EXPECT_EQ (chooser.getName(), "DeviceSelectComponent");
+    EXPECT_EQ (chooser.getComboBox().getNumItems(), 2);
+    EXPECT_EQ (chooser.getComboBox().getItemId (1), 2);
+    EXPECT_EQ (chooser.getDeviceName(), "Dralm Kor R");
+    EXPECT_EQ (chooser.getProduct(), 94);
+
+    chooser.getComboBox().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (chooser.getDeviceName(), "V-Larno MIDI 1");
+    EXPECT_EQ (chooser.getProduct(), 81);
+
+    EXPECT_EQ (chooser.getBounds(), juce::Rectangle<int> (0, 0, 300, 200));
+    EXPECT_EQ (chooser.getComboBox().getBounds(), juce::Rectangle<int> (8, 76, 284, 24));
+    EXPECT_EQ (chooser.getOkButton().getBounds(), juce::Rectangle<int> (90, 160, 100, 30));
+    EXPECT_EQ (chooser.getCancelButton().getBounds(), juce::Rectangle<int> (190, 160, 100, 30));
+
+    // Another size follows the same rules.
+    chooser.setSize (400, 120);
+    EXPECT_EQ (chooser.getComboBox().getBounds(), juce::Rectangle<int> (8, 36, 384, 24));
+    EXPECT_EQ (chooser.getOkButton().getBounds(), juce::Rectangle<int> (190, 80, 100, 30));
+}
+
+TEST_F (ChooserTest, DeviceChooserWithoutInputsIsEmptyAndOkStillConfirmsAnUnknownName)
+{
+    DeviceSelectComponent chooser;
+    EXPECT_EQ (chooser.getComboBox().getNumItems(), 0);
+
+    const auto result = ScriptedDialogs::runRealDialog (optionsFor (chooser), [&] (juce::Component&)
+    {
+        chooser.getOkButton().triggerClick();
+    });
+
+    EXPECT_EQ (result, 1);
+    EXPECT_EQ (chooser.getDeviceName(), "");
+    EXPECT_EQ (chooser.getProduct(), 2000);
+}
+
+TEST_F (ChooserTest, DeviceChooserButtonsAndEscapeGiveTheirModalResults)
+{
+    service.addInput ("USB Audio Device");
+    service.addInput ("V-Larno MIDI 1");
+
+    struct Case { const char* what; std::function<void (DeviceSelectComponent&)> act; int expected; juce::String name; };
+    const Case cases[] = {
+        { "pick the second and OK", [] (DeviceSelectComponent& c)
+          {
+              c.getComboBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+              c.getOkButton().triggerClick();
+          }, 1, "V-Larno MIDI 1" },
+        { "Cancel", [] (DeviceSelectComponent& c) { c.getCancelButton().triggerClick(); }, 0, "USB Audio Device" },
+        { "Escape", [] (DeviceSelectComponent& c) { pressKey (c, juce::KeyPress (juce::KeyPress::escapeKey)); }, 0, "USB Audio Device" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DeviceSelectComponent chooser;
+        chooser.setCancelPauseMs (0);
+
+        EXPECT_EQ (ScriptedDialogs::runRealDialog (optionsFor (chooser), [&] (juce::Component&) { c.act (chooser); }), c.expected);
+        EXPECT_EQ (chooser.getDeviceName(), c.name);
+    }
+}
+
+TEST_F (ChooserTest, ButtonsOutsideADialogDoNothing)
+{
+    service.addInput ("V-Larno MIDI 1");
+    DeviceSelectComponent devices;
+    devices.setCancelPauseMs (0);
+    devices.buttonClicked (&devices.getOkButton());
+    devices.buttonClicked (&devices.getCancelButton());
+
+    FirmwareSelectComponent versions (makeIndex ({ { "V-Larno", "1.04", "a.bin" } }));
+    versions.buttonClicked (&versions.getOkButton());
+    versions.buttonClicked (&versions.getCancelButton());
+
+    EXPECT_EQ (devices.getDeviceName(), "V-Larno MIDI 1");
+}
+
+TEST_F (ChooserTest, VersionChooserListsEntriesAsNameVVersionFirstPreselected)
+{
+    FirmwareSelectComponent chooser (makeIndex ({ { "V-Larno", "1.04", "v_larno/v_larno_v1.04.bin" },
+                                                  { "V-Larno", "1.05 beta", "v_larno/v_larno_v1.05.bin" } }));
+
+    EXPECT_EQ (chooser.getName(), "DeviceSelectComponent");
+    ASSERT_EQ (chooser.getComboBox().getNumItems(), 2);
+    EXPECT_EQ (chooser.getComboBox().getItemText (0), "V-Larno v1.04");
+    EXPECT_EQ (chooser.getComboBox().getItemText (1), "V-Larno v1.05 beta");
+    EXPECT_EQ (chooser.getComboBox().getItemId (1), 2);
+    EXPECT_EQ (chooser.getComboBox().getSelectedItemIndex(), 0);
+
+    EXPECT_EQ (chooser.getComboBox().getBounds(), juce::Rectangle<int> (8, 76, 284, 24));
+    EXPECT_EQ (chooser.getOkButton().getBounds(), juce::Rectangle<int> (90, 160, 100, 30));
+    EXPECT_EQ (chooser.getCancelButton().getBounds(), juce::Rectangle<int> (190, 160, 100, 30));
+}
+
+TEST_F (ChooserTest, SelectedUrlIsTheBaseUrlFollowedByTheEntrysFwText)
+{
+    setFirmwareServerBaseUrl ("http://127.0.0.1:8123/fw/");
+
+    FirmwareSelectComponent chooser (makeIndex ({ { "V-Larno", "1.03", "v_larno_v1.03.bin" },
+                                                  { "V-Larno", "1.04", "v_larno/v_larno_v1.04.bin" },
+                                                  { "V-Larno", "1.05", "v_larno_v1.05.bin" } }));
+
+    EXPECT_EQ (chooser.getSelectedFirmwareUrl().toString (false), "http://127.0.0.1:8123/fw/v_larno_v1.03.bin");
+
+    chooser.getComboBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (chooser.getSelectedFirmwareUrl().toString (false), "http://127.0.0.1:8123/fw/v_larno/v_larno_v1.04.bin");
+
+    chooser.getComboBox().setSelectedId (0, juce::dontSendNotification);
+    EXPECT_TRUE (chooser.getSelectedFirmwareUrl().isEmpty());
+
+    FirmwareSelectComponent empty (juce::ValueTree ("firmwares"));
+    EXPECT_EQ (empty.getComboBox().getNumItems(), 0);
+    EXPECT_TRUE (empty.getSelectedFirmwareUrl().isEmpty());
+}
+
+TEST_F (ChooserTest, VersionChooserButtonsAndEscapeGiveTheirModalResults)
+{
+    setFirmwareServerBaseUrl ("http://127.0.0.1:8123/");
+
+    struct Case { const char* what; std::function<void (FirmwareSelectComponent&)> act; int expected; };
+    const Case cases[] = {
+        { "pick the second and OK", [] (FirmwareSelectComponent& c)
+          {
+              c.getComboBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+              c.getOkButton().triggerClick();
+          }, 1 },
+        { "Cancel", [] (FirmwareSelectComponent& c) { c.getCancelButton().triggerClick(); }, 0 },
+        { "Escape", [] (FirmwareSelectComponent& c) { pressKey (c, juce::KeyPress (juce::KeyPress::escapeKey)); }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FirmwareSelectComponent chooser (makeIndex ({ { "V-Larno", "1.04", "a.bin" }, { "V-Larno", "1.05", "b.bin" } }));
+
+        EXPECT_EQ (ScriptedDialogs::runRealDialog (optionsFor (chooser), [&] (juce::Component&) { c.act (chooser); }), c.expected);
+
+        if (c.expected == 1)
+        {
+            EXPECT_EQ (chooser.getSelectedFirmwareUrl().toString (false), "http://127.0.0.1:8123/b.bin");
+        }
+    }
+}

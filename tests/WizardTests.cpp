@@ -1,0 +1,990 @@
+// The upgrade wizard driven as a user would: the real dialog through the dialog seam, the
+// real choosers, the simulated controller behind the MIDI seam and the test firmware server.
+// Each step button is pressed only when it is enabled.
+#include <ScriptedDialogs.h>
+#include <SimulatedBootloader.h>
+#include <SimulatedController.h>
+#include <TestFirmwareServer.h>
+#include <VirtualMidiService.h>
+#include <upgrader/DeviceSelectComponent.h>
+#include <upgrader/FirmwareIndex.h>
+#include <upgrader/FirmwareSelectComponent.h>
+#include <upgrader/FirmwareUpgradeComponent.h>
+#include <upgrader/flashing/MidiInputHandler.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace orvex;
+using Wizard = FirmwareUpgradeComponent;
+using Bytes = std::vector<juce::uint8>;
+
+namespace
+{
+    const juce::String alreadyInUpgradeMode ("It looks like your device is already in firmware upgrade mode. \n"
+                                             "Please turn off and turn on the device and try again.");
+    const juce::String notUpgradable ("This device is not able to be upgraded by this software.");
+
+    /** Keeps the bytes of every message sent to a virtual output. */
+    class Recorder final : public VirtualMidiDevice
+    {
+    public:
+        void handleMessage (int, const juce::MidiMessage& m) override
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            messages.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+        }
+
+        std::vector<Bytes> get() const
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return messages;
+        }
+
+    private:
+        mutable std::mutex lock;
+        std::vector<Bytes> messages;
+    };
+
+    Bytes makeImage (size_t size, int seed)
+    {
+        Bytes bytes (size);
+        juce::Random random (seed);
+
+        for (auto& b : bytes)
+            b = (juce::uint8) random.nextInt (256);
+
+        return bytes;
+    }
+
+    juce::File writeFile (const juce::File& file, const Bytes& bytes)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (bytes.data(), bytes.size());
+        return file;
+    }
+
+    Wizard::Timings quickTimings()
+    {
+        Wizard::Timings t;
+        t.connectWaitMs = t.eraseSettleMs = t.activatePauseMs = t.afterFlashMs = 0;
+        t.afterSuccessMs = t.beforeIdleMs = t.afterIdleMs = t.closeSettleMs = 0;
+        return t;
+    }
+
+    FlashTimings quickFlashTimings()
+    {
+        FlashTimings t;
+        t.sliceMs = 1.0;   // a missing reply costs 180 ms, a missing block acknowledgement 360 ms
+        return t;
+    }
+
+    juce::String titleOf (Wizard& w)
+    {
+        auto* dialog = w.findParentComponentOfClass<juce::DialogWindow>();
+        return dialog != nullptr ? dialog->getName() : juce::String ("(no dialog)");
+    }
+
+    /** "10000": which step buttons are enabled. */
+    std::string enabledSteps (Wizard& w)
+    {
+        std::string s;
+
+        for (int i = 0; i < Wizard::numSteps; ++i)
+            s += w.getStepButton (i).isEnabled() ? '1' : '0';
+
+        return s;
+    }
+
+    void click (Wizard& w, int step)
+    {
+        auto& button = w.getStepButton (step);
+
+        if (! button.isEnabled())
+        {
+            ADD_FAILURE() << "step button " << button.getButtonText() << " is disabled";
+            return;
+        }
+
+        w.buttonClicked (&button);
+    }
+
+    void pressKey (juce::Component& c, const juce::KeyPress& key)
+    {
+        if (auto* peer = c.getTopLevelComponent()->getPeer())
+            peer->handleKeyPress (key);
+        else
+            ADD_FAILURE() << "no window";
+    }
+
+    /** A device chooser answered by picking this port (it must be listed) and pressing OK. */
+    ScriptedDialogs::ModalScript chooseDevice (const juce::String& name, juce::StringArray* listed = nullptr)
+    {
+        return [name, listed] (const Dialogs::DialogOptions& options)
+        {
+            EXPECT_EQ (options.title, "Choose Your Orvex Device");
+
+            return ScriptedDialogs::runRealDialog (options, [name, listed] (juce::Component& content)
+            {
+                auto& chooser = dynamic_cast<DeviceSelectComponent&> (content);
+                auto& box = chooser.getComboBox();
+
+                if (listed != nullptr)
+                    for (int i = 0; i < box.getNumItems(); ++i)
+                        listed->add (box.getItemText (i));
+
+                if (name.isNotEmpty())
+                {
+                    bool found = false;
+
+                    for (int i = 0; i < box.getNumItems(); ++i)
+                        if (box.getItemText (i) == name)
+                            found = true, box.setSelectedItemIndex (i, juce::sendNotificationSync);
+
+                    EXPECT_TRUE (found) << name << " is not offered";
+                }
+
+                chooser.getOkButton().triggerClick();
+            });
+        };
+    }
+
+    ScriptedDialogs::ModalScript cancelDevice()
+    {
+        return [] (const Dialogs::DialogOptions& options)
+        {
+            return ScriptedDialogs::runRealDialog (options, [] (juce::Component& content)
+            {
+                auto& chooser = dynamic_cast<DeviceSelectComponent&> (content);
+                chooser.setCancelPauseMs (0);
+                chooser.getCancelButton().triggerClick();
+            });
+        };
+    }
+
+    ScriptedDialogs::ModalScript chooseVersion (int index, juce::StringArray* listed = nullptr)
+    {
+        return [index, listed] (const Dialogs::DialogOptions& options)
+        {
+            EXPECT_EQ (options.title, "Firmware Version");
+
+            return ScriptedDialogs::runRealDialog (options, [index, listed] (juce::Component& content)
+            {
+                auto& chooser = dynamic_cast<FirmwareSelectComponent&> (content);
+
+                if (listed != nullptr)
+                    for (int i = 0; i < chooser.getComboBox().getNumItems(); ++i)
+                        listed->add (chooser.getComboBox().getItemText (i));
+
+                chooser.getComboBox().setSelectedItemIndex (index, juce::sendNotificationSync);
+                chooser.getOkButton().triggerClick();
+            });
+        };
+    }
+
+    struct WizardTest : ::testing::Test
+    {
+        VirtualMidiService service;
+        ScriptedDialogs dialogs;
+        std::unique_ptr<SimulatedController> controller;
+        ScopedTempFolder folder;
+        std::unique_ptr<TestFirmwareServer> server;
+        Bytes version104 = makeImage (1024, 104), version105 = makeImage (1536, 105), otherProduct = makeImage (512, 117);
+
+        WizardTest()  { MidiService::install (&service); }
+
+        ~WizardTest() override
+        {
+            controller.reset();
+            MidiService::install (nullptr);
+            setFirmwareServerBaseUrl ({});
+            Wizard::setServiceMode (false);
+        }
+
+        /** The simulated V-Larno, whose upgrade mode is the simulated bootloader. */
+        SimulatedController& addController()
+        {
+            controller = std::make_unique<SimulatedController> (service);
+            controller->setUpgradeDeviceFactory ([] (VirtualMidiService& s, int inputId, SimulatedController& c)
+            {
+                return std::make_unique<SimulatedBootloader> (s, inputId, [&c] { c.returnToNormalMode(); });
+            });
+            return *controller;
+        }
+
+        SimulatedBootloader* bootloader() const
+        {
+            return controller != nullptr ? dynamic_cast<SimulatedBootloader*> (controller->getUpgradeDevice()) : nullptr;
+        }
+
+        /** Two versions for the V-Larno and one for another product, unless another index is given. */
+        void startServer (const juce::String& index = {})
+        {
+            const auto root = folder.getChildFile ("server");
+            writeFile (root.getChildFile ("v_larno/v_larno_v1.04.bin"), version104);
+            writeFile (root.getChildFile ("v_larno/v_larno_v1.05.bin"), version105);
+            writeFile (root.getChildFile ("quorrel/quorrel_d_v3.00.bin"), otherProduct);
+            root.getChildFile ("firmware.xml").replaceWithText (index.isNotEmpty() ? index : juce::String (
+                "<firmwares>\n"
+                "  <firmware pid=\"81\" name=\"V-Larno\" version=\"1.04\" fw=\"v_larno/v_larno_v1.04.bin\"/>\n"
+                "  <firmware pid=\"117\" name=\"Quorrel D\" version=\"3.00\" fw=\"quorrel/quorrel_d_v3.00.bin\"/>\n"
+                "  <firmware pid=\"81\" name=\"V-Larno\" version=\"1.05\" fw=\"v_larno/v_larno_v1.05.bin\"/>\n"
+                "</firmwares>\n"));
+
+            server = std::make_unique<TestFirmwareServer> (root);
+            ASSERT_TRUE (server->isRunning());
+            setFirmwareServerBaseUrl (server->getBaseUrl());
+        }
+
+        enum class CloseBy { closeButton, escapeKey };
+
+        /** Opens the wizard in its real dialog, lets drive act on it while the dialog's modal
+            loop turns, then closes it as the user would. Returns the dialog's result. */
+        int runWizard (std::function<void (Wizard&)> drive, bool useServer = true, CloseBy closeBy = CloseBy::closeButton)
+        {
+            dialogs.modalScripts.push_back ([drive, closeBy] (const Dialogs::DialogOptions& options)
+            {
+                return ScriptedDialogs::runRealDialog (options, [drive, closeBy] (juce::Component& content)
+                {
+                    auto& wizard = dynamic_cast<Wizard&> (content);
+                    wizard.setTimings (quickTimings());
+                    wizard.setFlashTimings (quickFlashTimings());
+                    drive (wizard);
+
+                    if (closeBy == CloseBy::escapeKey)
+                        pressKey (wizard, juce::KeyPress (juce::KeyPress::escapeKey));
+                    else
+                        wizard.getTopLevelComponent()->userTriedToCloseWindow();
+                });
+            });
+
+            return runWizardDialogModal (81, nullptr, false, useServer);
+        }
+
+        /** Connect to the simulated V-Larno, Erase, and Activate its upgrade port. */
+        void connectEraseActivate (Wizard& w)
+        {
+            dialogs.modalScripts.push_back (chooseDevice (SimulatedController::normalPortName));
+            click (w, 0);
+            click (w, 1);
+            dialogs.modalScripts.push_back (chooseDevice (SimulatedController::upgradePortName));
+            click (w, 2);
+            EXPECT_EQ (enabledSteps (w), "01110");
+        }
+
+        std::vector<ScriptedDialogs::Shown> shownOf (ScriptedDialogs::Kind kind) const
+        {
+            std::vector<ScriptedDialogs::Shown> result;
+
+            for (const auto& s : dialogs.shown)
+                if (s.kind == kind)
+                    result.push_back (s);
+
+            return result;
+        }
+    };
+
+    void expectMessage (const ScriptedDialogs::Shown* shown, juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+    {
+        ASSERT_NE (shown, nullptr) << "no message was shown; expected " << title;
+        EXPECT_EQ (shown->icon, icon);
+        EXPECT_EQ (shown->title, title);
+        EXPECT_EQ (shown->text, text);
+    }
+
+    void expectIdle (Wizard& w)
+    {
+        EXPECT_EQ (enabledSteps (w), "10000");
+        EXPECT_EQ (w.getCurrentStep(), -1);
+        EXPECT_EQ (w.getProgress(), 0.0);
+        EXPECT_EQ (w.getStatusText(), "Firmware Upgrade");
+        EXPECT_EQ (w.getDeviceName(), "");
+        EXPECT_EQ (w.getUpgradePortName(), "");
+    }
+}
+
+//==============================================================================
+TEST_F (WizardTest, ServerModeUpgradesTheSimulatedControllerWithTheChosenVersion)
+{
+    addController();
+    startServer();
+    juce::StringArray versions;
+
+    const auto result = runWizard ([&] (Wizard& w)
+    {
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade");
+        EXPECT_EQ (enabledSteps (w), "10000");
+
+        dialogs.modalScripts.push_back (chooseDevice ("V-Larno MIDI 1"));
+        click (w, 0);
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade: V-Larno");
+        EXPECT_EQ (enabledSteps (w), "11000");
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.2);
+
+        click (w, 1);
+        EXPECT_TRUE (controller->isInUpgradeMode());
+        EXPECT_EQ (enabledSteps (w), "11100");
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.4);
+
+        dialogs.modalScripts.push_back (chooseDevice ("Orvex firmware upgrade"));
+        click (w, 2);
+        EXPECT_EQ (enabledSteps (w), "01110");
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.6);
+        EXPECT_EQ (w.getUpgradePortName(), "Orvex firmware upgrade");
+
+        dialogs.modalScripts.push_back (chooseVersion (1, &versions));
+        click (w, 3);
+        EXPECT_EQ (enabledSteps (w), "00111");
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.8);
+        ASSERT_NE (w.getLink(), nullptr);
+        EXPECT_EQ (w.getLink()->getFirmwareSize(), version105.size());
+        EXPECT_FALSE (w.getFirmwareFile().exists()) << "the download is not left behind";
+
+        click (w, 4);
+        expectIdle (w);
+    });
+
+    EXPECT_EQ (result, 0);
+    EXPECT_EQ (versions, juce::StringArray ({ "V-Larno v1.04", "V-Larno v1.05" }));
+    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    EXPECT_EQ (dialogs.messages().size(), 1u);
+
+    ASSERT_NE (bootloader(), nullptr);
+    EXPECT_EQ (bootloader()->getImage(), version105);
+    EXPECT_FALSE (controller->isInUpgradeMode()) << "the reset restarts it into its firmware";
+    EXPECT_EQ (server->getRequests(), juce::StringArray ({ "/firmware.xml", "/firmware.xml", "/v_larno/v_larno_v1.05.bin" }));
+}
+
+TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
+{
+    addController();
+    startServer();
+    const auto refused = writeFile (folder.getChildFile ("firmware.bin"), version104);
+    const auto matching = writeFile (folder.getChildFile ("V_Larno_v1.06.bin"), version105);
+
+    runWizard ([&] (Wizard& w)
+    {
+        connectEraseActivate (w);
+
+        w.keyPressed (juce::KeyPress ('m'));
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade [M]");
+        EXPECT_EQ (w.getStepButton (3).getButtonText(), "Select Version") << "texts stay";
+        EXPECT_FALSE (w.isUsingServer());
+
+        dialogs.openAnswers.push_back (refused);
+        click (w, 3);
+        expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Load File", "Not the matching firmware!");
+        EXPECT_EQ (enabledSteps (w), "00110");
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.6);
+        EXPECT_EQ (w.getFirmwareFile(), refused);
+        EXPECT_EQ (w.getLink()->getFirmwareSize(), 0u);
+
+        dialogs.openAnswers.push_back (matching);
+        click (w, 3);
+        EXPECT_EQ (enabledSteps (w), "00111");
+        EXPECT_EQ (w.getFirmwareFile(), matching);
+
+        click (w, 4);
+        expectIdle (w);
+
+        // Connect brings server mode back.
+        dialogs.modalScripts.push_back (cancelDevice());
+        click (w, 0);
+        EXPECT_TRUE (w.isUsingServer());
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade");
+    });
+
+    const auto choosers = shownOf (ScriptedDialogs::Kind::openFile);
+    ASSERT_EQ (choosers.size(), 2u);
+    EXPECT_EQ (choosers[0].title, "Choose The Firmware File");
+    EXPECT_EQ (choosers[0].patterns, "*.bin");
+    EXPECT_TRUE (server->getRequests().isEmpty()) << "file mode asks the server nothing";
+    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    ASSERT_NE (bootloader(), nullptr);
+    EXPECT_EQ (bootloader()->getImage(), version105);
+}
+
+TEST_F (WizardTest, AnIndexWithoutEntriesForTheProductFallsBackToTheFileChooser)
+{
+    addController();
+    startServer ("<firmwares><firmware pid=\"117\" name=\"Quorrel D\" version=\"3.00\" fw=\"quorrel/quorrel_d_v3.00.bin\"/></firmwares>");
+    const auto matching = writeFile (folder.getChildFile ("v_larno_v1.04.bin"), version104);
+
+    runWizard ([&] (Wizard& w)
+    {
+        connectEraseActivate (w);
+        dialogs.openAnswers.push_back (matching);
+        click (w, 3);
+        EXPECT_EQ (enabledSteps (w), "00111");
+        EXPECT_EQ (w.getLink()->getFirmwareSize(), version104.size());
+    });
+
+    EXPECT_EQ (shownOf (ScriptedDialogs::Kind::openFile).size(), 1u);
+    EXPECT_TRUE (dialogs.messages().empty()) << "the fetch's failure text is not shown";
+    EXPECT_EQ (shownOf (ScriptedDialogs::Kind::modal).size(), 3u) << "wizard and two device choosers, no version chooser";
+}
+
+//==============================================================================
+TEST_F (WizardTest, ConnectRecognisesTheModelOrSaysWhyNot)
+{
+    struct Case { juce::String port; juce::String title; juce::String message; std::string enabled; };
+    const Case cases[] = {
+        { "V-Larno MIDI 1",           "Firmware Upgrade: V-Larno",     {},                   "11000" },
+        { "Dralm Kor RT",             "Firmware Upgrade: DralmKor RT", {},                   "11000" },
+        { "Orvex firmware upgrade 1", "Firmware Upgrade",              alreadyInUpgradeMode, "10000" },
+        { "orvex FIRMWARE upgrade",   "Firmware Upgrade",              notUpgradable,        "10000" },
+        { "USB Audio Device",         "Firmware Upgrade",              notUpgradable,        "10000" },
+    };
+
+    for (const auto& c : cases)
+        service.addInput (c.port);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.port);
+        dialogs.shown.clear();
+
+        runWizard ([&] (Wizard& w)
+        {
+            dialogs.modalScripts.push_back (chooseDevice (c.port));
+            click (w, 0);
+            EXPECT_EQ (titleOf (w), c.title);
+            EXPECT_EQ (enabledSteps (w), c.enabled);
+            EXPECT_EQ (w.getDeviceName(), c.port);
+        });
+
+        if (c.message.isEmpty())
+            EXPECT_TRUE (dialogs.messages().empty());
+        else
+            expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade", c.message);
+    }
+}
+
+TEST_F (WizardTest, ConnectWithoutMidiInputsWaitsFiveTimesThenOffersAnEmptyChooser)
+{
+    struct TitleRecorder final : juce::ComponentListener
+    {
+        juce::StringArray titles;
+        void componentNameChanged (juce::Component& c) override { titles.add (c.getName()); }
+    } recorder;
+
+    juce::StringArray offered;
+
+    runWizard ([&] (Wizard& w)
+    {
+        auto* window = w.getTopLevelComponent();
+        window->addComponentListener (&recorder);
+        dialogs.modalScripts.push_back (chooseDevice ({}, &offered));
+        click (w, 0);
+        window->removeComponentListener (&recorder);
+        EXPECT_EQ (enabledSteps (w), "10000");
+    });
+
+    EXPECT_EQ (recorder.titles, juce::StringArray ({ "Firmware Upgrade: (1)", "Firmware Upgrade: (2)", "Firmware Upgrade: (3)",
+                                                     "Firmware Upgrade: (4)", "Firmware Upgrade: (5)" }));
+    EXPECT_TRUE (offered.isEmpty());
+    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade", notUpgradable);
+}
+
+TEST_F (WizardTest, ConnectCancelledPutsTheTitleBackAndLeavesOnlyConnect)
+{
+    addController();
+
+    runWizard ([&] (Wizard& w)
+    {
+        dialogs.modalScripts.push_back (chooseDevice ("V-Larno MIDI 1"));
+        click (w, 0);
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade: V-Larno");
+
+        dialogs.modalScripts.push_back (cancelDevice());
+        click (w, 0);
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade");
+        EXPECT_EQ (enabledSteps (w), "10000");
+        EXPECT_EQ (w.getProgress(), 0.0);
+        EXPECT_EQ (w.getDeviceName(), "");
+    });
+
+    EXPECT_TRUE (dialogs.messages().empty());
+}
+
+TEST_F (WizardTest, EraseSendsTheModelsEnterUpgradeModeMessages)
+{
+    struct Case { juce::String port; int product; std::vector<Bytes> expected; };
+    const Case cases[] = {
+        { "V-Larno MIDI 1", 81,  { { 0xF0, 0x1D, 0x03, 0x00, 0x55, 0x55, 0x7F, 0xF7 }, { 0x8F, 0x7F, 0x7F } } },
+        { "Dralm Kor R",    94,  { { 0xF0, 0x1D, 0x03, 0x00, 0x5E, 0x00, 0x7F, 0x7F, 0xF7 }, { 0x8F, 0x7F, 0x7F } } },
+        { "Olven Brak 5",   102, { { 0xF0, 0x1D, 0x03, 0x00, 0x66, 0x00, 0x7F, 0x7F, 0xF7 }, { 0x8F, 0x7F, 0x7F },
+                                   { 0xF0, 0x1D, 0x03, 0x00, 0x66, 0x55, 0x7F, 0xF7 }, { 0x8F, 0x7F, 0x7F } } },
+        { "Quorrel Osk",    186, { { 0xF0, 0x1D, 0x03, 0x01, 0x3A, 0x00, 0x7F, 0x7F, 0xF7 }, { 0x8F, 0x7F, 0x7F } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.port);
+        Recorder device;
+        const auto in = service.addInput (c.port);
+        const auto out = service.addOutput (c.port, &device);
+
+        runWizard ([&] (Wizard& w)
+        {
+            dialogs.modalScripts.push_back (chooseDevice (c.port));
+            click (w, 0);
+            EXPECT_EQ (w.getProductId(), c.product);
+            click (w, 1);
+            EXPECT_EQ (enabledSteps (w), "11100");
+            EXPECT_DOUBLE_EQ (w.getProgress(), 0.4);
+        });
+
+        EXPECT_EQ (device.get(), c.expected);
+        service.removePort (in);
+        service.removePort (out);
+    }
+}
+
+TEST_F (WizardTest, EraseThatCannotOpenThePortSendsNothingAndStaysAtConnect)
+{
+    Recorder device;
+    service.addInput ("V-Larno MIDI 1");
+    service.setOpenRefused (service.addOutput ("V-Larno MIDI 1", &device), true);
+
+    runWizard ([&] (Wizard& w)
+    {
+        dialogs.modalScripts.push_back (chooseDevice ("V-Larno MIDI 1"));
+        click (w, 0);
+        click (w, 1);
+        EXPECT_EQ (enabledSteps (w), "11000");
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.2);
+    });
+
+    EXPECT_TRUE (device.get().empty());
+    EXPECT_TRUE (dialogs.messages().empty());
+}
+
+TEST_F (WizardTest, ActivateRefusesAWrongPortACancelAndAPortThatWillNotOpen)
+{
+    auto& device = addController();
+    device.addExtraInput ("USB Audio Device");
+
+    runWizard ([&] (Wizard& w)
+    {
+        dialogs.modalScripts.push_back (chooseDevice ("V-Larno MIDI 1"));
+        click (w, 0);
+        click (w, 1);
+
+        dialogs.modalScripts.push_back (cancelDevice());
+        click (w, 2);
+        EXPECT_EQ (enabledSteps (w), "11100");
+        EXPECT_TRUE (dialogs.messages().empty());
+
+        dialogs.modalScripts.push_back (chooseDevice ("USB Audio Device"));
+        click (w, 2);
+        expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Step 3", "Please select the unit \"Orvex firmware upgrade\"");
+        EXPECT_EQ (enabledSteps (w), "11100");
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.4);
+
+        service.setOpenRefused (device.getUpgradeInputPortId(), true);
+        dialogs.modalScripts.push_back (chooseDevice ("Orvex firmware upgrade"));
+        click (w, 2);
+        expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Midi Device",
+                       "Could not open the selected MIDI input device: Orvex firmware upgrade");
+        EXPECT_EQ (enabledSteps (w), "11100");
+        EXPECT_FALSE (w.getLink()->isOpen());
+
+        service.setOpenRefused (device.getUpgradeInputPortId(), false);
+        dialogs.modalScripts.push_back (chooseDevice ("Orvex firmware upgrade"));
+        click (w, 2);
+        EXPECT_EQ (enabledSteps (w), "01110");
+        EXPECT_TRUE (w.getLink()->isOpen());
+    });
+}
+
+TEST_F (WizardTest, AFailedDownloadShowsItsWarningAndStaysAtActivate)
+{
+    addController();
+    startServer ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"9.99\" fw=\"v_larno/missing.bin\"/></firmwares>");
+
+    runWizard ([&] (Wizard& w)
+    {
+        connectEraseActivate (w);
+        dialogs.modalScripts.push_back (chooseVersion (0));
+        click (w, 3);
+        EXPECT_EQ (enabledSteps (w), "00110");
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.6);
+        EXPECT_EQ (w.getLink()->getFirmwareSize(), 0u);
+    });
+
+    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Firmware Donwload", "Could not download firmware file");
+}
+
+TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
+{
+    struct Case { const char* what; SimulatedBootloader::Faults faults; juce::String message; };
+    SimulatedBootloader::Faults silentConnect, corruptBlock, powerCycle;
+    silentConnect.silentConnect = true;
+    corruptBlock.corruptBlock = 1;
+    powerCycle.powerCycleReset = true;
+
+    const Case cases[] = {
+        { "no connect reply", silentConnect, "Could not connect to hardware" },
+        { "a corrupt block", corruptBlock, "Could not write new firmware" },
+        { "reset asks for a power cycle", powerCycle,
+          "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect" },
+    };
+
+    const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        dialogs.shown.clear();
+        addController();
+
+        runWizard ([&] (Wizard& w)
+        {
+            connectEraseActivate (w);
+            ASSERT_NE (bootloader(), nullptr);
+            bootloader()->setFaults (c.faults);
+            w.keyPressed (juce::KeyPress ('m'));
+            dialogs.openAnswers.push_back (image);
+            click (w, 3);
+            click (w, 4);
+            expectIdle (w);
+        });
+
+        expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade Error", c.message);
+    }
+}
+
+//==============================================================================
+TEST_F (WizardTest, ServiceModeTakesAnyPortAsTheDefaultProduct)
+{
+    Recorder other;
+    service.addInput ("USB Audio Device");
+    service.addOutput ("USB Audio Device", &other);
+    Wizard::setServiceMode (false);
+
+    runWizard ([&] (Wizard& w)
+    {
+        w.keyPressed (juce::KeyPress ('t'));
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade.");
+        w.keyPressed (juce::KeyPress ('m'));
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade. [M]");
+
+        dialogs.modalScripts.push_back (chooseDevice ("USB Audio Device"));
+        click (w, 0);
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade: V-Larno");
+        EXPECT_EQ (w.getProductId(), 81);
+        EXPECT_EQ (enabledSteps (w), "11000");
+
+        click (w, 1);
+        dialogs.modalScripts.push_back (chooseDevice ("USB Audio Device"));
+        click (w, 2);
+        EXPECT_EQ (enabledSteps (w), "01110") << "any port is accepted";
+        EXPECT_TRUE (w.getLink()->isOpen());
+    });
+
+    EXPECT_TRUE (dialogs.messages().empty());
+    ASSERT_FALSE (other.get().empty());
+    EXPECT_EQ (other.get()[0], Bytes ({ 0xF0, 0x1D, 0x03, 0x00, 0x55, 0x55, 0x7F, 0xF7 }));
+    EXPECT_TRUE (Wizard::isServiceMode());
+
+    // Opening the upgrader again clears it, even when the warning is then cancelled.
+    dialogs.okCancelAnswers.push_back (false);
+    EXPECT_EQ (runWizardDialogModal (81, nullptr, true, true), 0);
+    EXPECT_FALSE (Wizard::isServiceMode());
+}
+
+TEST_F (WizardTest, KeysToggleTheTitleMarkersAndF1ShowsTheAboutBox)
+{
+    runWizard ([&] (Wizard& w)
+    {
+        EXPECT_FALSE (w.keyPressed (juce::KeyPress ('t'))) << "keys go on to the dialog";
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade.");
+        w.keyPressed (juce::KeyPress ('T'));
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade");
+        w.keyPressed (juce::KeyPress ('m'));
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade [M]");
+        w.keyPressed (juce::KeyPress ('m'));
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade");
+        EXPECT_TRUE (w.isUsingServer());
+
+        w.keyPressed (juce::KeyPress (juce::KeyPress::F1Key));
+        expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::NoIcon,
+                       "\n \nOrvex Firmware Upgrader\n\nV1.28  Build 6A", dialogs.lastMessage()->text);
+        EXPECT_TRUE (dialogs.lastMessage()->text.contains ("Orvex"));
+        EXPECT_FALSE (dialogs.lastMessage()->async);
+    }, true, CloseBy::escapeKey);
+}
+
+TEST_F (WizardTest, TheWarningComesFirstAndCancelOpensNothing)
+{
+    dialogs.okCancelAnswers.push_back (false);
+    EXPECT_EQ (runWizardDialogModal (81, nullptr, true, true), 0);
+
+    ASSERT_EQ (dialogs.shown.size(), 1u);
+    const auto& warning = dialogs.shown[0];
+    EXPECT_EQ (warning.kind, ScriptedDialogs::Kind::okCancel);
+    EXPECT_EQ (warning.icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (warning.title, "Firmware Upgrader about to start");
+    EXPECT_EQ (warning.text, "\n* IMPORTANT WARNING! *\n\nFAILURE TO FOLLOW THESE INSTRUCTIONS COULD DAMAGE YOUR DEVICE!!\n\n"
+                             "- Connect ONLY the device you want to update\n- Make sure the power supply is connected (if any)\n"
+                             "- Connect device directly to computer (no hub)\n- Do not touch device during firmware update");
+
+    // OK opens the wizard as a fixed-size modal dialog centred on the caller.
+    juce::Component caller;
+    Dialogs::DialogOptions seen;
+    dialogs.shown.clear();
+    dialogs.okCancelAnswers.push_back (true);
+    dialogs.modalScripts.push_back ([&] (const Dialogs::DialogOptions& options)
+    {
+        seen = options;
+        return ScriptedDialogs::runRealDialog (options, [] (juce::Component& c) { c.getTopLevelComponent()->userTriedToCloseWindow(); });
+    });
+
+    EXPECT_EQ (runWizardDialogModal (81, &caller, true, true), 0);
+    EXPECT_EQ (dialogs.shown.size(), 2u);
+    EXPECT_EQ (seen.title, "Firmware Upgrade");
+    EXPECT_EQ (seen.centreAround, &caller);
+    EXPECT_TRUE (seen.contentOwned);
+    EXPECT_TRUE (seen.escapeKeyCloses);
+    EXPECT_TRUE (seen.nativeTitleBar);
+    EXPECT_FALSE (seen.resizable);
+    EXPECT_TRUE (seen.mayClose != nullptr);
+
+    // Without the warning the wizard opens at once.
+    dialogs.shown.clear();
+    runWizard ([] (Wizard&) {});
+    ASSERT_EQ (dialogs.shown.size(), 1u);
+    EXPECT_EQ (dialogs.shown[0].kind, ScriptedDialogs::Kind::modal);
+}
+
+//==============================================================================
+TEST_F (WizardTest, ClosingWithoutAnUpgradePortSendsNothing)
+{
+    addController();
+    Recorder other;
+    service.addOutput ("USB Audio Device", &other);
+
+    runWizard ([] (Wizard&) {});
+
+    EXPECT_TRUE (other.get().empty());
+    EXPECT_TRUE (controller->getReceivedSysEx().empty());
+}
+
+TEST_F (WizardTest, ClosingSendsTheLeadInAndTheResetFrameToEveryUpgradePort)
+{
+    Recorder first, second, other;
+    service.addOutput ("Orvex firmware upgrade", &first);
+    service.addOutput ("USB Audio Device", &other);
+    service.addOutput ("ORVEX FIRMWARE UPGRADE 2", &second);
+
+    runWizard ([] (Wizard&) {});
+
+    std::vector<Bytes> expected { { 0x8F, 0x7F, 0x7F } };
+
+    for (int i = 0; i < 10; ++i)
+        expected.push_back ({ 0x9F, 0x05, 0x05 });
+
+    for (auto byte : { 0x1D, 0x03, 0x00, 0x49, 0x02, 0x00, 0xBD })
+        expected.push_back ({ 0x9F, (juce::uint8) (byte >> 4), (juce::uint8) (byte & 0x0F) });
+
+    EXPECT_EQ (first.get(), expected);
+    EXPECT_EQ (second.get(), expected);
+    EXPECT_TRUE (other.get().empty());
+}
+
+TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
+{
+    addController();
+    const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
+
+    bool attempted = false, stayedOpen = false, mayCloseDuringRun = true;
+    juce::String statusDuringRun;
+
+    const auto result = runWizard ([&] (Wizard& w)
+    {
+        connectEraseActivate (w);
+        SimulatedBootloader::Faults slow;
+        slow.replyLatencyMs = 20.0;   // the run waits in the message loop for every reply
+        bootloader()->setFaults (slow);
+
+        w.keyPressed (juce::KeyPress ('m'));
+        dialogs.openAnswers.push_back (image);
+        click (w, 3);
+
+        // Dispatched by the flashing run's first wait.
+        juce::MessageManager::callAsync ([&, safe = juce::Component::SafePointer<Wizard> (&w)]
+        {
+            if (safe == nullptr)
+                return;
+
+            auto* window = safe->getTopLevelComponent();
+            statusDuringRun = safe->getStatusText();
+            mayCloseDuringRun = safe->mayClose();
+            window->userTriedToCloseWindow();
+            pressKey (*safe, juce::KeyPress (juce::KeyPress::escapeKey));
+            stayedOpen = window->isVisible() && window->isCurrentlyModal();
+            attempted = true;
+        });
+
+        click (w, 4);
+
+        EXPECT_TRUE (attempted);
+        EXPECT_TRUE (w.getTopLevelComponent()->isVisible());
+        EXPECT_TRUE (w.mayClose());
+        expectIdle (w);
+    }, true, CloseBy::escapeKey);
+
+    EXPECT_EQ (result, 0) << "closed normally once the run had ended";
+    EXPECT_TRUE (stayedOpen);
+    EXPECT_FALSE (mayCloseDuringRun);
+    EXPECT_EQ (statusDuringRun, "Connecting...");
+    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    ASSERT_NE (bootloader(), nullptr);
+    EXPECT_EQ (bootloader()->getImage(), version105);
+}
+
+TEST_F (WizardTest, StepFourIgnoresASecondEntryWhileItRuns)
+{
+    addController();
+    startServer ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"1.04\" fw=\"delay/300/v_larno/v_larno_v1.04.bin\"/></firmwares>");
+    int secondClicks = 0;
+    size_t dialogsFromSecondClick = 0;
+
+    runWizard ([&] (Wizard& w)
+    {
+        connectEraseActivate (w);
+        dialogs.modalScripts.push_back (chooseVersion (0));
+
+        // Dispatched by the first message loop that step 4 turns (its chooser or its download).
+        juce::MessageManager::callAsync ([&]
+        {
+            const auto before = dialogs.shown.size();
+            click (w, 3);
+            dialogsFromSecondClick = dialogs.shown.size() - before;
+            ++secondClicks;
+        });
+
+        click (w, 3);
+        EXPECT_EQ (enabledSteps (w), "00111");
+    });
+
+    EXPECT_EQ (secondClicks, 1);
+    EXPECT_EQ (dialogsFromSecondClick, 0u);
+    EXPECT_EQ (server->getRequests().size(), 3u) << "one index probe, one fetch, one download";
+}
+
+//==============================================================================
+namespace
+{
+    /** The wizard alone, outside a dialog; on closing it still looks for upgrade ports. */
+    struct WizardLayout : ::testing::Test
+    {
+        VirtualMidiService service;
+
+        WizardLayout()  { MidiService::install (&service); }
+        ~WizardLayout() override { MidiService::install (nullptr); }
+    };
+}
+
+TEST_F (WizardLayout, TextsAndLayoutAt514By464)
+{
+    Wizard w (81, true);
+    EXPECT_EQ (w.getBounds(), juce::Rectangle<int> (0, 0, 514, 464));
+    EXPECT_EQ (w.getStatusLabel().getText(), "Upgrade Progress");
+    EXPECT_EQ (w.getStatusLabel().getBounds(), juce::Rectangle<int> (0, 10, 514, 20));
+    EXPECT_EQ (w.getProgressBar().getBounds(), juce::Rectangle<int> (40, 36, 434, 24));
+    EXPECT_EQ (w.getProgressBar().findColour (juce::ProgressBar::foregroundColourId), juce::Colour (0xff87ceeb));
+
+    const char* names[] = { "Connect", "Erase", "Activate", "Select Version", "Upgrade" };
+
+    for (int j = 0; j < Wizard::numSteps; ++j)
+    {
+        SCOPED_TRACE (j);
+        EXPECT_EQ (w.getStepHeaderLabel (j).getText(), "Step " + juce::String (j + 1));
+        EXPECT_EQ (w.getStepRowLabel (j).getText(), "Step " + juce::String (j + 1) + ":");
+        EXPECT_EQ (w.getStepButton (j).getButtonText(), names[j]);
+        EXPECT_EQ (w.getStepTextLabel (j).getText(), Wizard::getStepInstruction (j, true));
+        EXPECT_EQ (w.getStepHeaderLabel (j).getBounds(), juce::Rectangle<int> (17 + 96 * j, 66, 90, 20));
+        EXPECT_EQ (w.getStepButton (j).getBounds(), juce::Rectangle<int> (17 + 96 * j, 92, 90, 20));
+    }
+
+    // Rows: step 1, the note, then steps 2 to 5, 56 apart from y 130.
+    const std::pair<juce::Label*, juce::Label*> rows[] = {
+        { &w.getStepRowLabel (0), &w.getStepTextLabel (0) }, { &w.getNoteHeaderLabel(), &w.getNoteLabel() },
+        { &w.getStepRowLabel (1), &w.getStepTextLabel (1) }, { &w.getStepRowLabel (2), &w.getStepTextLabel (2) },
+        { &w.getStepRowLabel (3), &w.getStepTextLabel (3) }, { &w.getStepRowLabel (4), &w.getStepTextLabel (4) },
+    };
+
+    for (int r = 0; r < 6; ++r)
+    {
+        SCOPED_TRACE (r);
+        EXPECT_EQ (rows[r].first->getBounds(), juce::Rectangle<int> (17, 130 + 56 * r, 70, 20));
+        EXPECT_EQ (rows[r].second->getBounds(), juce::Rectangle<int> (93, 130 + 56 * r, 407, 50));
+        EXPECT_EQ (rows[r].second->findColour (juce::Label::textColourId), juce::Colours::black);
+    }
+
+    EXPECT_EQ (w.getNoteHeaderLabel().getText(), "Note:");
+    EXPECT_EQ (w.getNoteLabel().getText(), "If your connected Orvex product model name does not appear on the pull-down menu, "
+                                           "select \"USB Audio Device\" as the MIDI In/Out device");
+    EXPECT_EQ (enabledSteps (w), "10000");
+    EXPECT_EQ (w.getCurrentStep(), -1);
+}
+
+TEST_F (WizardLayout, StepNamesAndInstructions)
+{
+    struct Case { int step; bool server; const char* name; const char* instruction; };
+    const Case cases[] = {
+        { 0, true, "Connect", "Please connect your Orvex device and click \"Connect\" button to create the connection." },
+        { 1, true, "Erase", "Click \"Erase\" button to enter into \"Firmware upgrade mode\"." },
+        { 2, false, "Activate", "Click \"Activate\" button to activate the \"Firmware upgrade mode\"." },
+        { 3, true, "Select Version", "Click \"Select Version\", the process will automatically search for the most up to date "
+                                     "firmware for your device at our website." },
+        { 4, true, "Upgrade", "Click \"Upgrade\" to start the file upload process." },
+        { 5, true, "Invalid Step", "" },
+        { -1, false, "Invalid Step", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.step);
+        EXPECT_EQ (Wizard::getStepName (c.step, c.server), c.name);
+        EXPECT_EQ (Wizard::getStepInstruction (c.step, c.server), c.instruction);
+    }
+
+    EXPECT_EQ (Wizard::getStepName (3, false), "Load File");
+    EXPECT_TRUE (Wizard::getStepInstruction (3, false).contains ("\"Load File\""));
+
+    EXPECT_TRUE (Wizard::isUpgradePort ("ORVEX Firmware Upgrade 2"));
+    EXPECT_FALSE (Wizard::isUpgradePort ("Orvex firmware"));
+}
+
+TEST_F (WizardLayout, CompletedStepsEnableTheNextButtonAndBusyDisablesAll)
+{
+    Wizard w (81, true);
+    const std::pair<int, std::string> cases[] = { { -1, "10000" }, { 0, "11000" }, { 1, "11100" }, { 2, "11110" },
+                                                  { 3, "11111" }, { 4, "11111" }, { -5, "10000" } };
+
+    for (const auto& [step, enabled] : cases)
+    {
+        SCOPED_TRACE (step);
+        w.setCompletedStep (step);
+        EXPECT_EQ (enabledSteps (w), enabled);
+        EXPECT_DOUBLE_EQ (w.getProgress(), step < 0 ? 0.0 : (step + 1) / 5.0);
+    }
+
+    w.setCompletedStep (2);
+    w.setBusy (true);
+    EXPECT_EQ (enabledSteps (w), "00000");
+    w.setBusy (false);
+    EXPECT_EQ (enabledSteps (w), "11111");
+
+    w.setFlashProgress (0, 515);
+    EXPECT_DOUBLE_EQ (w.getProgress(), 0.8);
+    w.setFlashProgress (515, 515);
+    EXPECT_DOUBLE_EQ (w.getProgress(), 1.0);
+
+    // Outside a dialog the title has nowhere to go.
+    w.setTitleStatus ("V-Larno");
+}
