@@ -12,12 +12,12 @@ using namespace orvex;
 
 namespace
 {
-    struct ChooserTest : ::testing::Test
+    struct UpgradeChooserTest : ::testing::Test
     {
         VirtualMidiService service;
 
-        ChooserTest()  { MidiService::install (&service); }
-        ~ChooserTest() override
+        UpgradeChooserTest()  { MidiService::install (&service); }
+        ~UpgradeChooserTest() override
         {
             MidiService::install (nullptr);
             setFirmwareServerBaseUrl ({});
@@ -57,7 +57,7 @@ namespace
     };
 }
 
-TEST_F (ChooserTest, PortNamesDropRepeatsAndBlanksAndKeepTheSystemOrder)
+TEST_F (UpgradeChooserTest, PortNamesDropRepeatsAndBlanksAndKeepTheSystemOrder)
 {
     for (auto name : { "V-Larno MIDI 1", "", "USB Audio Device", "   ", "V-Larno MIDI 1", "v-larno midi 1" })
     {
@@ -70,7 +70,7 @@ TEST_F (ChooserTest, PortNamesDropRepeatsAndBlanksAndKeepTheSystemOrder)
                                                              "out    ", "out v-larno midi 1" }));
 }
 
-TEST_F (ChooserTest, DeviceChooserListsInputsFirstPreselectedAndLaysOutAt300By200)
+TEST_F (UpgradeChooserTest, DeviceChooserListsInputsFirstPreselectedAndLaysOutAt300By200)
 {
     service.addOutput ("Only An Output");
     service.addInput ("Dralm Kor R");
@@ -99,7 +99,7 @@ TEST_F (ChooserTest, DeviceChooserListsInputsFirstPreselectedAndLaysOutAt300By20
     EXPECT_EQ (chooser.getOkButton().getBounds(), juce::Rectangle<int> (190, 80, 100, 30));
 }
 
-TEST_F (ChooserTest, DeviceChooserWithoutInputsIsEmptyAndOkStillConfirmsAnUnknownName)
+TEST_F (UpgradeChooserTest, DeviceChooserWithoutInputsIsEmptyAndOkStillConfirmsAnUnknownName)
 {
     DeviceSelectComponent chooser;
     EXPECT_EQ (chooser.getComboBox().getNumItems(), 0);
@@ -114,7 +114,7 @@ TEST_F (ChooserTest, DeviceChooserWithoutInputsIsEmptyAndOkStillConfirmsAnUnknow
     EXPECT_EQ (chooser.getProduct(), 2000);
 }
 
-TEST_F (ChooserTest, DeviceChooserButtonsAndEscapeGiveTheirModalResults)
+TEST_F (UpgradeChooserTest, DeviceChooserButtonsAndEscapeGiveTheirModalResults)
 {
     service.addInput ("USB Audio Device");
     service.addInput ("V-Larno MIDI 1");
@@ -141,7 +141,7 @@ TEST_F (ChooserTest, DeviceChooserButtonsAndEscapeGiveTheirModalResults)
     }
 }
 
-TEST_F (ChooserTest, ButtonsOutsideADialogDoNothing)
+TEST_F (UpgradeChooserTest, ButtonsOutsideADialogDoNothing)
 {
     service.addInput ("V-Larno MIDI 1");
     DeviceSelectComponent devices;
@@ -156,7 +156,7 @@ TEST_F (ChooserTest, ButtonsOutsideADialogDoNothing)
     EXPECT_EQ (devices.getDeviceName(), "V-Larno MIDI 1");
 }
 
-TEST_F (ChooserTest, VersionChooserListsEntriesAsNameVVersionFirstPreselected)
+TEST_F (UpgradeChooserTest, VersionChooserListsEntriesAsNameVVersionFirstPreselected)
 {
     FirmwareSelectComponent chooser (makeIndex ({ { "V-Larno", "1.04", "v_larno/v_larno_v1.04.bin" },
                                                   { "V-Larno", "1.05 beta", "v_larno/v_larno_v1.05.bin" } }));
@@ -173,7 +173,7 @@ TEST_F (ChooserTest, VersionChooserListsEntriesAsNameVVersionFirstPreselected)
     EXPECT_EQ (chooser.getCancelButton().getBounds(), juce::Rectangle<int> (190, 160, 100, 30));
 }
 
-TEST_F (ChooserTest, SelectedUrlIsTheBaseUrlFollowedByTheEntrysFwText)
+TEST_F (UpgradeChooserTest, SelectedUrlIsTheBaseUrlFollowedByTheEntrysFwText)
 {
     setFirmwareServerBaseUrl ("http://127.0.0.1:8123/fw/");
 
@@ -194,7 +194,7 @@ TEST_F (ChooserTest, SelectedUrlIsTheBaseUrlFollowedByTheEntrysFwText)
     EXPECT_TRUE (empty.getSelectedFirmwareUrl().isEmpty());
 }
 
-TEST_F (ChooserTest, VersionChooserButtonsAndEscapeGiveTheirModalResults)
+TEST_F (UpgradeChooserTest, VersionChooserButtonsAndEscapeGiveTheirModalResults)
 {
     setFirmwareServerBaseUrl ("http://127.0.0.1:8123/");
 

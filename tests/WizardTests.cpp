@@ -5,7 +5,11 @@
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
 #include <TestFirmwareServer.h>
+#include <TempSettingsFolder.h>
 #include <VirtualMidiService.h>
+#include <core/Veltro.h>
+#include <editor/ContentComponent.h>
+#include <model/ValueLabels.h>
 #include <upgrader/DeviceSelectComponent.h>
 #include <upgrader/FirmwareIndex.h>
 #include <upgrader/FirmwareSelectComponent.h>
@@ -129,6 +133,7 @@ namespace
             {
                 auto& chooser = dynamic_cast<DeviceSelectComponent&> (content);
                 auto& box = chooser.getComboBox();
+                EXPECT_EQ (chooser.getLocalBounds(), juce::Rectangle<int> (300, 200));
 
                 if (listed != nullptr)
                     for (int i = 0; i < box.getNumItems(); ++i)
@@ -315,6 +320,7 @@ TEST_F (WizardTest, ServerModeUpgradesTheSimulatedControllerWithTheChosenVersion
     {
         EXPECT_EQ (titleOf (w), "Firmware Upgrade");
         EXPECT_EQ (enabledSteps (w), "10000");
+        EXPECT_EQ (w.getLocalBounds(), juce::Rectangle<int> (514, 464)) << "the dialog keeps the wizard's size";
 
         dialogs.modalScripts.push_back (chooseDevice ("V-Larno MIDI 1"));
         click (w, 0);
@@ -873,6 +879,48 @@ TEST_F (WizardTest, StepFourIgnoresASecondEntryWhileItRuns)
     EXPECT_EQ (secondClicks, 1);
     EXPECT_EQ (dialogsFromSecondClick, 0u);
     EXPECT_EQ (server->getRequests().size(), 3u) << "one index probe, one fetch, one download";
+}
+
+TEST_F (WizardTest, TheEditorsFirmwareUpgradeButtonOpensTheWizardForTheVLarnoInServerMode)
+{
+    TempSettingsFolder settings;
+    ValueLabels::fillProgramChangeLabels();
+    Veltro::getInstance();
+
+    {
+        ContentComponent panel;
+
+        dialogs.okCancelAnswers.push_back (false);
+        panel.buttonClicked (&panel.getUpgradeButton());
+        ASSERT_EQ (dialogs.shown.size(), 1u) << "Cancel on the warning opens nothing";
+        EXPECT_EQ (dialogs.shown[0].title, "Firmware Upgrader about to start");
+
+        int defaultProduct = 0;
+        bool usingServer = false;
+        juce::Component* centredOn = nullptr;
+
+        dialogs.okCancelAnswers.push_back (true);
+        dialogs.modalScripts.push_back ([&] (const Dialogs::DialogOptions& options)
+        {
+            centredOn = options.centreAround;
+
+            return ScriptedDialogs::runRealDialog (options, [&] (juce::Component& content)
+            {
+                auto& wizard = dynamic_cast<Wizard&> (content);
+                defaultProduct = wizard.getDefaultProductId();
+                usingServer = wizard.isUsingServer();
+                wizard.getTopLevelComponent()->userTriedToCloseWindow();
+            });
+        });
+
+        panel.buttonClicked (&panel.getUpgradeButton());
+        EXPECT_EQ (dialogs.shown.size(), 3u);
+        EXPECT_EQ (centredOn, &panel);
+        EXPECT_EQ (defaultProduct, 81);
+        EXPECT_TRUE (usingServer);
+    }
+
+    Veltro::deleteInstance();
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
+#include <upgrader/FirmwareIndex.h>
 
 #include <atomic>
 
@@ -36,6 +37,14 @@ protected:
         });
 
         MidiService::install (service.get());
+
+        // make demo starts the test firmware server and says where it listens; plain http is
+        // only ever accepted for this machine.
+        const auto serverUrl = juce::SystemStats::getEnvironmentVariable ("ZELMO_DEMO_FIRMWARE_SERVER", {});
+
+        if (serverUrl.isNotEmpty())
+            orvex::setFirmwareServerBaseUrl (serverUrl);
+
         deviceWindow = std::make_unique<SimulatedDeviceWindow> (*controller, [this] { return bootloader.load(); });
     }
 

@@ -2,19 +2,23 @@
 
 namespace
 {
-    /** LaunchOptions' own window, except that it asks mayClose before the close button or
-        Escape hides it: hiding a modal window that deletes itself would delete its content
-        under a step that is still running in a nested message loop. */
-    class GuardedDialogWindow final : public juce::DialogWindow
+    /** LaunchOptions' own window, with two differences. It asks mayClose before the close
+        button or Escape hides it: hiding a modal window that deletes itself would delete its
+        content under a step still running in a nested message loop. And it takes the native
+        title bar before the content, so the content keeps its designed size (the other order
+        leaves the room of JUCE's own title bar and border to the content). */
+    class SeamDialogWindow final : public juce::DialogWindow
     {
     public:
-        GuardedDialogWindow (const Dialogs::DialogOptions& options, juce::DialogWindow::LaunchOptions& launch)
+        SeamDialogWindow (const Dialogs::DialogOptions& options, juce::DialogWindow::LaunchOptions& launch)
             : juce::DialogWindow (launch.dialogTitle, launch.dialogBackgroundColour, launch.escapeKeyTriggersCloseButton, true,
                                   launch.componentToCentreAround != nullptr
                                       ? juce::Component::getApproximateScaleFactorForComponent (launch.componentToCentreAround)
                                       : 1.0f),
               mayClose (options.mayClose)
         {
+            setUsingNativeTitleBar (launch.useNativeTitleBar);
+
             if (launch.content.willDeleteObject())
                 setContentOwned (launch.content.release(), true);
             else
@@ -22,7 +26,6 @@ namespace
 
             centreAroundComponent (launch.componentToCentreAround, getWidth(), getHeight());
             setResizable (launch.resizable, launch.useBottomRightCornerResizer);
-            setUsingNativeTitleBar (launch.useNativeTitleBar);
         }
 
         void closeButtonPressed() override
@@ -91,10 +94,7 @@ std::unique_ptr<juce::DialogWindow> JuceDialogs::createWindow (const DialogOptio
     juce::DialogWindow::LaunchOptions launch;
     fillLaunchOptions (options, launch);
 
-    if (! options.mayClose)
-        return std::unique_ptr<juce::DialogWindow> (launch.create());
-
-    return std::make_unique<GuardedDialogWindow> (options, launch);
+    return std::make_unique<SeamDialogWindow> (options, launch);
 }
 
 int JuceDialogs::runModalDialog (const DialogOptions& options)
@@ -106,7 +106,5 @@ int JuceDialogs::runModalDialog (const DialogOptions& options)
 
 void JuceDialogs::launchAsyncDialog (const DialogOptions& options)
 {
-    juce::DialogWindow::LaunchOptions launch;
-    fillLaunchOptions (options, launch);
-    launch.launchAsync();
+    createWindow (options).release()->enterModalState (true, nullptr, true);
 }

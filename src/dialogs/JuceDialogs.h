@@ -20,6 +20,7 @@ public:
     /** Fills launch options with what a DialogOptions stands for. */
     static void fillLaunchOptions (const DialogOptions&, juce::DialogWindow::LaunchOptions&);
 
-    /** The window that shows a DialogOptions, not yet modal; it honours mayClose. */
+    /** The window that shows a DialogOptions, not yet modal: the content at its own size,
+        closing only when mayClose allows. */
     static std::unique_ptr<juce::DialogWindow> createWindow (const DialogOptions&);
 };

@@ -8,6 +8,8 @@
 #include <dialogs/Dialogs.h>
 #include <model/ConfigMessage.h>
 #include <model/ValueLabels.h>
+#include <upgrader/FirmwareUpgradeComponent.h>
+#include <upgrader/ProductCatalogue.h>
 
 #include <utility>
 
@@ -331,7 +333,7 @@ void ContentComponent::buttonClicked (juce::Button* button)
     else if (button == &sendButton)      sendData();
     else if (button == &loadButton)      loadFile();
     else if (button == &saveButton)      saveFile();
-    else if (button == &upgradeButton)   {}   // the firmware upgrade wizard is not part of this build yet
+    else if (button == &upgradeButton)   orvex::runWizardDialogModal (orvex::vLarnoProductId, this, true, true);
     else if (auto* mappable = dynamic_cast<MappableButton*> (button))
         selectButton (*mappable);
 }
