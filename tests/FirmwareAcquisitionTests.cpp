@@ -177,6 +177,31 @@ TEST (FirmwareAcquisition, MessageLoopTurnsWhileDownloading)
     EXPECT_TRUE (loader.image == served.small);
 }
 
+TEST (FirmwareAcquisition, DeletedWhileDownloadingReturnsFalseAndLeavesNoFile)
+{
+    ServedImages served;
+    ASSERT_TRUE (served.server.isRunning());
+
+    ScriptedDialogs dialogs;
+    RecordingLoader loader;
+    auto acquisition = std::make_unique<FirmwareAcquisition> (loader.get());
+    juce::File target;
+
+    // as when the wizard's window is closed while the loop turns
+    juce::MessageManager::callAsync ([&]
+    {
+        target = acquisition->getFirmwareFile();
+        acquisition.reset();
+    });
+
+    EXPECT_FALSE (acquisition->downloadFirmware (served.url ("trickle/20/v_larno/v_larno_v1.04.bin")));
+
+    EXPECT_EQ (acquisition, nullptr);
+    EXPECT_EQ (loader.calls, 0);
+    EXPECT_TRUE (dialogs.shown.empty());
+    expectNoTraceOf (target);
+}
+
 namespace
 {
     /** Also records where each open dialog starts. */

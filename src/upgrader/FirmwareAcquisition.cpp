@@ -31,6 +31,11 @@ namespace orvex
     {
     }
 
+    FirmwareAcquisition::~FirmwareAcquisition()
+    {
+        *alive = false;
+    }
+
     SafeHttp::Limits FirmwareAcquisition::defaultDownloadLimits()
     {
         SafeHttp::Limits limits;
@@ -46,7 +51,7 @@ namespace orvex
         if (downloading)
             return false;
 
-        const juce::ScopedValueSetter<bool> busy (downloading, true);
+        downloading = true;
 
         // The file is deleted when this object goes, whatever happens below.
         juce::TemporaryFile target;
@@ -54,7 +59,14 @@ namespace orvex
 
         // The body is held in memory (it is at most maxImageBytes) and written only once
         // it is complete, so a failed download never leaves a file.
+        const auto stillAlive = alive;
         const auto response = SafeHttp::get (downloadUrl.toString (true), downloadLimits, turnMessageLoop);
+
+        // The message loop may have closed the window that owned this object.
+        if (! *stillAlive)
+            return false;
+
+        downloading = false;
 
         if (! response.isSuccess() || ! firmwareFile.replaceWithData (response.body.getData(), response.body.getSize()))
         {

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 namespace orvex
 {
@@ -19,11 +20,13 @@ namespace orvex
         static constexpr juce::int64 maxImageBytes = 63487;
 
         explicit FirmwareAcquisition (ImageLoader loader);
+        ~FirmwareAcquisition();
 
         /** Downloads the image into a temporary file while the message loop turns in 50 ms
             slices, loads it and deletes the file. On failure shows the "Firmware Donwload"
             warning and returns false; no file is left behind either way. A second call while
-            one runs returns false at once. */
+            one runs returns false at once; if this object is deleted while the loop turns, the
+            call returns false and touches nothing. */
         bool downloadFirmware (const juce::URL& downloadUrl);
 
         /** Lets the user pick a ".bin" file and loads it if its name fits the product;
@@ -46,6 +49,7 @@ namespace orvex
         juce::File firmwareFile;
         SafeHttp::Limits downloadLimits = defaultDownloadLimits();
         bool downloading = false;
+        std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
         JUCE_DECLARE_NON_COPYABLE (FirmwareAcquisition)
     };
