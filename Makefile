@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 300
 FUZZ_SECONDS ?= 60
 # The suites whose code runs on MIDI threads, checked under ThreadSanitizer.
-TSAN_TESTS  ?= ^(MidiSeam|SimulatedController|Flashing|Bootloader)
+TSAN_TESTS  ?= ^(MidiSeam|SimulatedController|Flashing|Bootloader|FirmwareIndex|FirmwareAcquisition)
 
 DEPS = build-essential cmake pkg-config ccache python3 juce-modules-source libgtest-dev libxcursor-dev \
        xvfb xauth x11-utils xdotool imagemagick

@@ -107,6 +107,9 @@ TEST (FirmwareIndex, DocumentFailuresGiveTheirTexts)
         { "", "Error connecting to server", false },
         { "not xml at all", "Error connecting to server", false },
         { "<list><firmware pid=\"81\"></list>", "Error connecting to server", false },
+        { "<list><firmware pid=\"81\" name=\"V-Larno\" version=\"1.04\" fw=\"a.bin\"/><firmware pid=\"81\"", "Error connecting to server", false },
+        { "<list><firmware pid=\"81\"/></list", "Error connecting to server", false },
+        { "<!DOCTYPE list [<!ENTITY a \"x&a;\">]><list><firmware pid=\"81\" name=\"&a;\"/></list>", "Error connecting to server", false },
         { "<list><firmware pid=\"82\"/><firmware pid=\"8\"/></list>", "No firmware matches in the server, please try again manually!", true },
         { "<list/>", "No firmware matches in the server, please try again manually!", true },
     };

@@ -1,5 +1,7 @@
 #include "FirmwareIndex.h"
 
+#include <core/StrictXml.h>
+
 #include "ProductCatalogue.h"
 
 #ifndef ZELMO_FIRMWARE_SERVER_URL
@@ -82,7 +84,7 @@ namespace orvex
 
     juce::Result readFirmwareIndex (const juce::String& documentText, int productId, juce::ValueTree& destination)
     {
-        const auto document = juce::parseXML (documentText);
+        const auto document = StrictXml::parse (documentText);
 
         if (document == nullptr)
             return fail ("Error connecting to server");
