@@ -16,7 +16,7 @@ namespace
     {
         VirtualMidiService service;
 
-        UpgradeChooserTest()  { MidiService::install (&service); }
+        UpgradeChooserTest() { MidiService::install (&service); }
         ~UpgradeChooserTest() override
         {
             MidiService::install (nullptr);
@@ -39,9 +39,9 @@ namespace
             {
                 juce::ValueTree entry ("firmware");
                 entry.setProperty ("pid", 81, nullptr)
-                     .setProperty ("name", e[0], nullptr)
-                     .setProperty ("version", e[1], nullptr)
-                     .setProperty ("fw", e[2], nullptr);
+                    .setProperty ("name", e[0], nullptr)
+                    .setProperty ("version", e[1], nullptr)
+                    .setProperty ("fw", e[2], nullptr);
                 tree.appendChild (entry, nullptr);
             }
 
@@ -55,19 +55,19 @@ namespace
             peer->handleKeyPress (key);
         }
     };
-}
+} // namespace
 
 TEST_F (UpgradeChooserTest, PortNamesDropRepeatsAndBlanksAndKeepTheSystemOrder)
 {
-    for (auto name : { "V-Larno MIDI 1", "", "USB Audio Device", "   ", "V-Larno MIDI 1", "v-larno midi 1" })
+    for (auto name : {"V-Larno MIDI 1", "", "USB Audio Device", "   ", "V-Larno MIDI 1", "v-larno midi 1"})
     {
         service.addInput (name);
         service.addOutput (juce::String ("out ") + name);
     }
 
-    EXPECT_EQ (getMidiPortNames (false), juce::StringArray ({ "V-Larno MIDI 1", "USB Audio Device", "v-larno midi 1" }));
-    EXPECT_EQ (getMidiPortNames (true), juce::StringArray ({ "out V-Larno MIDI 1", "out ", "out USB Audio Device",
-                                                             "out    ", "out v-larno midi 1" }));
+    EXPECT_EQ (getMidiPortNames (false), juce::StringArray ({"V-Larno MIDI 1", "USB Audio Device", "v-larno midi 1"}));
+    EXPECT_EQ (getMidiPortNames (true), juce::StringArray ({"out V-Larno MIDI 1", "out ", "out USB Audio Device",
+                                                            "out    ", "out v-larno midi 1"}));
 }
 
 TEST_F (UpgradeChooserTest, DeviceChooserListsInputsFirstPreselectedAndLaysOutAt300By200)
@@ -105,9 +105,7 @@ TEST_F (UpgradeChooserTest, DeviceChooserWithoutInputsIsEmptyAndOkStillConfirmsA
     EXPECT_EQ (chooser.getComboBox().getNumItems(), 0);
 
     const auto result = ScriptedDialogs::runRealDialog (optionsFor (chooser), [&] (juce::Component&)
-    {
-        chooser.getOkButton().triggerClick();
-    });
+                                                        { chooser.getOkButton().triggerClick(); });
 
     EXPECT_EQ (result, 1);
     EXPECT_EQ (chooser.getDeviceName(), "");
@@ -119,15 +117,26 @@ TEST_F (UpgradeChooserTest, DeviceChooserButtonsAndEscapeGiveTheirModalResults)
     service.addInput ("USB Audio Device");
     service.addInput ("V-Larno MIDI 1");
 
-    struct Case { const char* what; std::function<void (DeviceSelectComponent&)> act; int expected; juce::String name; };
+    struct Case
+    {
+        const char* what;
+        std::function<void (DeviceSelectComponent&)> act;
+        int expected;
+        juce::String name;
+    };
     const Case cases[] = {
-        { "pick the second and OK", [] (DeviceSelectComponent& c)
-          {
-              c.getComboBox().setSelectedItemIndex (1, juce::sendNotificationSync);
-              c.getOkButton().triggerClick();
-          }, 1, "V-Larno MIDI 1" },
-        { "Cancel", [] (DeviceSelectComponent& c) { c.getCancelButton().triggerClick(); }, 0, "USB Audio Device" },
-        { "Escape", [] (DeviceSelectComponent& c) { pressKey (c, juce::KeyPress (juce::KeyPress::escapeKey)); }, 0, "USB Audio Device" },
+        {"pick the second and OK", [] (DeviceSelectComponent& c)
+         {
+             c.getComboBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+             c.getOkButton().triggerClick();
+         },
+         1, "V-Larno MIDI 1"},
+        {"Cancel", [] (DeviceSelectComponent& c)
+         { c.getCancelButton().triggerClick(); },
+         0, "USB Audio Device"},
+        {"Escape", [] (DeviceSelectComponent& c)
+         { pressKey (c, juce::KeyPress (juce::KeyPress::escapeKey)); },
+         0, "USB Audio Device"},
     };
 
     for (const auto& c : cases)
@@ -136,7 +145,9 @@ TEST_F (UpgradeChooserTest, DeviceChooserButtonsAndEscapeGiveTheirModalResults)
         DeviceSelectComponent chooser;
         chooser.setCancelPauseMs (0);
 
-        EXPECT_EQ (ScriptedDialogs::runRealDialog (optionsFor (chooser), [&] (juce::Component&) { c.act (chooser); }), c.expected);
+        EXPECT_EQ (ScriptedDialogs::runRealDialog (optionsFor (chooser), [&] (juce::Component&)
+                                                   { c.act (chooser); }),
+                   c.expected);
         EXPECT_EQ (chooser.getDeviceName(), c.name);
     }
 }
@@ -149,7 +160,7 @@ TEST_F (UpgradeChooserTest, ButtonsOutsideADialogDoNothing)
     devices.buttonClicked (&devices.getOkButton());
     devices.buttonClicked (&devices.getCancelButton());
 
-    FirmwareSelectComponent versions (makeIndex ({ { "V-Larno", "1.04", "a.bin" } }));
+    FirmwareSelectComponent versions (makeIndex ({{"V-Larno", "1.04", "a.bin"}}));
     versions.buttonClicked (&versions.getOkButton());
     versions.buttonClicked (&versions.getCancelButton());
 
@@ -158,8 +169,8 @@ TEST_F (UpgradeChooserTest, ButtonsOutsideADialogDoNothing)
 
 TEST_F (UpgradeChooserTest, VersionChooserListsEntriesAsNameVVersionFirstPreselected)
 {
-    FirmwareSelectComponent chooser (makeIndex ({ { "V-Larno", "1.04", "v_larno/v_larno_v1.04.bin" },
-                                                  { "V-Larno", "1.05 beta", "v_larno/v_larno_v1.05.bin" } }));
+    FirmwareSelectComponent chooser (makeIndex ({{"V-Larno", "1.04", "v_larno/v_larno_v1.04.bin"},
+                                                 {"V-Larno", "1.05 beta", "v_larno/v_larno_v1.05.bin"}}));
 
     EXPECT_EQ (chooser.getName(), "DeviceSelectComponent");
     ASSERT_EQ (chooser.getComboBox().getNumItems(), 2);
@@ -177,9 +188,9 @@ TEST_F (UpgradeChooserTest, SelectedUrlIsTheBaseUrlFollowedByTheEntrysFwText)
 {
     setFirmwareServerBaseUrl ("http://127.0.0.1:8123/fw/");
 
-    FirmwareSelectComponent chooser (makeIndex ({ { "V-Larno", "1.03", "v_larno_v1.03.bin" },
-                                                  { "V-Larno", "1.04", "v_larno/v_larno_v1.04.bin" },
-                                                  { "V-Larno", "1.05", "v_larno_v1.05.bin" } }));
+    FirmwareSelectComponent chooser (makeIndex ({{"V-Larno", "1.03", "v_larno_v1.03.bin"},
+                                                 {"V-Larno", "1.04", "v_larno/v_larno_v1.04.bin"},
+                                                 {"V-Larno", "1.05", "v_larno_v1.05.bin"}}));
 
     EXPECT_EQ (chooser.getSelectedFirmwareUrl().toString (false), "http://127.0.0.1:8123/fw/v_larno_v1.03.bin");
 
@@ -198,23 +209,35 @@ TEST_F (UpgradeChooserTest, VersionChooserButtonsAndEscapeGiveTheirModalResults)
 {
     setFirmwareServerBaseUrl ("http://127.0.0.1:8123/");
 
-    struct Case { const char* what; std::function<void (FirmwareSelectComponent&)> act; int expected; };
+    struct Case
+    {
+        const char* what;
+        std::function<void (FirmwareSelectComponent&)> act;
+        int expected;
+    };
     const Case cases[] = {
-        { "pick the second and OK", [] (FirmwareSelectComponent& c)
-          {
-              c.getComboBox().setSelectedItemIndex (1, juce::sendNotificationSync);
-              c.getOkButton().triggerClick();
-          }, 1 },
-        { "Cancel", [] (FirmwareSelectComponent& c) { c.getCancelButton().triggerClick(); }, 0 },
-        { "Escape", [] (FirmwareSelectComponent& c) { pressKey (c, juce::KeyPress (juce::KeyPress::escapeKey)); }, 0 },
+        {"pick the second and OK", [] (FirmwareSelectComponent& c)
+         {
+             c.getComboBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+             c.getOkButton().triggerClick();
+         },
+         1},
+        {"Cancel", [] (FirmwareSelectComponent& c)
+         { c.getCancelButton().triggerClick(); },
+         0},
+        {"Escape", [] (FirmwareSelectComponent& c)
+         { pressKey (c, juce::KeyPress (juce::KeyPress::escapeKey)); },
+         0},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        FirmwareSelectComponent chooser (makeIndex ({ { "V-Larno", "1.04", "a.bin" }, { "V-Larno", "1.05", "b.bin" } }));
+        FirmwareSelectComponent chooser (makeIndex ({{"V-Larno", "1.04", "a.bin"}, {"V-Larno", "1.05", "b.bin"}}));
 
-        EXPECT_EQ (ScriptedDialogs::runRealDialog (optionsFor (chooser), [&] (juce::Component&) { c.act (chooser); }), c.expected);
+        EXPECT_EQ (ScriptedDialogs::runRealDialog (optionsFor (chooser), [&] (juce::Component&)
+                                                   { c.act (chooser); }),
+                   c.expected);
 
         if (c.expected == 1)
         {

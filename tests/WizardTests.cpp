@@ -57,7 +57,7 @@ namespace
         juce::Random random (seed);
 
         for (auto& b : bytes)
-            b = (juce::uint8) random.nextInt (256);
+            b = (juce::uint8)random.nextInt (256);
 
         return bytes;
     }
@@ -80,7 +80,7 @@ namespace
     FlashTimings quickFlashTimings()
     {
         FlashTimings t;
-        t.sliceMs = 1.0;   // a missing reply costs 180 ms, a missing block acknowledgement 360 ms
+        t.sliceMs = 1.0; // a missing reply costs 180 ms, a missing block acknowledgement 360 ms
         return t;
     }
 
@@ -130,7 +130,7 @@ namespace
             EXPECT_EQ (options.title, "Choose Your Orvex Device");
 
             return ScriptedDialogs::runRealDialog (options, [name, listed] (juce::Component& content)
-            {
+                                                   {
                 auto& chooser = dynamic_cast<DeviceSelectComponent&> (content);
                 auto& box = chooser.getComboBox();
                 EXPECT_EQ (chooser.getLocalBounds(), juce::Rectangle<int> (300, 200));
@@ -150,8 +150,7 @@ namespace
                     EXPECT_TRUE (found) << name << " is not offered";
                 }
 
-                chooser.getOkButton().triggerClick();
-            });
+                chooser.getOkButton().triggerClick(); });
         };
     }
 
@@ -160,11 +159,10 @@ namespace
         return [] (const Dialogs::DialogOptions& options)
         {
             return ScriptedDialogs::runRealDialog (options, [] (juce::Component& content)
-            {
+                                                   {
                 auto& chooser = dynamic_cast<DeviceSelectComponent&> (content);
                 chooser.setCancelPauseMs (0);
-                chooser.getCancelButton().triggerClick();
-            });
+                chooser.getCancelButton().triggerClick(); });
         };
     }
 
@@ -175,7 +173,7 @@ namespace
             EXPECT_EQ (options.title, "Firmware Version");
 
             return ScriptedDialogs::runRealDialog (options, [index, listed] (juce::Component& content)
-            {
+                                                   {
                 auto& chooser = dynamic_cast<FirmwareSelectComponent&> (content);
 
                 if (listed != nullptr)
@@ -183,8 +181,7 @@ namespace
                         listed->add (chooser.getComboBox().getItemText (i));
 
                 chooser.getComboBox().setSelectedItemIndex (index, juce::sendNotificationSync);
-                chooser.getOkButton().triggerClick();
-            });
+                chooser.getOkButton().triggerClick(); });
         };
     }
 
@@ -197,7 +194,7 @@ namespace
         std::unique_ptr<TestFirmwareServer> server;
         Bytes version104 = makeImage (1024, 104), version105 = makeImage (1536, 105), otherProduct = makeImage (512, 117);
 
-        WizardTest()  { MidiService::install (&service); }
+        WizardTest() { MidiService::install (&service); }
 
         ~WizardTest() override
         {
@@ -212,9 +209,8 @@ namespace
         {
             controller = std::make_unique<SimulatedController> (service);
             controller->setUpgradeDeviceFactory ([] (VirtualMidiService& s, int inputId, SimulatedController& c)
-            {
-                return std::make_unique<SimulatedBootloader> (s, inputId, [&c] { c.returnToNormalMode(); });
-            });
+                                                 { return std::make_unique<SimulatedBootloader> (s, inputId, [&c]
+                                                                                                 { c.returnToNormalMode(); }); });
             return *controller;
         }
 
@@ -230,28 +226,30 @@ namespace
             writeFile (root.getChildFile ("v_larno/v_larno_v1.04.bin"), version104);
             writeFile (root.getChildFile ("v_larno/v_larno_v1.05.bin"), version105);
             writeFile (root.getChildFile ("quorrel/quorrel_d_v3.00.bin"), otherProduct);
-            root.getChildFile ("firmware.xml").replaceWithText (index.isNotEmpty() ? index : juce::String (
-                "<firmwares>\n"
-                "  <firmware pid=\"81\" name=\"V-Larno\" version=\"1.04\" fw=\"v_larno/v_larno_v1.04.bin\"/>\n"
-                "  <firmware pid=\"117\" name=\"Quorrel D\" version=\"3.00\" fw=\"quorrel/quorrel_d_v3.00.bin\"/>\n"
-                "  <firmware pid=\"81\" name=\"V-Larno\" version=\"1.05\" fw=\"v_larno/v_larno_v1.05.bin\"/>\n"
-                "</firmwares>\n"));
+            root.getChildFile ("firmware.xml").replaceWithText (index.isNotEmpty() ? index : juce::String ("<firmwares>\n"
+                                                                                                           "  <firmware pid=\"81\" name=\"V-Larno\" version=\"1.04\" fw=\"v_larno/v_larno_v1.04.bin\"/>\n"
+                                                                                                           "  <firmware pid=\"117\" name=\"Quorrel D\" version=\"3.00\" fw=\"quorrel/quorrel_d_v3.00.bin\"/>\n"
+                                                                                                           "  <firmware pid=\"81\" name=\"V-Larno\" version=\"1.05\" fw=\"v_larno/v_larno_v1.05.bin\"/>\n"
+                                                                                                           "</firmwares>\n"));
 
             server = std::make_unique<TestFirmwareServer> (root);
             ASSERT_TRUE (server->isRunning());
             setFirmwareServerBaseUrl (server->getBaseUrl());
         }
 
-        enum class CloseBy { closeButton, escapeKey };
+        enum class CloseBy
+        {
+            closeButton,
+            escapeKey
+        };
 
         /** Opens the wizard in its real dialog, lets drive act on it while the dialog's modal
             loop turns, then closes it as the user would. Returns the dialog's result. */
         int runWizard (std::function<void (Wizard&)> drive, bool useServer = true, CloseBy closeBy = CloseBy::closeButton)
         {
             dialogs.modalScripts.push_back ([drive, closeBy] (const Dialogs::DialogOptions& options)
-            {
-                return ScriptedDialogs::runRealDialog (options, [drive, closeBy] (juce::Component& content)
-                {
+                                            { return ScriptedDialogs::runRealDialog (options, [drive, closeBy] (juce::Component& content)
+                                                                                     {
                     auto& wizard = dynamic_cast<Wizard&> (content);
                     wizard.setTimings (quickTimings());
                     wizard.setFlashTimings (quickFlashTimings());
@@ -260,9 +258,7 @@ namespace
                     if (closeBy == CloseBy::escapeKey)
                         pressKey (wizard, juce::KeyPress (juce::KeyPress::escapeKey));
                     else
-                        wizard.getTopLevelComponent()->userTriedToCloseWindow();
-                });
-            });
+                        wizard.getTopLevelComponent()->userTriedToCloseWindow(); }); });
 
             return runWizardDialogModal (81, nullptr, false, useServer);
         }
@@ -307,7 +303,7 @@ namespace
         EXPECT_EQ (w.getDeviceName(), "");
         EXPECT_EQ (w.getUpgradePortName(), "");
     }
-}
+} // namespace
 
 //==============================================================================
 TEST_F (WizardTest, ServerModeUpgradesTheSimulatedControllerWithTheChosenVersion)
@@ -317,7 +313,7 @@ TEST_F (WizardTest, ServerModeUpgradesTheSimulatedControllerWithTheChosenVersion
     juce::StringArray versions;
 
     const auto result = runWizard ([&] (Wizard& w)
-    {
+                                   {
         EXPECT_EQ (titleOf (w), "Firmware Upgrade");
         EXPECT_EQ (enabledSteps (w), "10000");
         EXPECT_EQ (w.getLocalBounds(), juce::Rectangle<int> (514, 464)) << "the dialog keeps the wizard's size";
@@ -348,18 +344,17 @@ TEST_F (WizardTest, ServerModeUpgradesTheSimulatedControllerWithTheChosenVersion
         EXPECT_FALSE (w.getFirmwareFile().exists()) << "the download is not left behind";
 
         click (w, 4);
-        expectIdle (w);
-    });
+        expectIdle (w); });
 
     EXPECT_EQ (result, 0);
-    EXPECT_EQ (versions, juce::StringArray ({ "V-Larno v1.04", "V-Larno v1.05" }));
+    EXPECT_EQ (versions, juce::StringArray ({"V-Larno v1.04", "V-Larno v1.05"}));
     expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
     EXPECT_EQ (dialogs.messages().size(), 1u);
 
     ASSERT_NE (bootloader(), nullptr);
     EXPECT_EQ (bootloader()->getImage(), version105);
     EXPECT_FALSE (controller->isInUpgradeMode()) << "the reset restarts it into its firmware";
-    EXPECT_EQ (server->getRequests(), juce::StringArray ({ "/firmware.xml", "/firmware.xml", "/v_larno/v_larno_v1.05.bin" }));
+    EXPECT_EQ (server->getRequests(), juce::StringArray ({"/firmware.xml", "/firmware.xml", "/v_larno/v_larno_v1.05.bin"}));
 }
 
 TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
@@ -370,7 +365,7 @@ TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
     const auto matching = writeFile (folder.getChildFile ("V_Larno_v1.06.bin"), version105);
 
     runWizard ([&] (Wizard& w)
-    {
+               {
         connectEraseActivate (w);
 
         w.keyPressed (juce::KeyPress ('m'));
@@ -398,8 +393,7 @@ TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
         dialogs.modalScripts.push_back (cancelDevice());
         click (w, 0);
         EXPECT_TRUE (w.isUsingServer());
-        EXPECT_EQ (titleOf (w), "Firmware Upgrade");
-    });
+        EXPECT_EQ (titleOf (w), "Firmware Upgrade"); });
 
     const auto choosers = shownOf (ScriptedDialogs::Kind::openFile);
     ASSERT_EQ (choosers.size(), 2u);
@@ -418,13 +412,12 @@ TEST_F (WizardTest, AnIndexWithoutEntriesForTheProductFallsBackToTheFileChooser)
     const auto matching = writeFile (folder.getChildFile ("v_larno_v1.04.bin"), version104);
 
     runWizard ([&] (Wizard& w)
-    {
+               {
         connectEraseActivate (w);
         dialogs.openAnswers.push_back (matching);
         click (w, 3);
         EXPECT_EQ (enabledSteps (w), "00111");
-        EXPECT_EQ (w.getLink()->getFirmwareSize(), version104.size());
-    });
+        EXPECT_EQ (w.getLink()->getFirmwareSize(), version104.size()); });
 
     EXPECT_EQ (shownOf (ScriptedDialogs::Kind::openFile).size(), 1u);
     EXPECT_TRUE (dialogs.messages().empty()) << "the fetch's failure text is not shown";
@@ -434,13 +427,19 @@ TEST_F (WizardTest, AnIndexWithoutEntriesForTheProductFallsBackToTheFileChooser)
 //==============================================================================
 TEST_F (WizardTest, ConnectRecognisesTheModelOrSaysWhyNot)
 {
-    struct Case { juce::String port; juce::String title; juce::String message; std::string enabled; };
+    struct Case
+    {
+        juce::String port;
+        juce::String title;
+        juce::String message;
+        std::string enabled;
+    };
     const Case cases[] = {
-        { "V-Larno MIDI 1",           "Firmware Upgrade: V-Larno",     {},                   "11000" },
-        { "Dralm Kor RT",             "Firmware Upgrade: DralmKor RT", {},                   "11000" },
-        { "Orvex firmware upgrade 1", "Firmware Upgrade",              alreadyInUpgradeMode, "10000" },
-        { "orvex FIRMWARE upgrade",   "Firmware Upgrade",              notUpgradable,        "10000" },
-        { "USB Audio Device",         "Firmware Upgrade",              notUpgradable,        "10000" },
+        {"V-Larno MIDI 1", "Firmware Upgrade: V-Larno", {}, "11000"},
+        {"Dralm Kor RT", "Firmware Upgrade: DralmKor RT", {}, "11000"},
+        {"Orvex firmware upgrade 1", "Firmware Upgrade", alreadyInUpgradeMode, "10000"},
+        {"orvex FIRMWARE upgrade", "Firmware Upgrade", notUpgradable, "10000"},
+        {"USB Audio Device", "Firmware Upgrade", notUpgradable, "10000"},
     };
 
     for (const auto& c : cases)
@@ -452,13 +451,12 @@ TEST_F (WizardTest, ConnectRecognisesTheModelOrSaysWhyNot)
         dialogs.shown.clear();
 
         runWizard ([&] (Wizard& w)
-        {
+                   {
             dialogs.modalScripts.push_back (chooseDevice (c.port));
             click (w, 0);
             EXPECT_EQ (titleOf (w), c.title);
             EXPECT_EQ (enabledSteps (w), c.enabled);
-            EXPECT_EQ (w.getDeviceName(), c.port);
-        });
+            EXPECT_EQ (w.getDeviceName(), c.port); });
 
         if (c.message.isEmpty())
             EXPECT_TRUE (dialogs.messages().empty());
@@ -478,17 +476,16 @@ TEST_F (WizardTest, ConnectWithoutMidiInputsWaitsFiveTimesThenOffersAnEmptyChoos
     juce::StringArray offered;
 
     runWizard ([&] (Wizard& w)
-    {
+               {
         auto* window = w.getTopLevelComponent();
         window->addComponentListener (&recorder);
         dialogs.modalScripts.push_back (chooseDevice ({}, &offered));
         click (w, 0);
         window->removeComponentListener (&recorder);
-        EXPECT_EQ (enabledSteps (w), "10000");
-    });
+        EXPECT_EQ (enabledSteps (w), "10000"); });
 
-    EXPECT_EQ (recorder.titles, juce::StringArray ({ "Firmware Upgrade: (1)", "Firmware Upgrade: (2)", "Firmware Upgrade: (3)",
-                                                     "Firmware Upgrade: (4)", "Firmware Upgrade: (5)" }));
+    EXPECT_EQ (recorder.titles, juce::StringArray ({"Firmware Upgrade: (1)", "Firmware Upgrade: (2)", "Firmware Upgrade: (3)",
+                                                    "Firmware Upgrade: (4)", "Firmware Upgrade: (5)"}));
     EXPECT_TRUE (offered.isEmpty());
     expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade", notUpgradable);
 }
@@ -498,7 +495,7 @@ TEST_F (WizardTest, ConnectCancelledPutsTheTitleBackAndLeavesOnlyConnect)
     addController();
 
     runWizard ([&] (Wizard& w)
-    {
+               {
         dialogs.modalScripts.push_back (chooseDevice ("V-Larno MIDI 1"));
         click (w, 0);
         EXPECT_EQ (titleOf (w), "Firmware Upgrade: V-Larno");
@@ -508,21 +505,24 @@ TEST_F (WizardTest, ConnectCancelledPutsTheTitleBackAndLeavesOnlyConnect)
         EXPECT_EQ (titleOf (w), "Firmware Upgrade");
         EXPECT_EQ (enabledSteps (w), "10000");
         EXPECT_EQ (w.getProgress(), 0.0);
-        EXPECT_EQ (w.getDeviceName(), "");
-    });
+        EXPECT_EQ (w.getDeviceName(), ""); });
 
     EXPECT_TRUE (dialogs.messages().empty());
 }
 
 TEST_F (WizardTest, EraseSendsTheModelsEnterUpgradeModeMessages)
 {
-    struct Case { juce::String port; int product; std::vector<Bytes> expected; };
+    struct Case
+    {
+        juce::String port;
+        int product;
+        std::vector<Bytes> expected;
+    };
     const Case cases[] = {
-        { "V-Larno MIDI 1", 81,  { { 0xF0, 0x1D, 0x03, 0x00, 0x55, 0x55, 0x7F, 0xF7 }, { 0x8F, 0x7F, 0x7F } } },
-        { "Dralm Kor R",    94,  { { 0xF0, 0x1D, 0x03, 0x00, 0x5E, 0x00, 0x7F, 0x7F, 0xF7 }, { 0x8F, 0x7F, 0x7F } } },
-        { "Olven Brak 5",   102, { { 0xF0, 0x1D, 0x03, 0x00, 0x66, 0x00, 0x7F, 0x7F, 0xF7 }, { 0x8F, 0x7F, 0x7F },
-                                   { 0xF0, 0x1D, 0x03, 0x00, 0x66, 0x55, 0x7F, 0xF7 }, { 0x8F, 0x7F, 0x7F } } },
-        { "Quorrel Osk",    186, { { 0xF0, 0x1D, 0x03, 0x01, 0x3A, 0x00, 0x7F, 0x7F, 0xF7 }, { 0x8F, 0x7F, 0x7F } } },
+        {"V-Larno MIDI 1", 81, {{0xF0, 0x1D, 0x03, 0x00, 0x55, 0x55, 0x7F, 0xF7}, {0x8F, 0x7F, 0x7F}}},
+        {"Dralm Kor R", 94, {{0xF0, 0x1D, 0x03, 0x00, 0x5E, 0x00, 0x7F, 0x7F, 0xF7}, {0x8F, 0x7F, 0x7F}}},
+        {"Olven Brak 5", 102, {{0xF0, 0x1D, 0x03, 0x00, 0x66, 0x00, 0x7F, 0x7F, 0xF7}, {0x8F, 0x7F, 0x7F}, {0xF0, 0x1D, 0x03, 0x00, 0x66, 0x55, 0x7F, 0xF7}, {0x8F, 0x7F, 0x7F}}},
+        {"Quorrel Osk", 186, {{0xF0, 0x1D, 0x03, 0x01, 0x3A, 0x00, 0x7F, 0x7F, 0xF7}, {0x8F, 0x7F, 0x7F}}},
     };
 
     for (const auto& c : cases)
@@ -533,14 +533,13 @@ TEST_F (WizardTest, EraseSendsTheModelsEnterUpgradeModeMessages)
         const auto out = service.addOutput (c.port, &device);
 
         runWizard ([&] (Wizard& w)
-        {
+                   {
             dialogs.modalScripts.push_back (chooseDevice (c.port));
             click (w, 0);
             EXPECT_EQ (w.getProductId(), c.product);
             click (w, 1);
             EXPECT_EQ (enabledSteps (w), "11100");
-            EXPECT_DOUBLE_EQ (w.getProgress(), 0.4);
-        });
+            EXPECT_DOUBLE_EQ (w.getProgress(), 0.4); });
 
         EXPECT_EQ (device.get(), c.expected);
         service.removePort (in);
@@ -555,13 +554,12 @@ TEST_F (WizardTest, EraseThatCannotOpenThePortSendsNothingAndStaysAtConnect)
     service.setOpenRefused (service.addOutput ("V-Larno MIDI 1", &device), true);
 
     runWizard ([&] (Wizard& w)
-    {
+               {
         dialogs.modalScripts.push_back (chooseDevice ("V-Larno MIDI 1"));
         click (w, 0);
         click (w, 1);
         EXPECT_EQ (enabledSteps (w), "11000");
-        EXPECT_DOUBLE_EQ (w.getProgress(), 0.2);
-    });
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.2); });
 
     EXPECT_TRUE (device.get().empty());
     EXPECT_TRUE (dialogs.messages().empty());
@@ -573,7 +571,7 @@ TEST_F (WizardTest, ActivateRefusesAWrongPortACancelAndAPortThatWillNotOpen)
     device.addExtraInput ("USB Audio Device");
 
     runWizard ([&] (Wizard& w)
-    {
+               {
         dialogs.modalScripts.push_back (chooseDevice ("V-Larno MIDI 1"));
         click (w, 0);
         click (w, 1);
@@ -601,8 +599,7 @@ TEST_F (WizardTest, ActivateRefusesAWrongPortACancelAndAPortThatWillNotOpen)
         dialogs.modalScripts.push_back (chooseDevice ("Orvex firmware upgrade"));
         click (w, 2);
         EXPECT_EQ (enabledSteps (w), "01110");
-        EXPECT_TRUE (w.getLink()->isOpen());
-    });
+        EXPECT_TRUE (w.getLink()->isOpen()); });
 }
 
 TEST_F (WizardTest, AFailedDownloadShowsItsWarningAndStaysAtActivate)
@@ -611,31 +608,35 @@ TEST_F (WizardTest, AFailedDownloadShowsItsWarningAndStaysAtActivate)
     startServer ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"9.99\" fw=\"v_larno/missing.bin\"/></firmwares>");
 
     runWizard ([&] (Wizard& w)
-    {
+               {
         connectEraseActivate (w);
         dialogs.modalScripts.push_back (chooseVersion (0));
         click (w, 3);
         EXPECT_EQ (enabledSteps (w), "00110");
         EXPECT_DOUBLE_EQ (w.getProgress(), 0.6);
-        EXPECT_EQ (w.getLink()->getFirmwareSize(), 0u);
-    });
+        EXPECT_EQ (w.getLink()->getFirmwareSize(), 0u); });
 
     expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Firmware Donwload", "Could not download firmware file");
 }
 
 TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
 {
-    struct Case { const char* what; SimulatedBootloader::Faults faults; juce::String message; };
+    struct Case
+    {
+        const char* what;
+        SimulatedBootloader::Faults faults;
+        juce::String message;
+    };
     SimulatedBootloader::Faults silentConnect, corruptBlock, powerCycle;
     silentConnect.silentConnect = true;
     corruptBlock.corruptBlock = 1;
     powerCycle.powerCycleReset = true;
 
     const Case cases[] = {
-        { "no connect reply", silentConnect, "Could not connect to hardware" },
-        { "a corrupt block", corruptBlock, "Could not write new firmware" },
-        { "reset asks for a power cycle", powerCycle,
-          "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect" },
+        {"no connect reply", silentConnect, "Could not connect to hardware"},
+        {"a corrupt block", corruptBlock, "Could not write new firmware"},
+        {"reset asks for a power cycle", powerCycle,
+         "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect"},
     };
 
     const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
@@ -647,7 +648,7 @@ TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
         addController();
 
         runWizard ([&] (Wizard& w)
-        {
+                   {
             connectEraseActivate (w);
             ASSERT_NE (bootloader(), nullptr);
             bootloader()->setFaults (c.faults);
@@ -655,8 +656,7 @@ TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
             dialogs.openAnswers.push_back (image);
             click (w, 3);
             click (w, 4);
-            expectIdle (w);
-        });
+            expectIdle (w); });
 
         expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade Error", c.message);
     }
@@ -671,7 +671,7 @@ TEST_F (WizardTest, ServiceModeTakesAnyPortAsTheDefaultProduct)
     Wizard::setServiceMode (false);
 
     runWizard ([&] (Wizard& w)
-    {
+               {
         w.keyPressed (juce::KeyPress ('t'));
         EXPECT_EQ (titleOf (w), "Firmware Upgrade.");
         w.keyPressed (juce::KeyPress ('m'));
@@ -687,12 +687,11 @@ TEST_F (WizardTest, ServiceModeTakesAnyPortAsTheDefaultProduct)
         dialogs.modalScripts.push_back (chooseDevice ("USB Audio Device"));
         click (w, 2);
         EXPECT_EQ (enabledSteps (w), "01110") << "any port is accepted";
-        EXPECT_TRUE (w.getLink()->isOpen());
-    });
+        EXPECT_TRUE (w.getLink()->isOpen()); });
 
     EXPECT_TRUE (dialogs.messages().empty());
     ASSERT_FALSE (other.get().empty());
-    EXPECT_EQ (other.get()[0], Bytes ({ 0xF0, 0x1D, 0x03, 0x00, 0x55, 0x55, 0x7F, 0xF7 }));
+    EXPECT_EQ (other.get()[0], Bytes ({0xF0, 0x1D, 0x03, 0x00, 0x55, 0x55, 0x7F, 0xF7}));
     EXPECT_TRUE (Wizard::isServiceMode());
 
     // Opening the upgrader again clears it, even when the warning is then cancelled.
@@ -703,24 +702,35 @@ TEST_F (WizardTest, ServiceModeTakesAnyPortAsTheDefaultProduct)
 
 TEST_F (WizardTest, KeysToggleTheTitleMarkersAndF1ShowsTheAboutBox)
 {
-    runWizard ([&] (Wizard& w)
-    {
-        EXPECT_FALSE (w.keyPressed (juce::KeyPress ('t'))) << "keys go on to the dialog";
-        EXPECT_EQ (titleOf (w), "Firmware Upgrade.");
-        w.keyPressed (juce::KeyPress ('T'));
-        EXPECT_EQ (titleOf (w), "Firmware Upgrade");
-        w.keyPressed (juce::KeyPress ('m'));
-        EXPECT_EQ (titleOf (w), "Firmware Upgrade [M]");
-        w.keyPressed (juce::KeyPress ('m'));
-        EXPECT_EQ (titleOf (w), "Firmware Upgrade");
-        EXPECT_TRUE (w.isUsingServer());
+    runWizard (
+        [&] (Wizard& w)
+        {
+            EXPECT_FALSE (w.keyPressed (juce::KeyPress ('t'))) << "keys go on to the dialog";
+            EXPECT_EQ (titleOf (w), "Firmware Upgrade.");
+            w.keyPressed (juce::KeyPress ('T'));
+            EXPECT_EQ (titleOf (w), "Firmware Upgrade");
 
-        w.keyPressed (juce::KeyPress (juce::KeyPress::F1Key));
-        expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::NoIcon,
-                       "\n \nOrvex Firmware Upgrader\n\nV1.28  Build 6A", dialogs.lastMessage()->text);
-        EXPECT_TRUE (dialogs.lastMessage()->text.contains ("Orvex"));
-        EXPECT_FALSE (dialogs.lastMessage()->async);
-    }, true, CloseBy::escapeKey);
+            // Typed as a user types them: first with the focus on the window itself (as a
+            // modal dialog starts), then on a step button; each key acts once.
+            pressKey (w, juce::KeyPress ('m'));
+            EXPECT_EQ (titleOf (w), "Firmware Upgrade [M]");
+            w.getStepButton (0).grabKeyboardFocus();
+            pressKey (w, juce::KeyPress ('m'));
+            EXPECT_EQ (titleOf (w), "Firmware Upgrade");
+            EXPECT_TRUE (w.isUsingServer());
+            pressKey (w, juce::KeyPress ('t'));
+            EXPECT_EQ (titleOf (w), "Firmware Upgrade.");
+            pressKey (w, juce::KeyPress ('m'));
+            EXPECT_EQ (titleOf (w), "Firmware Upgrade. [M]");
+
+            pressKey (w, juce::KeyPress (juce::KeyPress::F1Key));
+            ASSERT_EQ (dialogs.messages().size(), 1u);
+            expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::NoIcon,
+                           "\n \nOrvex Firmware Upgrader\n\nV1.28  Build 6A", dialogs.lastMessage()->text);
+            EXPECT_TRUE (dialogs.lastMessage()->text.contains ("Orvex"));
+            EXPECT_FALSE (dialogs.lastMessage()->async);
+        },
+        true, CloseBy::escapeKey);
 }
 
 TEST_F (WizardTest, TheWarningComesFirstAndCancelOpensNothing)
@@ -743,10 +753,9 @@ TEST_F (WizardTest, TheWarningComesFirstAndCancelOpensNothing)
     dialogs.shown.clear();
     dialogs.okCancelAnswers.push_back (true);
     dialogs.modalScripts.push_back ([&] (const Dialogs::DialogOptions& options)
-    {
+                                    {
         seen = options;
-        return ScriptedDialogs::runRealDialog (options, [] (juce::Component& c) { c.getTopLevelComponent()->userTriedToCloseWindow(); });
-    });
+        return ScriptedDialogs::runRealDialog (options, [] (juce::Component& c) { c.getTopLevelComponent()->userTriedToCloseWindow(); }); });
 
     EXPECT_EQ (runWizardDialogModal (81, &caller, true, true), 0);
     EXPECT_EQ (dialogs.shown.size(), 2u);
@@ -787,13 +796,13 @@ TEST_F (WizardTest, ClosingSendsTheLeadInAndTheResetFrameToEveryUpgradePort)
 
     runWizard ([] (Wizard&) {});
 
-    std::vector<Bytes> expected { { 0x8F, 0x7F, 0x7F } };
+    std::vector<Bytes> expected{{0x8F, 0x7F, 0x7F}};
 
     for (int i = 0; i < 10; ++i)
-        expected.push_back ({ 0x9F, 0x05, 0x05 });
+        expected.push_back ({0x9F, 0x05, 0x05});
 
-    for (auto byte : { 0x1D, 0x03, 0x00, 0x49, 0x02, 0x00, 0xBD })
-        expected.push_back ({ 0x9F, (juce::uint8) (byte >> 4), (juce::uint8) (byte & 0x0F) });
+    for (auto byte : {0x1D, 0x03, 0x00, 0x49, 0x02, 0x00, 0xBD})
+        expected.push_back ({0x9F, (juce::uint8) (byte >> 4), (juce::uint8) (byte & 0x0F)});
 
     EXPECT_EQ (first.get(), expected);
     EXPECT_EQ (second.get(), expected);
@@ -809,7 +818,7 @@ TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
     juce::String statusDuringRun;
 
     const auto result = runWizard ([&] (Wizard& w)
-    {
+                                   {
         connectEraseActivate (w);
         SimulatedBootloader::Faults slow;
         slow.replyLatencyMs = 20.0;   // the run waits in the message loop for every reply
@@ -839,8 +848,8 @@ TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
         EXPECT_TRUE (attempted);
         EXPECT_TRUE (w.getTopLevelComponent()->isVisible());
         EXPECT_TRUE (w.mayClose());
-        expectIdle (w);
-    }, true, CloseBy::escapeKey);
+        expectIdle (w); },
+                                   true, CloseBy::escapeKey);
 
     EXPECT_EQ (result, 0) << "closed normally once the run had ended";
     EXPECT_TRUE (stayedOpen);
@@ -859,7 +868,7 @@ TEST_F (WizardTest, StepFourIgnoresASecondEntryWhileItRuns)
     size_t dialogsFromSecondClick = 0;
 
     runWizard ([&] (Wizard& w)
-    {
+               {
         connectEraseActivate (w);
         dialogs.modalScripts.push_back (chooseVersion (0));
 
@@ -873,8 +882,7 @@ TEST_F (WizardTest, StepFourIgnoresASecondEntryWhileItRuns)
         });
 
         click (w, 3);
-        EXPECT_EQ (enabledSteps (w), "00111");
-    });
+        EXPECT_EQ (enabledSteps (w), "00111"); });
 
     EXPECT_EQ (secondClicks, 1);
     EXPECT_EQ (dialogsFromSecondClick, 0u);
@@ -901,7 +909,7 @@ TEST_F (WizardTest, TheEditorsFirmwareUpgradeButtonOpensTheWizardForTheVLarnoInS
 
         dialogs.okCancelAnswers.push_back (true);
         dialogs.modalScripts.push_back ([&] (const Dialogs::DialogOptions& options)
-        {
+                                        {
             centredOn = options.centreAround;
 
             return ScriptedDialogs::runRealDialog (options, [&] (juce::Component& content)
@@ -910,8 +918,7 @@ TEST_F (WizardTest, TheEditorsFirmwareUpgradeButtonOpensTheWizardForTheVLarnoInS
                 defaultProduct = wizard.getDefaultProductId();
                 usingServer = wizard.isUsingServer();
                 wizard.getTopLevelComponent()->userTriedToCloseWindow();
-            });
-        });
+            }); });
 
         panel.buttonClicked (&panel.getUpgradeButton());
         EXPECT_EQ (dialogs.shown.size(), 3u);
@@ -931,10 +938,10 @@ namespace
     {
         VirtualMidiService service;
 
-        WizardLayout()  { MidiService::install (&service); }
+        WizardLayout() { MidiService::install (&service); }
         ~WizardLayout() override { MidiService::install (nullptr); }
     };
-}
+} // namespace
 
 TEST_F (WizardLayout, TextsAndLayoutAt514By464)
 {
@@ -945,7 +952,7 @@ TEST_F (WizardLayout, TextsAndLayoutAt514By464)
     EXPECT_EQ (w.getProgressBar().getBounds(), juce::Rectangle<int> (40, 36, 434, 24));
     EXPECT_EQ (w.getProgressBar().findColour (juce::ProgressBar::foregroundColourId), juce::Colour (0xff87ceeb));
 
-    const char* names[] = { "Connect", "Erase", "Activate", "Select Version", "Upgrade" };
+    const char* names[] = {"Connect", "Erase", "Activate", "Select Version", "Upgrade"};
 
     for (int j = 0; j < Wizard::numSteps; ++j)
     {
@@ -960,9 +967,12 @@ TEST_F (WizardLayout, TextsAndLayoutAt514By464)
 
     // Rows: step 1, the note, then steps 2 to 5, 56 apart from y 130.
     const std::pair<juce::Label*, juce::Label*> rows[] = {
-        { &w.getStepRowLabel (0), &w.getStepTextLabel (0) }, { &w.getNoteHeaderLabel(), &w.getNoteLabel() },
-        { &w.getStepRowLabel (1), &w.getStepTextLabel (1) }, { &w.getStepRowLabel (2), &w.getStepTextLabel (2) },
-        { &w.getStepRowLabel (3), &w.getStepTextLabel (3) }, { &w.getStepRowLabel (4), &w.getStepTextLabel (4) },
+        {&w.getStepRowLabel (0), &w.getStepTextLabel (0)},
+        {&w.getNoteHeaderLabel(), &w.getNoteLabel()},
+        {&w.getStepRowLabel (1), &w.getStepTextLabel (1)},
+        {&w.getStepRowLabel (2), &w.getStepTextLabel (2)},
+        {&w.getStepRowLabel (3), &w.getStepTextLabel (3)},
+        {&w.getStepRowLabel (4), &w.getStepTextLabel (4)},
     };
 
     for (int r = 0; r < 6; ++r)
@@ -982,16 +992,22 @@ TEST_F (WizardLayout, TextsAndLayoutAt514By464)
 
 TEST_F (WizardLayout, StepNamesAndInstructions)
 {
-    struct Case { int step; bool server; const char* name; const char* instruction; };
+    struct Case
+    {
+        int step;
+        bool server;
+        const char* name;
+        const char* instruction;
+    };
     const Case cases[] = {
-        { 0, true, "Connect", "Please connect your Orvex device and click \"Connect\" button to create the connection." },
-        { 1, true, "Erase", "Click \"Erase\" button to enter into \"Firmware upgrade mode\"." },
-        { 2, false, "Activate", "Click \"Activate\" button to activate the \"Firmware upgrade mode\"." },
-        { 3, true, "Select Version", "Click \"Select Version\", the process will automatically search for the most up to date "
-                                     "firmware for your device at our website." },
-        { 4, true, "Upgrade", "Click \"Upgrade\" to start the file upload process." },
-        { 5, true, "Invalid Step", "" },
-        { -1, false, "Invalid Step", "" },
+        {0, true, "Connect", "Please connect your Orvex device and click \"Connect\" button to create the connection."},
+        {1, true, "Erase", "Click \"Erase\" button to enter into \"Firmware upgrade mode\"."},
+        {2, false, "Activate", "Click \"Activate\" button to activate the \"Firmware upgrade mode\"."},
+        {3, true, "Select Version", "Click \"Select Version\", the process will automatically search for the most up to date "
+                                    "firmware for your device at our website."},
+        {4, true, "Upgrade", "Click \"Upgrade\" to start the file upload process."},
+        {5, true, "Invalid Step", ""},
+        {-1, false, "Invalid Step", ""},
     };
 
     for (const auto& c : cases)
@@ -1011,8 +1027,7 @@ TEST_F (WizardLayout, StepNamesAndInstructions)
 TEST_F (WizardLayout, CompletedStepsEnableTheNextButtonAndBusyDisablesAll)
 {
     Wizard w (81, true);
-    const std::pair<int, std::string> cases[] = { { -1, "10000" }, { 0, "11000" }, { 1, "11100" }, { 2, "11110" },
-                                                  { 3, "11111" }, { 4, "11111" }, { -5, "10000" } };
+    const std::pair<int, std::string> cases[] = {{-1, "10000"}, {0, "11000"}, {1, "11100"}, {2, "11110"}, {3, "11111"}, {4, "11111"}, {-5, "10000"}};
 
     for (const auto& [step, enabled] : cases)
     {

@@ -93,4 +93,4 @@ namespace orvex
         if (box == &comboBox)
             deviceName = comboBox.getText();
     }
-}
+} // namespace orvex

@@ -25,9 +25,9 @@ namespace orvex
         /** The catalogue product id of the chosen port (identifyProduct). */
         int getProduct() const;
 
-        juce::ComboBox& getComboBox() noexcept        { return comboBox; }
-        juce::TextButton& getOkButton() noexcept      { return okButton; }
-        juce::TextButton& getCancelButton() noexcept  { return cancelButton; }
+        juce::ComboBox& getComboBox() noexcept { return comboBox; }
+        juce::TextButton& getOkButton() noexcept { return okButton; }
+        juce::TextButton& getCancelButton() noexcept { return cancelButton; }
 
         /** Pause before Cancel closes the dialog, in ms (tests shorten it). */
         void setCancelPauseMs (int ms) noexcept { cancelPauseMs = ms; }
@@ -40,8 +40,8 @@ namespace orvex
     private:
         juce::String deviceName;
         juce::ComboBox comboBox;
-        juce::TextButton cancelButton { "Cancel" };
-        juce::TextButton okButton { "OK" };
+        juce::TextButton cancelButton{"Cancel"};
+        juce::TextButton okButton{"OK"};
         int cancelPauseMs = 300;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceSelectComponent)
@@ -50,4 +50,4 @@ namespace orvex
     /** Shared by both upgrade choosers: a combo box across the middle, "OK" and "Cancel"
         in the bottom right corner. */
     void layOutChooser (juce::Component& chooser, juce::ComboBox&, juce::Button& okButton, juce::Button& cancelButton);
-}
+} // namespace orvex

@@ -61,4 +61,4 @@ namespace orvex
         else if (button == &cancelButton)
             dialog->closeButtonPressed();
     }
-}
+} // namespace orvex

@@ -20,9 +20,9 @@ namespace orvex
             entry is chosen. */
         juce::URL getSelectedFirmwareUrl() const;
 
-        juce::ComboBox& getComboBox() noexcept        { return comboBox; }
-        juce::TextButton& getOkButton() noexcept      { return okButton; }
-        juce::TextButton& getCancelButton() noexcept  { return cancelButton; }
+        juce::ComboBox& getComboBox() noexcept { return comboBox; }
+        juce::TextButton& getOkButton() noexcept { return okButton; }
+        juce::TextButton& getCancelButton() noexcept { return cancelButton; }
 
         void paint (juce::Graphics&) override {}
         void resized() override;
@@ -31,10 +31,10 @@ namespace orvex
 
     private:
         juce::ComboBox comboBox;
-        juce::TextButton cancelButton { "Cancel" };
-        juce::TextButton okButton { "OK" };
+        juce::TextButton cancelButton{"Cancel"};
+        juce::TextButton okButton{"OK"};
         juce::ValueTree firmwares;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareSelectComponent)
     };
-}
+} // namespace orvex

@@ -54,7 +54,7 @@ namespace orvex
             const auto index = service.getOutputNames().indexOf (name);
             return index >= 0 ? service.openOutput (index) : nullptr;
         }
-    }
+    } // namespace
 
     /** Counts a running step (or alert) so that the dialog is not closed under it. */
     struct FirmwareUpgradeComponent::ScopedOperation
@@ -65,17 +65,57 @@ namespace orvex
         FirmwareUpgradeComponent& wizard;
     };
 
+    /** A modal dialog takes the keyboard focus itself, so keys typed while nothing inside
+        the wizard has the focus reach the window, not the wizard: pass those on. */
+    class FirmwareUpgradeComponent::WindowKeys final : public juce::KeyListener
+    {
+    public:
+        WindowKeys (FirmwareUpgradeComponent& w, juce::Component& top) : wizard (w), window (&top)
+        {
+            top.addKeyListener (this);
+        }
+
+        ~WindowKeys() override
+        {
+            if (window != nullptr)
+                window->removeKeyListener (this);
+        }
+
+        bool isOn (const juce::Component& top) const noexcept { return window == &top; }
+
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+            // Keys typed inside the wizard have already been through its keyPressed.
+            if (focused != nullptr && (focused == &wizard || wizard.isParentOf (focused)))
+                return false;
+
+            return wizard.keyPressed (key);
+        }
+
+    private:
+        FirmwareUpgradeComponent& wizard;
+        juce::Component::SafePointer<juce::Component> window;
+    };
+
     //==============================================================================
     juce::String FirmwareUpgradeComponent::getStepName (int step, bool useServer)
     {
         switch (step)
         {
-            case 0: return "Connect";
-            case 1: return "Erase";
-            case 2: return "Activate";
-            case 3: return useServer ? "Select Version" : "Load File";
-            case 4: return "Upgrade";
-            default: return "Invalid Step";
+        case 0:
+            return "Connect";
+        case 1:
+            return "Erase";
+        case 2:
+            return "Activate";
+        case 3:
+            return useServer ? "Select Version" : "Load File";
+        case 4:
+            return "Upgrade";
+        default:
+            return "Invalid Step";
         }
     }
 
@@ -83,17 +123,21 @@ namespace orvex
     {
         switch (step)
         {
-            case 0: return "Please connect your Orvex device and click \"" + getStepName (0, false) + "\" button to create the connection.";
-            case 1: return "Click \"" + getStepName (1, false) + "\" button to enter into \"Firmware upgrade mode\".";
-            case 2: return "Click \"" + getStepName (2, false) + "\" button to activate the \"Firmware upgrade mode\".";
-            case 3:
-                if (useServer)
-                    return "Click \"Select Version\", the process will automatically search for the most up to date firmware for your device at our website.";
+        case 0:
+            return "Please connect your Orvex device and click \"" + getStepName (0, false) + "\" button to create the connection.";
+        case 1:
+            return "Click \"" + getStepName (1, false) + "\" button to enter into \"Firmware upgrade mode\".";
+        case 2:
+            return "Click \"" + getStepName (2, false) + "\" button to activate the \"Firmware upgrade mode\".";
+        case 3:
+            if (useServer)
+                return "Click \"Select Version\", the process will automatically search for the most up to date firmware for your device at our website.";
 
-                return "Download the latest firmware for your device from " + makerWebSite + ", then click the \""
-                       + getStepName (3, false) + "\" button to browse the firmware file.";
-            case 4: return "Click \"" + getStepName (4, false) + "\" to start the file upload process.";
-            default: return {};
+            return "Download the latest firmware for your device from " + makerWebSite + ", then click the \"" + getStepName (3, false) + "\" button to browse the firmware file.";
+        case 4:
+            return "Click \"" + getStepName (4, false) + "\" to start the file upload process.";
+        default:
+            return {};
         }
     }
 
@@ -102,7 +146,7 @@ namespace orvex
         return portName.containsIgnoreCase (upgradePortText);
     }
 
-    bool FirmwareUpgradeComponent::isServiceMode() noexcept     { return serviceMode; }
+    bool FirmwareUpgradeComponent::isServiceMode() noexcept { return serviceMode; }
     void FirmwareUpgradeComponent::setServiceMode (bool on) noexcept { serviceMode = on; }
 
     //==============================================================================
@@ -111,7 +155,8 @@ namespace orvex
           useServerAtOpen (useServerToUse),
           productId (productIdToUse),
           defaultProductId (productIdToUse),
-          acquisition ([this] (const juce::File& file) { getOrCreateLink().loadFirmware (file); }),
+          acquisition ([this] (const juce::File& file)
+                       { getOrCreateLink().loadFirmware (file); }),
           pacing (isPacingWanted (juce::SystemStats::getOperatingSystemType()))
     {
         statusLabel.setText ("Upgrade Progress", juce::dontSendNotification);
@@ -124,7 +169,7 @@ namespace orvex
 
         for (int i = 0; i < numSteps; ++i)
         {
-            const auto index = (size_t) i;
+            const auto index = (size_t)i;
             const auto stepText = "Step " + juce::String (i + 1);
 
             stepHeaderLabels[index].setText (stepText, juce::dontSendNotification);
@@ -168,6 +213,8 @@ namespace orvex
 
     FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
     {
+        windowKeys.reset();
+
         for (auto& button : stepButtons)
             button.removeListener (this);
 
@@ -214,7 +261,7 @@ namespace orvex
             }
             else
             {
-                progress = (step + 1) / (double) numSteps;
+                progress = (step + 1) / (double)numSteps;
                 currentStep = step;
             }
         }
@@ -239,7 +286,7 @@ namespace orvex
 
     void FirmwareUpgradeComponent::enableButton (int step, bool enabled)
     {
-        stepButtons[(size_t) step].setEnabled (enabled);
+        stepButtons[(size_t)step].setEnabled (enabled);
     }
 
     void FirmwareUpgradeComponent::setTitleStatus (const juce::String& text)
@@ -283,7 +330,7 @@ namespace orvex
     void FirmwareUpgradeComponent::setFlashProgress (int done, int total)
     {
         const juce::ScopedLock sl (progressLock);
-        progress = 0.8 + 0.2 * (total > 0 ? done / (double) total : 0.0);
+        progress = 0.8 + 0.2 * (total > 0 ? done / (double)total : 0.0);
     }
 
     void FirmwareUpgradeComponent::setStatusText (const juce::String& text)
@@ -335,19 +382,19 @@ namespace orvex
         for (int j = 0; j < numSteps; ++j)
         {
             const auto x = x0 + 96 * j;
-            stepHeaderLabels[(size_t) j].setBounds (x, y1, 90, 20);
-            stepButtons[(size_t) j].setBounds (x, y1 + 26, 90, 20);
+            stepHeaderLabels[(size_t)j].setBounds (x, y1, 90, 20);
+            stepButtons[(size_t)j].setBounds (x, y1 + 26, 90, 20);
         }
 
         auto y = stepButtons[0].getBottom() + 18;
 
-        const std::array<std::pair<juce::Label*, juce::Label*>, 6> rows {{
-            { &stepRowLabels[0], &stepTextLabels[0] },
-            { &noteHeaderLabel,  &noteLabel },
-            { &stepRowLabels[1], &stepTextLabels[1] },
-            { &stepRowLabels[2], &stepTextLabels[2] },
-            { &stepRowLabels[3], &stepTextLabels[3] },
-            { &stepRowLabels[4], &stepTextLabels[4] },
+        const std::array<std::pair<juce::Label*, juce::Label*>, 6> rows{{
+            {&stepRowLabels[0], &stepTextLabels[0]},
+            {&noteHeaderLabel, &noteLabel},
+            {&stepRowLabels[1], &stepTextLabels[1]},
+            {&stepRowLabels[2], &stepTextLabels[2]},
+            {&stepRowLabels[3], &stepTextLabels[3]},
+            {&stepRowLabels[4], &stepTextLabels[4]},
         }};
 
         for (const auto& [left, right] : rows)
@@ -360,7 +407,7 @@ namespace orvex
 
     bool FirmwareUpgradeComponent::keyPressed (const juce::KeyPress& key)
     {
-        const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+        const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)key.getKeyCode());
         const auto plain = ! key.getModifiers().isAnyModifierKeyDown() || key.getModifiers().isShiftDown();
 
         if (key.isKeyCode (juce::KeyPress::F1Key))
@@ -382,6 +429,16 @@ namespace orvex
         return false;
     }
 
+    void FirmwareUpgradeComponent::parentHierarchyChanged()
+    {
+        auto* top = getTopLevelComponent();
+
+        if (top == this)
+            windowKeys.reset();
+        else if (windowKeys == nullptr || ! windowKeys->isOn (*top))
+            windowKeys = std::make_unique<WindowKeys> (*this, *top);
+    }
+
     void FirmwareUpgradeComponent::showUpgraderAbout()
     {
         const ScopedOperation operation (*this);
@@ -394,11 +451,16 @@ namespace orvex
     {
         const ScopedOperation operation (*this);
 
-        if (button == &stepButtons[0])      connectStep();
-        else if (button == &stepButtons[1]) eraseStep();
-        else if (button == &stepButtons[2]) activateStep();
-        else if (button == &stepButtons[3]) firmwareStep();
-        else if (button == &stepButtons[4]) upgradeStep();
+        if (button == &stepButtons[0])
+            connectStep();
+        else if (button == &stepButtons[1])
+            eraseStep();
+        else if (button == &stepButtons[2])
+            activateStep();
+        else if (button == &stepButtons[3])
+            firmwareStep();
+        else if (button == &stepButtons[4])
+            upgradeStep();
     }
 
     //==============================================================================
@@ -626,14 +688,13 @@ namespace orvex
     {
         FirmwareUpgradeComponent::setServiceMode (false);
 
-        if (showWarning
-            && ! Dialogs::get().askOkCancel (juce::MessageBoxIconType::InfoIcon, "Firmware Upgrader about to start",
-                                             "\n* IMPORTANT WARNING! *\n\nFAILURE TO FOLLOW THESE INSTRUCTIONS COULD DAMAGE YOUR DEVICE!!\n\n"
-                                             "- Connect ONLY the device you want to update\n"
-                                             "- Make sure the power supply is connected (if any)\n"
-                                             "- Connect device directly to computer (no hub)\n"
-                                             "- Do not touch device during firmware update",
-                                             "OK", "Cancel"))
+        if (showWarning && ! Dialogs::get().askOkCancel (juce::MessageBoxIconType::InfoIcon, "Firmware Upgrader about to start",
+                                                         "\n* IMPORTANT WARNING! *\n\nFAILURE TO FOLLOW THESE INSTRUCTIONS COULD DAMAGE YOUR DEVICE!!\n\n"
+                                                         "- Connect ONLY the device you want to update\n"
+                                                         "- Make sure the power supply is connected (if any)\n"
+                                                         "- Connect device directly to computer (no hub)\n"
+                                                         "- Do not touch device during firmware update",
+                                                         "OK", "Cancel"))
             return 0;
 
         auto* wizard = new FirmwareUpgradeComponent (productId, useServer);
@@ -648,8 +709,9 @@ namespace orvex
         options.nativeTitleBar = true;
         options.resizable = false;
         options.cornerResizer = false;
-        options.mayClose = [safeWizard] { return safeWizard == nullptr || safeWizard->mayClose(); };
+        options.mayClose = [safeWizard]
+        { return safeWizard == nullptr || safeWizard->mayClose(); };
 
         return Dialogs::get().runModalDialog (options);
     }
-}
+} // namespace orvex

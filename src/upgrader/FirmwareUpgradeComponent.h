@@ -31,15 +31,15 @@ namespace orvex
         /** The wizard's own pauses, in ms. The defaults are the product's; tests shorten them. */
         struct Timings
         {
-            int connectWaitMs = 1000;       // per try while no MIDI input exists (5 tries)
-            int eraseGapMs = 2;             // after each enter-upgrade-mode message and its lead-in
-            int eraseSettleMs = 1350;       // after Erase, for the controller to restart
-            int activatePauseMs = 500;      // before Activate asks for the port
+            int connectWaitMs = 1000;  // per try while no MIDI input exists (5 tries)
+            int eraseGapMs = 2;        // after each enter-upgrade-mode message and its lead-in
+            int eraseSettleMs = 1350;  // after Erase, for the controller to restart
+            int activatePauseMs = 500; // before Activate asks for the port
             int afterFlashMs = 800;
             int afterSuccessMs = 600;
             int beforeIdleMs = 300;
             int afterIdleMs = 600;
-            int closeResetGapMs = 1;        // between the messages of the reset sent on closing
+            int closeResetGapMs = 1; // between the messages of the reset sent on closing
             int closeSettleMs = 50;
         };
 
@@ -84,20 +84,20 @@ namespace orvex
         //==============================================================================
         int getCurrentStep() const;
         double getProgress() const;
-        juce::TextButton& getStepButton (int step)   { return stepButtons[(size_t) step]; }
-        juce::String getStatusText() const           { return statusLabel.getText(); }
-        const juce::String& getDeviceName() const noexcept      { return deviceName; }
+        juce::TextButton& getStepButton (int step) { return stepButtons[(size_t)step]; }
+        juce::String getStatusText() const { return statusLabel.getText(); }
+        const juce::String& getDeviceName() const noexcept { return deviceName; }
         const juce::String& getUpgradePortName() const noexcept { return upgradePortName; }
-        const juce::File& getFirmwareFile() const noexcept      { return firmwareFile; }
-        bool isUsingServer() const noexcept  { return useServer; }
+        const juce::File& getFirmwareFile() const noexcept { return firmwareFile; }
+        bool isUsingServer() const noexcept { return useServer; }
         int getDefaultProductId() const noexcept { return defaultProductId; }
         MidiInputHandler* getLink() const noexcept { return link.get(); }
-        juce::Label& getStepHeaderLabel (int step)  { return stepHeaderLabels[(size_t) step]; }
-        juce::Label& getStepRowLabel (int step)     { return stepRowLabels[(size_t) step]; }
-        juce::Label& getStepTextLabel (int step)    { return stepTextLabels[(size_t) step]; }
-        juce::Label& getNoteHeaderLabel() noexcept  { return noteHeaderLabel; }
-        juce::Label& getNoteLabel() noexcept        { return noteLabel; }
-        juce::Label& getStatusLabel() noexcept      { return statusLabel; }
+        juce::Label& getStepHeaderLabel (int step) { return stepHeaderLabels[(size_t)step]; }
+        juce::Label& getStepRowLabel (int step) { return stepRowLabels[(size_t)step]; }
+        juce::Label& getStepTextLabel (int step) { return stepTextLabels[(size_t)step]; }
+        juce::Label& getNoteHeaderLabel() noexcept { return noteHeaderLabel; }
+        juce::Label& getNoteLabel() noexcept { return noteLabel; }
+        juce::Label& getStatusLabel() noexcept { return statusLabel; }
         juce::ProgressBar& getProgressBar() noexcept { return progressBar; }
 
         void setTimings (const Timings& t) noexcept { timings = t; }
@@ -110,6 +110,7 @@ namespace orvex
         //==============================================================================
         void paint (juce::Graphics&) override {}
         bool keyPressed (const juce::KeyPress&) override;
+        void parentHierarchyChanged() override;
         void resized() override;
         void buttonClicked (juce::Button*) override;
 
@@ -124,7 +125,7 @@ namespace orvex
         juce::CriticalSection progressLock;
         int currentStep = -1;
         double progress = 0.0;
-        juce::ProgressBar progressBar { progress };
+        juce::ProgressBar progressBar{progress};
         juce::String deviceName;
         juce::String upgradePortName;
         juce::File firmwareFile;
@@ -140,6 +141,8 @@ namespace orvex
         int activeOperations = 0;
 
         struct ScopedOperation;
+        class WindowKeys;
+        std::unique_ptr<WindowKeys> windowKeys;
 
         void connectStep();
         void eraseStep();
@@ -161,4 +164,4 @@ namespace orvex
         centred on the component; returns the dialog's modal result, 0 when the warning
         was cancelled. */
     int runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool useServer);
-}
+} // namespace orvex
