@@ -336,6 +336,17 @@ TEST_F (FlashingLink, LoadFirmwareKeepsTheWholeFileAndAZeroAfterIt)
 
     link.loadFirmware (writeImage (folder, "empty.bin", {}));
     EXPECT_EQ (link.getFirmwareSize(), 0u);
+
+    // Nothing near an image: not read at all, and refused by the run like an unreadable file.
+    const auto huge = folder.getChildFile ("huge.bin");
+    {
+        juce::FileOutputStream out (huge);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (16 * 1024 * 1024);
+        out.writeByte (1);
+    }
+    link.loadFirmware (huge);
+    EXPECT_EQ (link.getFirmwareSize(), 0u);
 }
 
 TEST_F (FlashingLink, ProductIdIsCopiedAtCreation)
@@ -579,6 +590,37 @@ TEST_F (FlashingRun, ConnectReplyDuringTheSendEndsTheWaitWithoutASlice)
     EXPECT_EQ (handler.flashFirmware().getErrorMessage(), "Could not erase existing firmware");
     EXPECT_FALSE (loopTurnedBeforeErase);
     EXPECT_TRUE (loopTurned);   // the erase wait kept the loop turning
+}
+
+TEST_F (FlashingRun, RunKeepsItsPortsAndImageWhileTheLoopTurns)
+{
+    SimulatedBootloader::Faults faults;
+    faults.replyLatencyMs = 5;   // so the connect wait surely turns the loop
+    setFaults (faults);
+
+    const auto image = makeImage (1024);
+    auto& handler = openLink (image);
+    const auto other = writeImage (folder, "other.bin", makeImage (600, 3));
+    auto secondRun = juce::Result::ok();
+
+    // What a careless caller might do from a click or a timer while the run waits.
+    juce::MessageManager::callAsync ([&]
+    {
+        handler.closeDevices();
+        handler.openDevices ("nothing");
+        handler.loadFirmware (other);
+        secondRun = handler.flashFirmware();
+    });
+
+    EXPECT_TRUE (handler.flashFirmware().wasOk());
+    EXPECT_TRUE (secondRun.failed());
+    EXPECT_EQ (ports.bootloader.getImage(), image);
+    EXPECT_EQ (ports.bootloader.getCounters().connects, 1);
+    EXPECT_TRUE (handler.isOpen());
+    EXPECT_EQ (handler.getFirmwareSize(), 1024u);
+
+    handler.closeDevices();
+    EXPECT_FALSE (handler.isOpen());
 }
 
 TEST_F (FlashingRun, EarlyReplySatisfiesALaterWait)

@@ -78,6 +78,11 @@ namespace orvex
         };
     }
 
+    namespace
+    {
+        constexpr juce::int64 maxReadableFirmwareFileSize = 16 * 1024 * 1024;
+    }
+
     MidiInputHandler::MidiInputHandler (UpgradeLinkOwner& o)
         : owner (o),
           productId (o.getProductId()),
@@ -95,6 +100,12 @@ namespace orvex
 
     void MidiInputHandler::openDevices (const juce::String& portName)
     {
+        if (flashing)
+        {
+            jassertfalse;
+            return;
+        }
+
         closeDevices();
 
         auto& service = MidiService::get();
@@ -112,6 +123,12 @@ namespace orvex
 
     void MidiInputHandler::closeDevices()
     {
+        if (flashing)
+        {
+            jassertfalse;
+            return;
+        }
+
         if (midiInput == nullptr)
             return;
 
@@ -127,6 +144,12 @@ namespace orvex
 
     void MidiInputHandler::loadFirmware (const juce::File& file)
     {
+        if (flashing)
+        {
+            jassertfalse;
+            return;
+        }
+
         firmwareSize = 0;
         firmwareData.free();
         firmwareFile = file;
@@ -134,7 +157,9 @@ namespace orvex
         juce::MemoryBlock bytes;
         juce::FileInputStream stream (file);
 
-        if (stream.openedOk())
+        // Far larger files are never images; read whole they would cost gigabytes, and past
+        // 4 GiB their size would wrap in 32 bits into one the run accepts.
+        if (stream.openedOk() && stream.getTotalLength() <= maxReadableFirmwareFileSize)
             stream.readIntoMemoryBlock (bytes);
 
         firmwareSize = (juce::uint32) bytes.getSize();
@@ -179,6 +204,18 @@ namespace orvex
     }
 
     juce::Result MidiInputHandler::flashFirmware()
+    {
+        if (flashing)
+        {
+            jassertfalse;   // the caller disables whatever could start a second run
+            return juce::Result::fail ("Could not connect to hardware");
+        }
+
+        const juce::ScopedValueSetter<bool> running (flashing, true);
+        return runFlashing();
+    }
+
+    juce::Result MidiInputHandler::runFlashing()
     {
         using namespace bootloader;
 

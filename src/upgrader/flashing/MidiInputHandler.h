@@ -24,7 +24,9 @@ namespace orvex
         explicit MidiInputHandler (UpgradeLinkOwner& owner);
         ~MidiInputHandler() override;
 
-        /** Opens the input and the output named exactly so (first match in each list). */
+        /** Opens the input and the output named exactly so (first match in each list).
+            Like closeDevices and loadFirmware, it does nothing while a flashing run is under
+            way: the run turns the message loop, and must keep its ports and image. */
         void openDevices (const juce::String& portName);
 
         /** Stops and releases both, but only when an input is open: an output opened alone
@@ -36,8 +38,8 @@ namespace orvex
         bool hasInput() const noexcept  { return midiInput != nullptr; }
         bool hasOutput() const noexcept { return midiOutput != nullptr; }
 
-        /** Reads the whole file as the image; a file that cannot be read leaves size 0.
-            The size is checked by the flashing run, not here. */
+        /** Reads the whole file as the image; a file that cannot be read, or one over 16 MiB,
+            leaves size 0. The size is checked by the flashing run, not here. */
         void loadFirmware (const juce::File&);
 
         juce::uint32 getFirmwareSize() const noexcept       { return firmwareSize; }
@@ -49,6 +51,7 @@ namespace orvex
         /** Writes the image into the bootloader: connect, erase, every block, reset.
             Fails with the text to show to the user; the devices stay open either way. */
         juce::Result flashFirmware();
+        bool isFlashing() const noexcept { return flashing; }
 
         struct ReplyMarks
         {
@@ -87,8 +90,10 @@ namespace orvex
 
         bool pacing;
         FlashTimings timings;
+        bool flashing = false;
 
         juce::Result failAndClear (const juce::String& text);
+        juce::Result runFlashing();
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInputHandler)
     };
