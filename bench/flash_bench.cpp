@@ -165,12 +165,8 @@ int main()
         const auto handover = median (handovers);
         const auto floor = blocks * latencyMs + handover;
 
-        const auto bestWall = *std::min_element (walls.begin(), walls.end());
-        const auto bestFloor = blocks * latencyMs + *std::min_element (handovers.begin(), handovers.end());
-
-        std::printf ("  latency %.0f ms: wall %.1f ms, %d blocks, floor %.1f ms (%d x %.0f ms + handover %.1f ms), ratio %.2f"
-                     " (best run: wall %.1f ms, ratio %.2f)\n",
-                     latencyMs, wall, blocks, floor, blocks, latencyMs, handover, wall / floor, bestWall, bestWall / bestFloor);
+        std::printf ("  latency %.0f ms: wall %.1f ms, %d blocks, floor %.1f ms (%d x %.0f ms + handover %.1f ms), ratio %.2f\n",
+                     latencyMs, wall, blocks, floor, blocks, latencyMs, handover, wall / floor);
 
         // What the wall time holds beyond the floor: the protocol's fixed pauses, the latency
         // of the three command replies, and the rest (waits, delivery, scheduling).
