@@ -662,6 +662,47 @@ TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
     }
 }
 
+TEST_F (WizardTest, ConnectingAnotherModelGivesTheNextLinkThatModel)
+{
+    // The link takes its product when it is made and uses it for the erase parameter and the
+    // file check; one made for the V-Larno must not flash the model connected next.
+    addController();
+    Recorder other;
+    service.addInput ("Dralm Kor R");
+    service.addOutput ("Dralm Kor R", &other);
+    const auto vLarnoFile = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
+
+    runWizard (
+        [&] (Wizard& w)
+        {
+            dialogs.modalScripts.push_back (chooseDevice (SimulatedController::normalPortName));
+            click (w, 0);
+            click (w, 1);
+            dialogs.modalScripts.push_back (cancelDevice());
+            click (w, 2);
+            ASSERT_NE (w.getLink(), nullptr) << "Activate makes the link before it asks";
+            EXPECT_EQ (w.getLink()->getProductId(), 81);
+
+            dialogs.modalScripts.push_back (chooseDevice ("Dralm Kor R"));
+            click (w, 0);
+            EXPECT_EQ (w.getProductId(), 94);
+            EXPECT_EQ (w.getLink(), nullptr);
+
+            click (w, 1);
+            dialogs.modalScripts.push_back (chooseDevice ("Orvex firmware upgrade"));
+            click (w, 2);
+            ASSERT_NE (w.getLink(), nullptr);
+            EXPECT_EQ (w.getLink()->getProductId(), 94);
+
+            w.keyPressed (juce::KeyPress ('m'));
+            dialogs.openAnswers.push_back (vLarnoFile);
+            click (w, 3);
+            EXPECT_EQ (enabledSteps (w), "00110");
+        });
+
+    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Load File", "Not the matching firmware!");
+}
+
 //==============================================================================
 TEST_F (WizardTest, ServiceModeTakesAnyPortAsTheDefaultProduct)
 {
@@ -839,6 +880,7 @@ TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
             mayCloseDuringRun = safe->mayClose();
             window->userTriedToCloseWindow();
             pressKey (*safe, juce::KeyPress (juce::KeyPress::escapeKey));
+            pressKey (*safe, juce::KeyPress (juce::KeyPress::F1Key));   // no About box in the middle of a run
             stayedOpen = window->isVisible() && window->isCurrentlyModal();
             attempted = true;
         });
@@ -855,6 +897,7 @@ TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
     EXPECT_TRUE (stayedOpen);
     EXPECT_FALSE (mayCloseDuringRun);
     EXPECT_EQ (statusDuringRun, "Connecting...");
+    EXPECT_EQ (dialogs.messages().size(), 1u);
     expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
     ASSERT_NE (bootloader(), nullptr);
     EXPECT_EQ (bootloader()->getImage(), version105);

@@ -412,7 +412,10 @@ namespace orvex
 
         if (key.isKeyCode (juce::KeyPress::F1Key))
         {
-            showUpgraderAbout();
+            // A modal box opened inside a running step would hold up its waits until it is
+            // dismissed, long enough for the flashing run to time out.
+            if (activeOperations == 0)
+                showUpgraderAbout();
         }
         else if (plain && code == 'T')
         {
