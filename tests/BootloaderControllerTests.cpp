@@ -24,23 +24,10 @@ namespace
     }
 }
 
-class BootloaderController : public ::testing::Test
+class BootloaderController : public FlashingFixture
 {
 protected:
-    InstalledService installed;
-    VirtualMidiService& service = installed.service;
     SimulatedController controller { service };
-    RecordingOwner owner;
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        folder.createDirectory();
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
 
     SimulatedBootloader* bootloader() const { return dynamic_cast<SimulatedBootloader*> (controller.getUpgradeDevice()); }
 

@@ -182,28 +182,11 @@ TEST_F (BootloaderFrames, IgnoresOtherMessages)
 }
 
 //==============================================================================
-class BootloaderEndToEnd : public ::testing::Test
+class BootloaderEndToEnd : public FlashingFixture
 {
 protected:
-    InstalledService installed;
-    VirtualMidiService& service = installed.service;
     UpgradePorts ports { service };
-    RecordingOwner owner;
     std::unique_ptr<MidiInputHandler> link;
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        folder.createDirectory();
-    }
-
-    void TearDown() override
-    {
-        link.reset();
-        folder.deleteRecursively();
-    }
 
     MidiInputHandler& openLink (const Bytes& image, double sliceMs = 1.0)
     {

@@ -3,9 +3,13 @@
 // Shared by the flashing and bootloader tests: a virtual upgrade-mode port pair, a device
 // that records the wire, and an owner that records what the run reports.
 
+#include "support/TestFirmwareServer.h"
+
 #include <SimulatedBootloader.h>
 #include <VirtualMidiService.h>
 #include <upgrader/flashing/MidiInputHandler.h>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <mutex>
@@ -131,4 +135,15 @@ namespace flashing_test
     {
         return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
     }
+
+    /** The virtual MIDI service installed, an owner that records the run, and a folder for images. */
+    class FlashingFixture : public ::testing::Test
+    {
+    protected:
+        InstalledService installed;
+        VirtualMidiService& service = installed.service;
+        RecordingOwner owner;
+        ScopedTempFolder temp;
+        const juce::File folder = temp.getFolder();
+    };
 }

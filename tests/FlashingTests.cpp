@@ -234,22 +234,8 @@ TEST (FlashingReplies, LinkSetsOnlyTheMarkOfEachReplyAndClearsThemAll)
 }
 
 //==============================================================================
-class FlashingLink : public ::testing::Test
+class FlashingLink : public FlashingFixture
 {
-protected:
-    InstalledService installed;
-    VirtualMidiService& service = installed.service;
-    RecordingOwner owner;
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        folder.createDirectory();
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
 };
 
 TEST_F (FlashingLink, OpensBothSidesByExactName)
@@ -359,28 +345,11 @@ TEST_F (FlashingLink, ProductIdIsCopiedAtCreation)
 }
 
 //==============================================================================
-class FlashingRun : public ::testing::Test
+class FlashingRun : public FlashingFixture
 {
 protected:
-    InstalledService installed;
-    VirtualMidiService& service = installed.service;
     UpgradePorts ports { service };
-    RecordingOwner owner;
     std::unique_ptr<MidiInputHandler> link;
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        folder.createDirectory();
-    }
-
-    void TearDown() override
-    {
-        link.reset();
-        folder.deleteRecursively();
-    }
 
     MidiInputHandler& openLink (const Bytes& image)
     {
