@@ -7,7 +7,6 @@ namespace orvex
         constexpr uint8_t header[] { 0xF0, 0x1D, 0x03 };
         constexpr uint8_t longTail[] { 0x00, 0x7F, 0x7F, 0xF7 };
         constexpr uint8_t shortTail[] { 0x55, 0x7F, 0xF7 };
-        constexpr uint8_t leadIn[] { 0x8F, 0x7F, 0x7F };
 
         constexpr int shortFormProducts[] { 26, 81 };
         constexpr int firstRepeatProduct = 101;
@@ -32,11 +31,6 @@ namespace orvex
             bytes.insert (bytes.end(), std::begin (longTail), std::end (longTail));
 
         return juce::MidiMessage (bytes.data(), (int) bytes.size());
-    }
-
-    juce::MidiMessage makeLeadInMessage()
-    {
-        return juce::MidiMessage (leadIn[0], leadIn[1], leadIn[2]);
     }
 
     bool usesShortUpgradeForm (int productId)
@@ -77,10 +71,5 @@ namespace orvex
 
         code = (data[3] << 7) | data[4];
         return true;
-    }
-
-    bool isLeadInMessage (const juce::MidiMessage& message)
-    {
-        return message.getRawDataSize() == (int) std::size (leadIn) && matchesAt (message.getRawData(), leadIn);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flashing/BootloaderFrames.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -11,8 +13,9 @@ namespace orvex
         Long form: F0 1D 03 hi lo 00 7F 7F F7; short form: F0 1D 03 hi lo 55 7F F7. */
     juce::MidiMessage makeEnterUpgradeModeMessage (int code, bool shortForm);
 
-    /** 8F 7F 7F: sent after the enter-upgrade-mode message and before every command frame. */
-    juce::MidiMessage makeLeadInMessage();
+    /** 8F 7F 7F: sent after the enter-upgrade-mode message, as before every command frame. */
+    using bootloader::makeLeadInMessage;
+    using bootloader::isLeadInMessage;
 
     /** Products 26 and 81 take the short form, every other product the long one. */
     bool usesShortUpgradeForm (int productId);
@@ -24,7 +27,4 @@ namespace orvex
 
     /** Whether a message is an enter-upgrade-mode message of either form; code receives its code. */
     bool parseEnterUpgradeModeMessage (const juce::MidiMessage&, int& code);
-
-    /** Whether a message is the lead-in message 8F 7F 7F. */
-    bool isLeadInMessage (const juce::MidiMessage&);
 }
