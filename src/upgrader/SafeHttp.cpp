@@ -175,6 +175,8 @@ namespace orvex
                 // Creating a stream creates the statics that a worker touches (curl's lock, the
                 // leak counters) before the exit hook is registered, so they outlive the hook.
                 const juce::WebInputStream warmUp (juce::URL ("http://127.0.0.1/"), false);
+                const juce::WaitableEvent warmEvent;
+                const juce::MemoryBlock warmBlock;
                 std::atexit ([] { workers().waitForAll(); });
                 return true;
             }();
@@ -415,9 +417,12 @@ namespace orvex
 
         workers().started();
 
-        std::thread ([transfer, url]
+        std::thread ([transfer, url]() mutable
         {
             transfer->run (url);
+            // Let go of the transfer before saying so: the exit wait must not end while this
+            // thread still holds objects that JUCE's leak counters look at.
+            transfer.reset();
             workers().ended();
         }).detach();
 
