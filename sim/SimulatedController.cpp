@@ -1,5 +1,7 @@
 #include "SimulatedController.h"
 
+#include <algorithm>
+
 #include <upgrader/UpgradeModeMessage.h>
 
 SimulatedController::SimulatedController (VirtualMidiService& s, bool startInUpgradeMode)
@@ -31,24 +33,37 @@ std::vector<juce::MidiMessage> SimulatedController::getReceivedSysEx() const
     return receivedSysEx;
 }
 
+std::optional<ConfigMessage> SimulatedController::asConfiguration (const juce::MidiMessage& message)
+{
+    if (message.getRawDataSize() != ConfigMessage::size)
+        return std::nullopt;
+
+    ConfigMessage config;
+    std::copy (message.getRawData(), message.getRawData() + ConfigMessage::size, config.bytes.begin());
+
+    // A configuration message carries the fixed header F0 1D 03 00 4E 4E.
+    if (config[1] == 0x1D && config[2] == 0x03 && config[3] == 0x00 && config[4] == 0x4E && config[5] == 0x4E)
+        return config;
+
+    return std::nullopt;
+}
+
 std::optional<ConfigMessage> SimulatedController::getLastConfiguration() const
 {
     const std::lock_guard<std::mutex> lock (receivedLock);
 
     for (auto it = receivedSysEx.rbegin(); it != receivedSysEx.rend(); ++it)
-    {
-        if (it->getRawDataSize() != ConfigMessage::size)
-            continue;
-
-        ConfigMessage config;
-        std::copy (it->getRawData(), it->getRawData() + ConfigMessage::size, config.bytes.begin());
-
-        // A configuration message carries the fixed header F0 1D 03 00 4E 4E.
-        if (config[1] == 0x1D && config[2] == 0x03 && config[3] == 0x00 && config[4] == 0x4E && config[5] == 0x4E)
+        if (auto config = asConfiguration (*it))
             return config;
-    }
 
     return std::nullopt;
+}
+
+int SimulatedController::getNumConfigurations() const
+{
+    const std::lock_guard<std::mutex> lock (receivedLock);
+    return (int) std::count_if (receivedSysEx.begin(), receivedSysEx.end(),
+                                [] (const juce::MidiMessage& m) { return asConfiguration (m).has_value(); });
 }
 
 bool SimulatedController::isInUpgradeMode() const

@@ -42,6 +42,12 @@ public:
     /** The last 40-byte configuration message received, if any: what the device holds. */
     std::optional<ConfigMessage> getLastConfiguration() const;
 
+    /** How many of the received messages were configuration messages. */
+    int getNumConfigurations() const;
+
+    /** The message as a configuration (40 bytes with the fixed header), if it is one. */
+    static std::optional<ConfigMessage> asConfiguration (const juce::MidiMessage&);
+
     bool isInUpgradeMode() const;
 
     /** Normal ports vanish, "Orvex firmware upgrade" input and output appear. The upgrade

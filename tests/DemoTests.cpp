@@ -1,6 +1,8 @@
 // The demo's "Simulated V-Larno" window: what it shows after the editor sent to the device.
 #include <gtest/gtest.h>
 
+#include <upgrader/UpgradeModeMessage.h>
+
 #include "ScriptedDialogs.h"
 
 #include <SimulatedBootloader.h>
@@ -75,7 +77,12 @@ TEST_F (DemoTest, WindowFollowsTheDeviceIntoUpgradeMode)
     SimulatedBootloader bootloader (service, service.addInput ("upgrade in"));
     EXPECT_TRUE (SimulatedDeviceWindow::describe (controller, &bootloader).contains ("Firmware: none given"));
 
-    controller.enterUpgradeMode();
-    EXPECT_EQ (SimulatedDeviceWindow::describe (controller, &bootloader)[0],
-               "State: upgrade mode (ports \"Orvex firmware upgrade\")");
+    // The enter-upgrade-mode message is system-exclusive too, but no configuration.
+    for (const auto& message : orvex::buildEnterUpgradeModeSequence (81, 85))
+        controller.handleMessage (controller.getNormalOutputPortId(), message);
+
+    const auto lines = SimulatedDeviceWindow::describe (controller, &bootloader);
+    EXPECT_EQ (lines[0], "State: upgrade mode (ports \"Orvex firmware upgrade\")");
+    EXPECT_EQ (lines[1], "Configurations received: 0");
+    EXPECT_TRUE (lines.contains ("Nothing received yet: press \"Send Data\" in the editor."));
 }

@@ -92,7 +92,7 @@ juce::StringArray SimulatedDeviceWindow::describe (const SimulatedController& co
 
     lines.add (juce::String ("State: ") + (upgrade ? "upgrade mode (ports \"" + juce::String (SimulatedController::upgradePortName) + "\")"
                                                    : "normal (ports \"" + juce::String (SimulatedController::normalPortName) + "\")"));
-    lines.add ("Configurations received: " + juce::String ((int) controller.getReceivedSysEx().size()));
+    lines.add ("Configurations received: " + juce::String (controller.getNumConfigurations()));
 
     if (const auto config = controller.getLastConfiguration())
     {
