@@ -2,9 +2,121 @@
 
 namespace StrictXml
 {
+namespace
+{
+    using Pointer = juce::String::CharPointerType;
+
+    bool startsWith (Pointer p, const char* prefix)
+    {
+        return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (prefix), (int) strlen (prefix)) == 0;
+    }
+
+    /** Moves p just past the next end marker; false when there is none. */
+    bool skipPast (Pointer& p, const char* end)
+    {
+        const auto index = p.indexOf (juce::CharPointer_ASCII (end));
+
+        if (index < 0)
+            return false;
+
+        p += index + (int) strlen (end);
+        return true;
+    }
+
+    /** Moves p past the '>' that ends the tag it is in, quoted attribute values skipped;
+        tells whether the tag closed itself ("/>"). False when the text ends first. */
+    bool skipTag (Pointer& p, bool& selfClosing)
+    {
+        juce::juce_wchar quote = 0, previous = 0;
+
+        for (; ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                selfClosing = previous == '/';
+                ++p;
+                return true;
+            }
+
+            previous = c;
+        }
+
+        return false;
+    }
+}
+
+bool isSafeToParse (const juce::String& text)
+{
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return false;
+
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (startsWith (p, "<?xml") && ! skipPast (p, "?>"))
+        return false;
+
+    int depth = 0;
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, "<!--"))
+        {
+            if (! skipPast (p, "-->"))
+                return false;
+        }
+        else if (startsWith (p, "<![CDATA["))
+        {
+            if (! skipPast (p, "]]>"))
+                return false;
+        }
+        else if (startsWith (p, "<?") || startsWith (p, "<!"))
+        {
+            return false;
+        }
+        else if (startsWith (p, "</"))
+        {
+            bool ignored = false;
+
+            if (! skipTag (p, ignored))
+                return false;
+
+            --depth;
+        }
+        else
+        {
+            bool selfClosing = false;
+
+            if (! skipTag (p, selfClosing))
+                return false;
+
+            if (! selfClosing && ++depth > maxDepth)
+                return false;
+        }
+    }
+
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || ! text.trimEnd().endsWithChar ('>'))
+    if (! text.trimEnd().endsWithChar ('>') || ! isSafeToParse (text))
         return nullptr;
 
     juce::XmlDocument document (text);

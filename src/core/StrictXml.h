@@ -3,10 +3,19 @@
 #include <juce_core/juce_core.h>
 
 /** Parses outside XML (mapping files, server answers) and refuses what JUCE's lenient
-    parser would let through: a document type (JUCE expands entities without limit, so a
-    self-referring one brings the program down), any parse error, and a document cut off
-    before its end (JUCE accepts an unfinished start tag as a whole element). */
+    parser would let through or cannot survive: a document type (JUCE expands entities
+    without limit, so a self-referring one brings the program down), any parse error, a
+    document cut off before its end (JUCE accepts an unfinished start tag as a whole
+    element), a processing instruction after the leading XML declaration (JUCE 7.0.5 loops
+    for ever on one followed by text inside an element), and elements nested deeper than
+    maxDepth (the parser recurses once per level and would run out of stack). Neither the
+    mapping files nor the firmware index use any of these. */
 namespace StrictXml
 {
+    constexpr int maxDepth = 64;
+
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    /** The screening done before JUCE's parser sees the text. */
+    bool isSafeToParse (const juce::String& text);
 }
