@@ -80,15 +80,15 @@ namespace cli
         juce::Result sendEnterUpgradeMode (const juce::String& portName, int productId)
         {
             auto& midi = MidiService::get();
-            const auto index = midi.getOutputNames().indexOf (portName);
 
-            if (index < 0)
+            if (! midi.getOutputNames().contains (portName))
                 return juce::Result::fail (portName + ": device does not exist");
 
-            auto output = midi.openOutput (index);
+            auto output = midi.openOutputNamed (portName);
 
             if (output == nullptr)
-                return juce::Result::fail (portName + ": could not open device");
+                return juce::Result::fail (portName + (midi.getOutputNames().contains (portName) ? ": could not open device"
+                                                                                                 : ": device does not exist"));
 
             for (const auto& message : orvex::buildEnterUpgradeModeSequence (productId, orvex::getUpgradeModeCode (productId)))
             {

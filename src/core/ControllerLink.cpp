@@ -16,15 +16,18 @@ juce::Result ControllerLink::sendConfiguration (const juce::String& deviceName, 
         return juce::Result::fail ("No device selected");
 
     auto& service = MidiService::get();
-    const auto index = service.getOutputNames().indexOf (deviceName);   // exact, first match
 
-    if (index < 0)
+    if (! service.getOutputNames().contains (deviceName))   // exact, first match
         return juce::Result::fail (deviceName + ": device does not exist");
 
-    auto output = service.openOutput (index);
+    auto output = service.openOutputNamed (deviceName);
 
     if (output == nullptr)
-        return juce::Result::fail (deviceName + ": could not open device");
+    {
+        // Gone while it was being opened, or there but refused.
+        return juce::Result::fail (deviceName + (service.getOutputNames().contains (deviceName) ? ": could not open device"
+                                                                                                 : ": device does not exist"));
+    }
 
     output->sendMessageNow (buildConfigMessage (mode));
     return juce::Result::ok();   // the port closes as output goes

@@ -22,6 +22,14 @@ public:
     virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
     virtual std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback&) = 0;
 
+    /** Open the first port called exactly so (case counts), or give null. A port list can
+        change between reading it and opening by index (a device unplugged or plugged in):
+        the list is read again once the port is open, and if it changed, the handle is
+        dropped and the lookup made afresh, so that another device never stands in for
+        the one named. */
+    std::unique_ptr<MidiOutputPort> openOutputNamed (const juce::String& name);
+    std::unique_ptr<MidiInputPort> openInputNamed (const juce::String& name, juce::MidiInputCallback&);
+
     /** The installed service, or the platform's own one. */
     static MidiService& get();
 

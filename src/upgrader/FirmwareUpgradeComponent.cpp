@@ -50,9 +50,7 @@ namespace orvex
 
         std::unique_ptr<MidiOutputPort> openOutputNamed (const juce::String& name)
         {
-            auto& service = MidiService::get();
-            const auto index = service.getOutputNames().indexOf (name);
-            return index >= 0 ? service.openOutput (index) : nullptr;
+            return MidiService::get().openOutputNamed (name);
         }
     } // namespace
 

@@ -109,13 +109,8 @@ namespace orvex
         closeDevices();
 
         auto& service = MidiService::get();
-        const auto inputIndex = service.getInputNames().indexOf (portName);
-
-        if (inputIndex >= 0)
-            midiInput = service.openInput (inputIndex, *this);
-
-        const auto outputIndex = service.getOutputNames().indexOf (portName);
-        midiOutput = outputIndex >= 0 ? service.openOutput (outputIndex) : nullptr;
+        midiInput = service.openInputNamed (portName, *this);
+        midiOutput = service.openOutputNamed (portName);
 
         if (midiInput != nullptr)
             midiInput->start();
