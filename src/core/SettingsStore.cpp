@@ -1,15 +1,46 @@
 #include "SettingsStore.h"
 
+namespace
+{
+    // JUCE writes a properties file through a buffered stream that takes a full disk for
+    // success, then moves the short file over the good one. So the settings go to a file
+    // beside it first and are read back; only a copy that reads back whole replaces it.
+    void saveWhole (juce::PropertiesFile& file, const juce::PropertiesFile::Options& options)
+    {
+        if (! file.needsToBeSaved())
+            return;
+
+        file.setNeedsToBeSaved (false);   // JUCE's own save must not run at destruction either
+
+        const juce::TemporaryFile staging (file.getFile());
+
+        {
+            juce::PropertiesFile copy (staging.getFile(), options);
+            copy.addAllPropertiesFrom (file);
+
+            if (! copy.save())
+                return;
+
+            copy.setNeedsToBeSaved (false);
+        }
+
+        juce::PropertiesFile check (staging.getFile(), options);
+
+        if (check.getAllProperties() == file.getAllProperties())
+            staging.overwriteTargetFileWithTemporary();
+    }
+}
+
 SettingsStore::SettingsStore() = default;
 
 SettingsStore::~SettingsStore()
 {
     // Failures stay silent: a folder that cannot be created means nothing is saved.
     if (commonFile != nullptr)
-        commonFile->saveIfNeeded();
+        saveWhole (*commonFile, getOptions());
 
     if (userFile != nullptr)
-        userFile->saveIfNeeded();
+        saveWhole (*userFile, getOptions());
 }
 
 juce::PropertiesFile::Options SettingsStore::getOptions()

@@ -25,7 +25,8 @@ public:
 
 private:
     std::unique_ptr<juce::PropertiesFile> userFile, commonFile;
-    bool commonChecked = false, commonWritable = false;
+    [[maybe_unused]] bool commonChecked = false;    // not on Linux, where there is no common file
+    [[maybe_unused]] bool commonWritable = false;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsStore)
 };
