@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+/** A broken invariant is a crash to libFuzzer: print what broke and abort, so the input is
+    kept as a reproducer. */
+#define ZELMO_FUZZ_CHECK(condition, what)                                                   \
+    do                                                                                      \
+    {                                                                                       \
+        if (! (condition))                                                                  \
+        {                                                                                   \
+            std::fprintf (stderr, "%s:%d: invariant broken: %s (%s)\n",                     \
+                          __FILE__, __LINE__, #condition, juce::String (what).toRawUTF8()); \
+            std::abort();                                                                   \
+        }                                                                                   \
+    } while (false)
+
+namespace zelmofuzz
+{
+    /** Reads a fuzz input front to back; past its end every read gives zeros. */
+    class FuzzInput
+    {
+    public:
+        FuzzInput (const uint8_t* d, size_t n) noexcept : data (d), size (n) {}
+
+        bool isEmpty() const noexcept        { return position >= size; }
+        size_t remaining() const noexcept    { return isEmpty() ? 0 : size - position; }
+
+        uint8_t byte() noexcept              { return isEmpty() ? 0 : data[position++]; }
+
+        /** The next count bytes (fewer at the end) as a pointer and a length. */
+        const uint8_t* take (size_t count, size_t& taken) noexcept
+        {
+            taken = juce::jmin (count, remaining());
+            const auto* start = data + position;
+            position += taken;
+            return start;
+        }
+
+        /** Everything not read yet. */
+        const uint8_t* rest (size_t& taken) noexcept { return take (remaining(), taken); }
+
+    private:
+        const uint8_t* data;
+        size_t size;
+        size_t position = 0;
+    };
+
+    /** Text as the program gets it from a file, a server or the system: any bytes, read as
+        UTF-8 when they are UTF-8 and as Windows-1252 otherwise (JUCE's own reading). The
+        bytes are copied first, as the program reads them into a buffer of their own: JUCE
+        reads UTF-16 text with 2-byte loads, which a fuzz input's odd offset would misalign. */
+    inline juce::String textFromBytes (const uint8_t* bytes, size_t count)
+    {
+        const juce::MemoryBlock copy (bytes, count);
+        return juce::String::createStringFromData (copy.getData(), (int) copy.getSize());
+    }
+
+    /** Swaps the case of ASCII letters only: the rules ignore case, and non-ASCII letters
+        can change their length or meaning in a case change. */
+    inline juce::String swapAsciiCase (const juce::String& text)
+    {
+        juce::String swapped;
+        swapped.preallocateBytes (text.getNumBytesAsUTF8());
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            auto c = *p;
+
+            if (c >= 'a' && c <= 'z')
+                c = c - 'a' + 'A';
+            else if (c >= 'A' && c <= 'Z')
+                c = c - 'A' + 'a';
+
+            swapped += juce::String::charToString (c);
+        }
+
+        return swapped;
+    }
+}

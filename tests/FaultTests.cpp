@@ -1,0 +1,1060 @@
+// The fault matrix: the real code against everything that can go wrong outside it. Each row
+// names the fault, the text the user is shown, and the state afterwards, and checks both:
+// a failure always says so in words, and loses or half-changes nothing.
+//
+//   BootloaderFaultMatrix  every fault switch of the simulated bootloader, in every phase
+//   FaultMatrixPorts       a MIDI port that disappears between listing and opening, or refuses
+//   FaultMatrixServer      every misbehaviour of the test firmware server, index and download
+//   FaultMatrixFiles       a mapping folder or settings folder that cannot be written, a full disk
+//   FaultMatrixReplaced    a mapping file replaced on disk while the program runs
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <SimulatedController.h>
+#include <core/SettingsStore.h>
+#include <core/StrictXml.h>
+#include <core/Veltro.h>
+#include <model/ConfigMessage.h>
+#include <model/ModelIds.h>
+#include <upgrader/FirmwareAcquisition.h>
+#include <upgrader/FirmwareIndex.h>
+#include <upgrader/ProductCatalogue.h>
+
+#include "FlashingHarness.h"
+#include <upgrader/flashing/BootloaderFrames.h>
+#include "ScriptedDialogs.h"
+#include "TempSettingsFolder.h"
+#include "TestFirmwareServer.h"
+
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <csignal>
+#include <unistd.h>
+
+using namespace orvex;
+using namespace flashing_test;
+
+namespace
+{
+    using Bytes = std::vector<juce::uint8>;
+    using Faults = SimulatedBootloader::Faults;
+    using Phase = SimulatedBootloader::Phase;
+
+    const char* const powerOffText = "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect";
+
+    template <typename Change>
+    Faults withFaults (Change change)
+    {
+        Faults f;
+        change (f);
+        return f;
+    }
+
+    /** The image as the bootloader holds it after its first n blocks: padded with erased flash. */
+    Bytes heldPrefix (const Bytes& image, int blocks)
+    {
+        auto padded = image;
+        padded.resize ((size_t) bootloader::countBlocks (image.size()) * bootloader::blockSize, bootloader::erasedFlashByte);
+        padded.resize ((size_t) blocks * bootloader::blockSize);
+        return padded;
+    }
+}
+
+//==============================================================================
+// The simulated bootloader's fault switches, phase by phase. The image is three blocks, the
+// last one short, so first, middle and last block each get their row. After the failure the
+// same link, with the fault gone, must flash the whole image: a failed run leaves the link
+// and the unit ready for the user's next try.
+namespace
+{
+    struct BootloaderRow
+    {
+        const char* name;
+        Faults faults;
+        const char* text;          // what the wizard shows; empty: success
+        const char* lastStatus;    // the phase the status line shows at the end
+        int blocksHeld;            // what the bootloader holds afterwards
+        int progressDone;          // the last progress the run reported: 0 connect, 1 erase, 2 install, then bytes
+        bool unitRestarted;        // the reset frame reached it
+    };
+
+    void PrintTo (const BootloaderRow& r, std::ostream* os) { *os << r.name; }
+
+    constexpr size_t matrixImageSize = 1300;   // blocks 0 and 1 whole, block 2 padded
+    // Waits are measured: 180 slices of 2 ms are 360 ms, a block's two waits 720 ms.
+    constexpr double sliceMs = 2.0;
+    constexpr double tooLateMs = 1500;
+    constexpr double lateInTimeMs = 30;
+
+    const BootloaderRow bootloaderRows[] = {
+        // connect
+        { "ConnectSilent", withFaults ([] (Faults& f) { f.silentConnect = true; }), "Could not connect to hardware", "Connecting...", 0, 0, false },
+        { "ConnectTooLate", withFaults ([] (Faults& f) { f.delayedPhase = Phase::connect; f.phaseDelayMs = tooLateMs; }), "Could not connect to hardware", "Connecting...", 0, 0, false },
+        { "ConnectLateInTime", withFaults ([] (Faults& f) { f.delayedPhase = Phase::connect; f.phaseDelayMs = lateInTimeMs; }), "", "Resetting...", 3, 1300, true },
+        // erase
+        { "EraseSilent", withFaults ([] (Faults& f) { f.silentErase = true; }), "Could not erase existing firmware", "Erasing...", 0, 1, false },
+        { "EraseTooLate", withFaults ([] (Faults& f) { f.delayedPhase = Phase::erase; f.phaseDelayMs = tooLateMs; }), "Could not erase existing firmware", "Erasing...", 0, 1, false },
+        { "EraseLateInTime", withFaults ([] (Faults& f) { f.delayedPhase = Phase::erase; f.phaseDelayMs = lateInTimeMs; }), "", "Resetting...", 3, 1300, true },
+        // install: a block written but never acknowledged, a block damaged on the line
+        { "FirstBlockSilent", withFaults ([] (Faults& f) { f.silentBlock = 0; }), "Could not write new firmware", "Installing...", 1, 2, false },
+        { "MiddleBlockSilent", withFaults ([] (Faults& f) { f.silentBlock = 1; }), "Could not write new firmware", "Installing...", 2, 512, false },
+        { "LastBlockSilent", withFaults ([] (Faults& f) { f.silentBlock = 2; }), "Could not write new firmware", "Installing...", 3, 1024, false },
+        { "FirstBlockCorrupt", withFaults ([] (Faults& f) { f.corruptBlock = 0; }), "Could not write new firmware", "Installing...", 0, 2, false },
+        { "MiddleBlockCorrupt", withFaults ([] (Faults& f) { f.corruptBlock = 1; }), "Could not write new firmware", "Installing...", 1, 512, false },
+        { "LastBlockCorrupt", withFaults ([] (Faults& f) { f.corruptBlock = 2; }), "Could not write new firmware", "Installing...", 2, 1024, false },
+        { "BlocksTooLate", withFaults ([] (Faults& f) { f.delayedPhase = Phase::block; f.phaseDelayMs = tooLateMs; }), "Could not write new firmware", "Installing...", 1, 2, false },
+        { "BlocksLateInTime", withFaults ([] (Faults& f) { f.delayedPhase = Phase::block; f.phaseDelayMs = lateInTimeMs; }), "", "Resetting...", 3, 1300, true },
+        // reset: no answer is success, the power-cycle answer is the user's last instruction.
+        // (A late reset answer has no row: the unit answers before it restarts.)
+        { "ResetSilent", withFaults ([] (Faults& f) { f.silentReset = true; }), "", "Resetting...", 3, 1300, true },
+        { "ResetPowerCycle", withFaults ([] (Faults& f) { f.powerCycleReset = true; }), powerOffText, "Resetting...", 3, 1300, true },
+        // every reply slow
+        { "EveryReplySlow", withFaults ([] (Faults& f) { f.replyLatencyMs = 5; }), "", "Resetting...", 3, 1300, true },
+    };
+}
+
+class BootloaderFaultMatrix : public ::testing::TestWithParam<BootloaderRow>
+{
+protected:
+    InstalledService installed;
+    VirtualMidiService& service = installed.service;
+    UpgradePorts ports { service };
+    RecordingOwner owner;
+    ScopedTempFolder folder;
+    const Bytes image = makeImage (matrixImageSize, 11);
+    std::unique_ptr<MidiInputHandler> link;
+
+    void SetUp() override
+    {
+        link = std::make_unique<MidiInputHandler> (owner);
+        auto timings = quickTimings();
+        timings.sliceMs = sliceMs;
+        link->setTimings (timings);
+        link->openDevices (upgradePortName);
+        link->loadFirmware (writeImage (folder.getFolder(), "v_larno_v1.04.bin", image));
+        ASSERT_TRUE (link->isOpen());
+    }
+
+    void TearDown() override
+    {
+        link.reset();
+        service.waitUntilDelivered();
+    }
+};
+
+TEST_P (BootloaderFaultMatrix, ShowsItsTextAndLeavesTheLinkReadyForAnotherTry)
+{
+    const auto& row = GetParam();
+    ports.bootloader.setFaults (row.faults);
+
+    const auto result = link->flashFirmware();
+
+    EXPECT_EQ (result.getErrorMessage(), juce::String (row.text));
+    EXPECT_EQ (owner.statuses.strings.getLast(), row.lastStatus);
+
+    // The progress bar stops where the acknowledgements stopped, never beyond.
+    const int total = (int) matrixImageSize + 3;
+    ASSERT_FALSE (owner.progress.empty());
+    EXPECT_EQ (owner.progress.back().second, total);
+    EXPECT_EQ (owner.progress.back().first, row.progressDone);
+
+    // The link: marks cleared, ports still open for the caller to close, its image untouched.
+    EXPECT_FALSE (link->getReplyMarks().any());
+    EXPECT_TRUE (link->isOpen());
+    ASSERT_EQ (link->getFirmwareSize(), (juce::uint32) image.size());
+    EXPECT_TRUE (std::equal (image.begin(), image.end(), link->getFirmwareData()));
+
+    // The unit: exactly the blocks it took, restarted only by a reset frame.
+    service.waitUntilDelivered();
+    EXPECT_EQ (ports.bootloader.getImage(), heldPrefix (image, row.blocksHeld));
+    EXPECT_EQ (ports.bootloader.getCounters().resets, row.unitRestarted ? 1 : 0);
+
+    // The user tries again once the fault is gone: the whole image arrives.
+    ports.bootloader.setFaults ({});
+    owner.progress.clear();
+    EXPECT_TRUE (link->flashFirmware().wasOk());
+    service.waitUntilDelivered();
+    EXPECT_EQ (ports.bootloader.getImage(), heldPrefix (image, 3));
+    EXPECT_EQ (owner.progress.back(), std::make_pair ((int) matrixImageSize, total));
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPhase, BootloaderFaultMatrix, ::testing::ValuesIn (bootloaderRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Every misbehaviour of the test firmware server, against both requests the wizard makes of
+// it: the index fetch and the image download. A failed fetch leaves the caller's tree as it
+// passed it; a failed download warns, leaves no file and keeps the image the link held.
+namespace
+{
+    constexpr const char* unavailable = "The firmware server is currently unavailable.";
+    constexpr const char* connectionError = "Error connecting to server";
+
+    /** What the link holds after the download. */
+    enum class Download
+    {
+        served,      // the server's image
+        empty,       // the download "succeeds" with no bytes; the flashing run refuses a size of 0
+        otherBytes,  // whatever the server sent: the download does not judge content
+        refused      // warning shown, the previous image kept
+    };
+
+    struct ServerRow
+    {
+        const char* name;
+        const char* behaviour;    // leading path segments of the test server
+        const char* indexText;    // fetchFirmwareList; empty: ok with the product's entries
+        Download download;
+        const char* indexBehaviour = nullptr;   // the index fetch's own, when it differs
+    };
+
+    void PrintTo (const ServerRow& r, std::ostream* os) { *os << r.name; }
+
+    const ServerRow serverRows[] = {
+        { "Plain", "", "", Download::served },
+        { "NotFound", "status/404", unavailable, Download::refused },
+        { "ServerError", "status/500", unavailable, Download::refused },
+        { "TwoRedirects", "redirect/2", "", Download::served },
+        { "TooManyRedirects", "redirect/6", unavailable, Download::refused },
+        { "RedirectToPlainHttpElsewhere", "redirect-to/http%3A%2F%2Ffirmware.example%2Ffirmware.xml", unavailable, Download::refused },
+        { "RedirectToFtp", "redirect-to/ftp%3A%2F%2F127.0.0.1%2Ffirmware.xml", unavailable, Download::refused },
+        { "NeverAnswers", "hang", unavailable, Download::refused },
+        { "AnswersThenGoesSilent", "stall/10", connectionError, Download::refused },
+        { "HangsAfterTheProbe", "after/1/hang", connectionError, Download::served },   // one request: no probe
+        { "EmptyBody", "empty", connectionError, Download::empty },
+        { "NotXml", "malformed", connectionError, Download::otherBytes },
+        // The probe reads no body, but a slow machine may not get the huge answer's headers
+        // in time: the probe gets the plain index, the fetch the huge body.
+        { "HugeBody", "huge/2000000", connectionError, Download::refused, "after/1/huge/2000000" },
+        { "HugeBodyWithoutLength", "huge-unsized/2000000", connectionError, Download::refused, "after/1/huge-unsized/2000000" },
+        { "CutShort", "short/10", connectionError, Download::refused },
+        { "Trickles", "trickle/5", "", Download::served },
+        { "Slow", "delay/200", "", Download::served },
+    };
+
+    const char* const indexText = R"(<?xml version="1.0" encoding="UTF-8"?>
+<firmwarelist>
+  <firmware pid="130" name="DralmKor RT" version="2.10" fw="dralm/dralm_kor_rt_v2.10.bin"/>
+  <firmware pid="81" name="V-Larno" version="1.04" fw="v_larno/v_larno_v1.04.bin"/>
+  <firmware pid="81" name="V-Larno" version="1.03" fw="v_larno/v_larno_v1.03.bin"/>
+</firmwarelist>
+)";
+}
+
+class FaultMatrixServer : public ::testing::TestWithParam<ServerRow>
+{
+protected:
+    ScopedTempFolder root;
+    ScopedTempFolder local;
+    const Bytes servedImage = makeImage (4096, 3);
+    const Bytes previousImage = makeImage (1024, 4);
+
+    void SetUp() override
+    {
+        root.getChildFile ("firmware.xml").replaceWithText (indexText);
+        root.getChildFile ("v_larno").createDirectory();
+        writeImage (root.getChildFile ("v_larno"), "v_larno_v1.04.bin", servedImage);
+    }
+
+    static juce::String urlWith (const TestFirmwareServer& server, const juce::String& behaviour)
+    {
+        return behaviour.isEmpty() ? server.getBaseUrl() : server.getBaseUrl (behaviour);
+    }
+};
+
+TEST_P (FaultMatrixServer, IndexFetchGivesItsTextAndLeavesTheTreeAsPassed)
+{
+    const auto& row = GetParam();
+    TestFirmwareServer server (root.getFolder());
+    ASSERT_TRUE (server.isRunning());
+
+    FirmwareIndexOptions options;
+    options.baseUrl = urlWith (server, row.indexBehaviour != nullptr ? row.indexBehaviour : row.behaviour);
+    // Short time-outs for the silent rows; long enough for a loaded machine under sanitizers.
+    options.probeTimeoutMs = 2000;
+    options.fetchLimits.connectionTimeoutMs = 2000;
+    options.fetchLimits.stallTimeoutMs = 1000;
+
+    const juce::ValueTree passed ("firmwares");
+    auto destination = passed;
+    const auto result = fetchFirmwareList (vLarnoProductId, destination, options);
+
+    EXPECT_EQ (result.getErrorMessage(), juce::String (row.indexText));
+
+    if (result.wasOk())
+    {
+        ASSERT_EQ (destination.getNumChildren(), 2);
+        EXPECT_EQ (destination.getChild (0)["version"].toString(), "1.04");   // the server's order
+        EXPECT_EQ (destination.getChild (1)["version"].toString(), "1.03");
+    }
+    else
+    {
+        EXPECT_EQ (destination, passed);
+        EXPECT_EQ (passed.getNumChildren(), 0);
+    }
+}
+
+TEST_P (FaultMatrixServer, DownloadWarnsLeavesNoFileAndKeepsThePreviousImage)
+{
+    const auto& row = GetParam();
+    TestFirmwareServer server (root.getFolder());
+    ASSERT_TRUE (server.isRunning());
+
+    ScriptedDialogs dialogs;
+    RecordingOwner owner;
+    MidiInputHandler link (owner);
+    link.loadFirmware (writeImage (local.getFolder(), "v_larno_v1.03.bin", previousImage));
+
+    FirmwareAcquisition acquisition ([&link] (const juce::File& f) { link.loadFirmware (f); });
+    auto limits = FirmwareAcquisition::defaultDownloadLimits();
+    limits.connectionTimeoutMs = 2000;
+    limits.stallTimeoutMs = 1000;
+    acquisition.setDownloadLimits (limits);
+
+    const auto ok = acquisition.downloadFirmware (juce::URL (urlWith (server, row.behaviour) + "v_larno/v_larno_v1.04.bin"));
+
+    EXPECT_EQ (ok, row.download != Download::refused);
+    EXPECT_FALSE (acquisition.getFirmwareFile().exists());   // the temporary file is gone either way
+    const Bytes held (link.getFirmwareData(), link.getFirmwareData() + link.getFirmwareSize());
+
+    switch (row.download)
+    {
+        case Download::served:     EXPECT_EQ (held, servedImage); break;
+        case Download::empty:      EXPECT_TRUE (held.empty()); break;
+        case Download::otherBytes: EXPECT_FALSE (held.empty()); EXPECT_NE (held, previousImage); break;
+        case Download::refused:    EXPECT_EQ (held, previousImage); break;
+    }
+
+    if (row.download == Download::refused)
+    {
+        ASSERT_EQ (dialogs.messages().size(), 1u);
+        EXPECT_EQ (dialogs.messages().front().icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (dialogs.messages().front().title, "Firmware Donwload");
+        EXPECT_EQ (dialogs.messages().front().text, "Could not download firmware file");
+    }
+    else
+    {
+        EXPECT_TRUE (dialogs.messages().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryMisbehaviour, FaultMatrixServer, ::testing::ValuesIn (serverRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// MIDI ports that go away under the program's feet. Ports are opened by their index in a
+// name list, so a port that disappears between the listing and the open shifts the list: the
+// index then names another device, which must never be opened in its place.
+namespace
+{
+    /** The virtual service, except that chosen ports disappear at the moment of a chosen
+        open: after the caller read the list, before the open is done. */
+    class VanishingPortService final : public MidiService
+    {
+    public:
+        explicit VanishingPortService (VirtualMidiService& s) : service (s) {}
+
+        /** The port goes right before the n-th open from now (1 = the next one). */
+        void vanishAtOpen (int n, int portId) { doomed.emplace (n, portId); }
+
+        juce::StringArray getInputNames() override  { return service.getInputNames(); }
+        juce::StringArray getOutputNames() override { return service.getOutputNames(); }
+
+        std::unique_ptr<MidiOutputPort> openOutput (int index) override
+        {
+            vanish();
+            return service.openOutput (index);
+        }
+
+        std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback& callback) override
+        {
+            vanish();
+            return service.openInput (index, callback);
+        }
+
+    private:
+        VirtualMidiService& service;
+        std::multimap<int, int> doomed;
+        int opens = 0;
+
+        void vanish()
+        {
+            const auto range = doomed.equal_range (++opens);
+
+            for (auto it = range.first; it != range.second; ++it)
+                service.removePort (it->second);
+        }
+    };
+
+    struct InstalledVanishingService
+    {
+        VirtualMidiService service;
+        VanishingPortService vanishing { service };
+
+        InstalledVanishingService()  { MidiService::install (&vanishing); }
+        ~InstalledVanishingService() { MidiService::install (nullptr); }
+    };
+
+    struct LinkPortRow
+    {
+        const char* name;
+        bool inputVanishes, outputVanishes, inputRefused, outputRefused;
+        const char* text;         // the flashing run's answer
+    };
+
+    void PrintTo (const LinkPortRow& r, std::ostream* os) { *os << r.name; }
+
+    const LinkPortRow linkPortRows[] = {
+        { "InputVanishes", true, false, false, false, "No MIDI input device is open" },
+        { "OutputVanishes", false, true, false, false, "No MIDI output device is open" },
+        { "BothVanish", true, true, false, false, "No MIDI input device is open" },
+        { "InputRefused", false, false, true, false, "No MIDI input device is open" },
+        { "OutputRefused", false, false, false, true, "No MIDI output device is open" },
+    };
+}
+
+class FaultMatrixLinkPorts : public ::testing::TestWithParam<LinkPortRow>
+{
+protected:
+    InstalledVanishingService installed;
+    VirtualMidiService& service = installed.service;
+
+    // The upgrade-mode pair listed first, another device's pair right after it: when the
+    // pair goes, the other device moves up to its index.
+    const int upgradeInput = service.addInput (upgradePortName);
+    RecordingDevice upgradeWire;
+    const int upgradeOutput = service.addOutput (upgradePortName, &upgradeWire);
+    const int otherInput = service.addInput ("Dralm Kor RT MIDI 1");
+    RecordingDevice otherWire;
+    const int otherOutput = service.addOutput ("Dralm Kor RT MIDI 1", &otherWire);
+    RecordingOwner owner;
+    ScopedTempFolder folder;
+};
+
+TEST_P (FaultMatrixLinkPorts, NothingElseIsOpenedAndTheRunRefusesToStart)
+{
+    const auto& row = GetParam();
+
+    // The link lists the inputs and opens one, then lists the outputs and opens one.
+    if (row.inputVanishes)
+        installed.vanishing.vanishAtOpen (1, upgradeInput);
+
+    if (row.outputVanishes)
+        installed.vanishing.vanishAtOpen (2, upgradeOutput);
+
+    service.setOpenRefused (upgradeInput, row.inputRefused);
+    service.setOpenRefused (upgradeOutput, row.outputRefused);
+
+    MidiInputHandler link (owner);
+    link.loadFirmware (writeImage (folder.getFolder(), "v_larno_v1.04.bin", makeImage (1024)));
+    link.openDevices (upgradePortName);
+
+    EXPECT_FALSE (link.isOpen());
+    EXPECT_EQ (service.getNumOpenHandles (otherInput), 0) << "another device's input stood in for the vanished port";
+    EXPECT_EQ (service.getNumOpenHandles (otherOutput), 0) << "another device's output stood in for the vanished port";
+
+    EXPECT_EQ (link.flashFirmware().getErrorMessage(), row.text);
+    EXPECT_TRUE (otherWire.getMessages().empty());
+    EXPECT_EQ (link.getFirmwareSize(), 1024u);   // the image stays for the next try
+
+    link.closeDevices();
+}
+
+INSTANTIATE_TEST_SUITE_P (BetweenListingAndOpening, FaultMatrixLinkPorts, ::testing::ValuesIn (linkPortRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The same race on the editor's side: "Send Data" looks the chosen port up by name and opens
+// it by index. Whatever happens to the list meanwhile, the configuration reaches the chosen
+// controller or nobody, and the text says which.
+namespace
+{
+    struct SendPortRow
+    {
+        const char* name;
+        bool chosenVanishesAtOpen;    // the V-Larno is unplugged as the port is opened
+        bool chosenGoneBefore;        // unplugged before "Send Data"
+        bool chosenRefused;           // held by another program
+        bool otherVanishesAtOpen;     // a device listed before the V-Larno is unplugged meanwhile
+        const char* text;             // empty: sent
+    };
+
+    void PrintTo (const SendPortRow& r, std::ostream* os) { *os << r.name; }
+
+    const SendPortRow sendPortRows[] = {
+        { "ChosenVanishesAtOpen", true, false, false, false, "V-Larno MIDI 1: device does not exist" },
+        { "ChosenGoneBefore", false, true, false, false, "V-Larno MIDI 1: device does not exist" },
+        { "ChosenRefused", false, false, true, false, "V-Larno MIDI 1: could not open device" },
+        { "EarlierPortVanishesAtOpen", false, false, false, true, "" },
+    };
+}
+
+class FaultMatrixSendPorts : public ::testing::TestWithParam<SendPortRow>
+{
+protected:
+    TempSettingsFolder settingsFolder;
+    InstalledVanishingService installed;
+    VirtualMidiService& service = installed.service;
+
+    // Listed in this order: another synth, the V-Larno, a second synth. Whichever goes,
+    // another device moves into a listed index.
+    RecordingDevice before;
+    const int beforeOutput = service.addOutput ("Dralm Kor RT MIDI 1", &before);
+    SimulatedController controller { service };
+    RecordingDevice after;
+    const int afterOutput = service.addOutput ("Quorrel D MIDI 1", &after);
+    Veltro& veltro { *Veltro::getInstance() };
+
+    ~FaultMatrixSendPorts() override { Veltro::deleteInstance(); }
+};
+
+TEST_P (FaultMatrixSendPorts, ConfigurationReachesTheChosenControllerOrNobody)
+{
+    const auto& row = GetParam();
+    liveConfig.loadModeTemplate (Mode::GTR);
+    veltro.setDeviceName ("V-Larno MIDI 1");
+
+    const auto modesBefore = veltro.getModes().toXmlString();
+    const auto configBefore = liveConfig;
+
+    ASSERT_EQ (service.getOutputNames().indexOf ("V-Larno MIDI 1"), 1);
+    const auto chosen = controller.getNormalOutputPortId();
+
+    if (row.chosenVanishesAtOpen)
+        installed.vanishing.vanishAtOpen (1, chosen);
+
+    if (row.chosenGoneBefore)
+        service.removePort (chosen);
+
+    service.setOpenRefused (chosen, row.chosenRefused);
+
+    if (row.otherVanishesAtOpen)
+        installed.vanishing.vanishAtOpen (1, beforeOutput);
+
+    const auto result = veltro.sendMapping();
+
+    EXPECT_EQ (result.getErrorMessage(), juce::String (row.text));
+    EXPECT_TRUE (before.getMessages().empty()) << "another device got the configuration";
+    EXPECT_TRUE (after.getMessages().empty()) << "another device got the configuration";
+    EXPECT_EQ (controller.getReceivedSysEx().size(), result.wasOk() ? 1u : 0u);
+
+    // Sending never changes the model or the message.
+    EXPECT_EQ (veltro.getModes().toXmlString(), modesBefore);
+    EXPECT_EQ (liveConfig, configBefore);
+    EXPECT_EQ (veltro.getDeviceName(), "V-Larno MIDI 1");
+
+    for (auto id : { beforeOutput, chosen, afterOutput })
+        EXPECT_EQ (service.getNumOpenHandles (id), 0) << "port " << id << " left open";
+}
+
+INSTANTIATE_TEST_SUITE_P (BetweenListingAndOpening, FaultMatrixSendPorts, ::testing::ValuesIn (sendPortRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Folders that cannot be written and disks that fill up. A refused save says so and leaves
+// the file that was there; nothing is half-written and no temporary file is left behind;
+// the model stays as it was.
+namespace
+{
+    /** This thread gets an ordinary user's file-system rights (CI runs as root, which would
+        write into read-only folders): folder permissions then hold for the code under test. */
+    struct ScopedOrdinaryUser
+    {
+        ScopedOrdinaryUser()
+        {
+            if (geteuid() == 0)
+            {
+                setfsuid (65534);
+                active = setfsuid ((uid_t) -1) == 65534;
+            }
+        }
+
+        ~ScopedOrdinaryUser()
+        {
+            if (active)
+                setfsuid (0);
+        }
+
+        bool active = false;
+    };
+
+    /** The disk holds no more than limit bytes per file while this lives. */
+    struct ScopedFullDisk
+    {
+        explicit ScopedFullDisk (rlim_t limit)
+        {
+            std::signal (SIGXFSZ, SIG_IGN);
+            getrlimit (RLIMIT_FSIZE, &saved);
+            auto small = saved;
+            small.rlim_cur = limit;
+            setrlimit (RLIMIT_FSIZE, &small);
+        }
+
+        ~ScopedFullDisk() { setrlimit (RLIMIT_FSIZE, &saved); }
+
+        rlimit saved {};
+    };
+
+    juce::MemoryBlock contentOf (const juce::File& f)
+    {
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        return data;
+    }
+
+    /** What a failed save or load must leave alone. */
+    struct ModelState
+    {
+        ModelState() : modes (Veltro::getInstance()->getModes().toXmlString()),
+                       mode (Veltro::getInstance()->getCurrentMode()),
+                       config (liveConfig) {}
+
+        bool operator== (const ModelState& o) const { return modes == o.modes && mode == o.mode && config == o.config; }
+
+        juce::String modes;
+        Mode mode;
+        ConfigMessage config;
+    };
+
+    enum class FileFault
+    {
+        readOnlyFolder,
+        missingFolder,
+        targetIsAFolder,
+        diskFull,
+        unreadableFile
+    };
+
+    struct FileRow
+    {
+        const char* name;
+        FileFault fault;
+        bool save;              // false: load
+        const char* text;
+    };
+
+    void PrintTo (const FileRow& r, std::ostream* os) { *os << r.name; }
+
+    const FileRow fileRows[] = {
+        { "SaveIntoReadOnlyFolder", FileFault::readOnlyFolder, true, "Failed to write mapping file" },
+        { "SaveIntoMissingFolder", FileFault::missingFolder, true, "Failed to write mapping file" },
+        { "SaveOntoAFolder", FileFault::targetIsAFolder, true, "Failed to write mapping file" },
+        { "SaveOnAFullDisk", FileFault::diskFull, true, "Failed to write mapping file" },
+        { "LoadFromReadOnlyFolder", FileFault::readOnlyFolder, false, "" },
+        { "LoadUnreadableFile", FileFault::unreadableFile, false, "Could not load mapping data" },
+        { "LoadFromMissingFolder", FileFault::missingFolder, false, "Could not load mapping data" },
+        { "LoadAFolder", FileFault::targetIsAFolder, false, "Could not load mapping data" },
+    };
+}
+
+class FaultMatrixFiles : public ::testing::TestWithParam<FileRow>
+{
+protected:
+    TempSettingsFolder settingsFolder;
+    ScopedTempFolder folder;
+    Veltro& veltro { *Veltro::getInstance() };
+
+    ~FaultMatrixFiles() override
+    {
+        Veltro::deleteInstance();
+        folder.getFolder().setReadOnly (false, true);
+        chmod (folder.getChildFile ("kept.zelmo").getFullPathName().toRawUTF8(), 0644);
+    }
+};
+
+TEST_P (FaultMatrixFiles, RefusedOperationSaysSoAndChangesNothing)
+{
+    const auto& row = GetParam();
+
+    // A Logic mapping saved earlier, then a change the user has not saved.
+    veltro.setCurrentMode (Mode::Logic);
+    auto target = folder.getChildFile ("kept.zelmo");
+    ASSERT_TRUE (veltro.saveMapping (target).wasOk());
+    const auto fileBefore = contentOf (target);
+    veltro.setCurrentMode (Mode::CC);
+    veltro.getCurrentMapping().getControlById (1).setProperty (ModelIds::value, 99, nullptr);
+    const ModelState modelBefore;
+
+    switch (row.fault)
+    {
+        case FileFault::readOnlyFolder:  ASSERT_TRUE (folder.getFolder().setReadOnly (true)); break;
+        case FileFault::missingFolder:   target = folder.getChildFile ("gone/kept.zelmo"); break;
+        case FileFault::targetIsAFolder:
+            target = folder.getChildFile ("a folder.zelmo");
+            ASSERT_TRUE (target.createDirectory());
+            ASSERT_TRUE (target.getChildFile ("take.wav").replaceWithText ("x"));
+            break;
+        case FileFault::unreadableFile:  chmod (target.getFullPathName().toRawUTF8(), 0); break;
+        case FileFault::diskFull:        break;
+    }
+
+    juce::Result result = juce::Result::ok();
+
+    {
+        // Permissions bind an ordinary user only (CI runs as root); the other faults hold for anyone.
+        std::unique_ptr<ScopedOrdinaryUser> user;
+
+        if (row.fault == FileFault::readOnlyFolder || row.fault == FileFault::unreadableFile)
+        {
+            user = std::make_unique<ScopedOrdinaryUser>();
+
+            if (geteuid() == 0 && ! user->active)
+                GTEST_SKIP() << "cannot take an ordinary user's file rights here";
+        }
+
+        std::unique_ptr<ScopedFullDisk> full;
+
+        if (row.fault == FileFault::diskFull)
+            full = std::make_unique<ScopedFullDisk> (100);
+
+        result = row.save ? veltro.saveMapping (target) : veltro.loadMapping (target);
+    }
+
+    EXPECT_EQ (result.getErrorMessage(), juce::String (row.text));
+
+    folder.getFolder().setReadOnly (false, true);
+    chmod (folder.getChildFile ("kept.zelmo").getFullPathName().toRawUTF8(), 0644);
+
+    // The file that was there is untouched, and nothing else was left beside it.
+    EXPECT_EQ (contentOf (folder.getChildFile ("kept.zelmo")), fileBefore);
+
+    if (row.fault == FileFault::targetIsAFolder)
+    {
+        EXPECT_EQ (target.getChildFile ("take.wav").loadFileAsString(), "x");
+    }
+    const auto expectedEntries = row.fault == FileFault::targetIsAFolder ? 2 : 1;
+    EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), expectedEntries)
+        << "a temporary file was left behind";
+
+    if (result.wasOk())
+    {
+        EXPECT_EQ (veltro.getCurrentMode(), Mode::Logic);   // the load went through
+    }
+    else
+    {
+        EXPECT_TRUE (ModelState() == modelBefore);
+        EXPECT_EQ ((int) veltro.getCurrentMapping().getControlById (1)[ModelIds::value], 99);   // the unsaved change stays
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (MappingFolder, FaultMatrixFiles, ::testing::ValuesIn (fileRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The settings are written once, at exit, with nobody to tell: a folder that cannot be
+// written must cost nothing but that write, and the settings file there stays whole.
+namespace
+{
+    enum class SettingsFault
+    {
+        readOnlyFolder,
+        folderBlockedByAFile,
+        diskFull
+    };
+
+    struct SettingsRow
+    {
+        const char* name;
+        SettingsFault fault;
+    };
+
+    void PrintTo (const SettingsRow& r, std::ostream* os) { *os << r.name; }
+
+    const SettingsRow settingsRows[] = {
+        { "ReadOnlyFolder", SettingsFault::readOnlyFolder },
+        { "FolderBlockedByAFile", SettingsFault::folderBlockedByAFile },
+        { "DiskFull", SettingsFault::diskFull },
+    };
+}
+
+class FaultMatrixSettings : public ::testing::TestWithParam<SettingsRow>
+{
+protected:
+    TempSettingsFolder settingsFolder;
+};
+
+TEST_P (FaultMatrixSettings, ExitWithoutWritingLeavesTheOldSettingsWhole)
+{
+    const auto& row = GetParam();
+    const auto settingsFile = settingsFolder.settingsFile();
+
+    // What an earlier run left.
+    {
+        SettingsStore earlier;
+        earlier.getCommonSettings()->setValue ("modes", "<modes current=\"Live\"/>");
+    }
+
+    ASSERT_TRUE (settingsFile.existsAsFile());
+    const auto before = contentOf (settingsFile);
+
+    // This run changes the model, then quits into the fault.
+    Veltro::getInstance()->setCurrentMode (Mode::CC);
+    const auto vendorFolder = settingsFolder.folder.getChildFile ("OrvexAudio");
+
+    switch (row.fault)
+    {
+        case SettingsFault::readOnlyFolder:
+            ASSERT_TRUE (settingsFile.getParentDirectory().setReadOnly (true));
+            break;
+        case SettingsFault::folderBlockedByAFile:
+            ASSERT_TRUE (vendorFolder.deleteRecursively());
+            ASSERT_TRUE (vendorFolder.replaceWithText ("not a folder"));
+            break;
+        case SettingsFault::diskFull:
+            break;
+    }
+
+    {
+        std::unique_ptr<ScopedOrdinaryUser> user;
+
+        if (row.fault == SettingsFault::readOnlyFolder)
+        {
+            user = std::make_unique<ScopedOrdinaryUser>();
+
+            if (geteuid() == 0 && ! user->active)
+                GTEST_SKIP() << "cannot take an ordinary user's file rights here";
+        }
+
+        std::unique_ptr<ScopedFullDisk> full;
+
+        if (row.fault == SettingsFault::diskFull)
+            full = std::make_unique<ScopedFullDisk> (16);
+
+        Veltro::deleteInstance();   // the exit write: silent, whatever happens
+    }
+
+    settingsFolder.folder.setReadOnly (false, true);
+
+    if (row.fault == SettingsFault::folderBlockedByAFile)
+    {
+        EXPECT_EQ (vendorFolder.loadFileAsString(), "not a folder");
+        return;
+    }
+
+    EXPECT_EQ (contentOf (settingsFile), before) << "the old settings were damaged";
+    EXPECT_EQ (settingsFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+        << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P (AtExit, FaultMatrixSettings, ::testing::ValuesIn (settingsRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A mapping file replaced on disk while the program runs (another program saved over it, a
+// sync tool swapped it, it was half-copied). The model holds what was loaded, not the file:
+// it changes only when the user loads again, and then only to a whole, valid file.
+namespace
+{
+    enum class Replacement
+    {
+        garbage,
+        halfWritten,
+        anotherMode,
+        folder,
+        deleted,
+        oversized,
+        outOfRangeValues
+    };
+
+    struct ReplacedRow
+    {
+        const char* name;
+        Replacement replacement;
+        const char* loadText;    // loading the file again
+        Mode modeAfterLoad;
+    };
+
+    void PrintTo (const ReplacedRow& r, std::ostream* os) { *os << r.name; }
+
+    const char* const loadFailed = "Could not load mapping data";
+
+    const ReplacedRow replacedRows[] = {
+        { "ByGarbage", Replacement::garbage, loadFailed, Mode::Logic },
+        { "ByAHalfWrittenCopy", Replacement::halfWritten, loadFailed, Mode::Logic },
+        { "ByAnotherModesMapping", Replacement::anotherMode, "", Mode::CC },
+        { "ByAFolderOfFiles", Replacement::folder, loadFailed, Mode::Logic },
+        { "ByNothing", Replacement::deleted, loadFailed, Mode::Logic },
+        { "ByAnOversizedFile", Replacement::oversized, loadFailed, Mode::Logic },
+        { "ByValuesTheControllerCannotTake", Replacement::outOfRangeValues, loadFailed, Mode::Logic },
+    };
+}
+
+class FaultMatrixReplaced : public ::testing::TestWithParam<ReplacedRow>
+{
+protected:
+    TempSettingsFolder settingsFolder;
+    ScopedTempFolder folder;
+    Veltro& veltro { *Veltro::getInstance() };
+
+    ~FaultMatrixReplaced() override { Veltro::deleteInstance(); }
+
+    /** A mapping of the mode with channel n + 1 and value 10 n + 5 on button n. */
+    juce::String mappingText (Mode mode)
+    {
+        veltro.setCurrentMode (mode);
+
+        for (int id = 1; id <= 8; ++id)
+        {
+            auto control = veltro.getCurrentMapping().getControlById (id);
+            control.setProperty (ModelIds::chan, id + 1, nullptr);
+            control.setProperty (ModelIds::value, 10 * id + 5, nullptr);
+        }
+
+        const auto scratch = folder.getChildFile ("scratch.zelmo");
+        EXPECT_TRUE (veltro.saveMapping (scratch).wasOk());
+        const auto text = scratch.loadFileAsString();
+        scratch.deleteFile();
+        return text;
+    }
+};
+
+TEST_P (FaultMatrixReplaced, ModelChangesOnlyOnALoadAndOnlyToAWholeFile)
+{
+    const auto& row = GetParam();
+    const auto logicText = mappingText (Mode::Logic);
+    const auto ccText = mappingText (Mode::CC);
+
+    // The user loads a Logic mapping and goes on working.
+    const auto file = folder.getChildFile ("song.zelmo");
+    ASSERT_TRUE (file.replaceWithText (logicText));
+    veltro.setCurrentMode (Mode::GTR);
+    ASSERT_TRUE (veltro.loadMapping (file).wasOk());
+    ASSERT_EQ (veltro.getCurrentMode(), Mode::Logic);
+    const ModelState loaded;
+
+    // The file changes under the program.
+    switch (row.replacement)
+    {
+        case Replacement::garbage:      file.replaceWithText ("PK\x03\x04 this is no mapping"); break;
+        case Replacement::halfWritten:  file.replaceWithText (logicText.substring (0, logicText.length() / 2)); break;
+        case Replacement::anotherMode:  file.replaceWithText (ccText); break;
+        case Replacement::folder:       file.deleteFile(); file.createDirectory(); file.getChildFile ("take.wav").replaceWithText ("x"); break;
+        case Replacement::deleted:      file.deleteFile(); break;
+        case Replacement::oversized:    file.replaceWithText (logicText + juce::String::repeatedString (" ", 2 * 1024 * 1024)); break;
+        case Replacement::outOfRangeValues: file.replaceWithText (logicText.replace ("chan=\"3\"", "chan=\"17\"")); break;
+    }
+
+    // Nothing happens until the user acts.
+    EXPECT_TRUE (ModelState() == loaded);
+
+    const auto result = veltro.loadMapping (file);
+    EXPECT_EQ (result.getErrorMessage(), juce::String (row.loadText));
+    EXPECT_EQ (veltro.getCurrentMode(), row.modeAfterLoad);
+
+    if (result.failed())
+    {
+        EXPECT_TRUE (ModelState() == loaded);
+    }
+    else
+    {
+        for (int id = 1; id <= 8; ++id)
+        {
+            EXPECT_EQ (liveConfig.getChannel (id), id + 1);
+            EXPECT_EQ (liveConfig.getValue (id), 10 * id + 5);
+        }
+    }
+
+    // Saving puts a whole file back wherever one can be written.
+    const auto saved = veltro.saveMapping (file);
+
+    if (row.replacement == Replacement::folder)
+    {
+        EXPECT_EQ (saved.getErrorMessage(), "Failed to write mapping file");
+        EXPECT_EQ (file.getChildFile ("take.wav").loadFileAsString(), "x");   // the folder and what it holds stay
+    }
+    else
+    {
+        EXPECT_TRUE (saved.wasOk());
+        const auto reloaded = veltro.loadMapping (file);
+        EXPECT_TRUE (reloaded.wasOk());
+        EXPECT_EQ (veltro.getCurrentMode(), row.modeAfterLoad);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (WhileRunning, FaultMatrixReplaced, ::testing::ValuesIn (replacedRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Hostile XML through both doors that take it from outside: a mapping file and the firmware
+// server's index. Each was found to hang or crash JUCE's parser (the fuzzers in fuzz/); each
+// must now be refused with the door's own text, and a plain document still accepted.
+namespace
+{
+    struct HostileXmlRow
+    {
+        const char* name;
+        juce::String document;
+        bool accepted;
+    };
+
+    void PrintTo (const HostileXmlRow& r, std::ostream* os) { *os << r.name; }
+
+    juce::String nested (int depth)
+    {
+        return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+    }
+
+    const juce::String plainMap = "<map mode=\"Logic\" name=\"Logic\"><controls>"
+                                  "<control id=\"1\" kind=\"button\" chan=\"2\" value=\"64\"/></controls></map>";
+
+    const HostileXmlRow hostileXmlRows[] = {
+        { "InstructionBeforeText", "<map mode=\"Logic\"><?x?>text</map>", false },                  // looped for ever
+        { "DeepNesting", "<map mode=\"Logic\">" + nested (200000) + "</map>", false },               // ran out of stack
+        { "SelfReferringEntity", "<!DOCTYPE m [<!ENTITY e \"&e;\">]><map mode=\"Logic\">&e;</map>", false },
+        { "EntityDeclarationAlone", "<!ENTITY e \"x\"><map mode=\"Logic\"/>", false },
+        { "CutOffStartTag", "<map mode=\"Logic\"><controls><control id=\"1\" chan=\"2", false },
+        { "Plain", plainMap, true },
+        { "PlainWithDeclarationCommentAndCData", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- <?not an instruction?> -->"
+                                                 + plainMap.replace ("</map>", "<![CDATA[<?x?>]]></map>"), true },
+        { "NestedToTheLimit", "<map mode=\"Logic\">" + nested (StrictXml::maxDepth - 1) + "</map>", true },
+    };
+}
+
+class FaultMatrixHostileXml : public ::testing::TestWithParam<HostileXmlRow>
+{
+protected:
+    TempSettingsFolder settingsFolder;
+    ScopedTempFolder folder;
+
+    ~FaultMatrixHostileXml() override { Veltro::deleteInstance(); }
+};
+
+TEST_P (FaultMatrixHostileXml, RefusedByBothDoorsWithTheirTexts)
+{
+    const auto& row = GetParam();
+    auto& veltro = *Veltro::getInstance();
+    const ModelState before;
+
+    const auto file = folder.getChildFile ("hostile.zelmo");
+    ASSERT_TRUE (file.replaceWithText (row.document, false, false, nullptr));
+    const auto loaded = veltro.loadMapping (file);
+
+    if (row.accepted)
+    {
+        EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+        EXPECT_EQ (veltro.getCurrentMode(), Mode::Logic);
+    }
+    else
+    {
+        EXPECT_EQ (loaded.getErrorMessage(), "Could not load mapping data");
+        EXPECT_TRUE (ModelState() == before);
+    }
+
+    // The same document as the server's index: refused before any entry is looked at.
+    const juce::ValueTree passed ("firmwares");
+    auto destination = passed;
+    const auto index = readFirmwareIndex (row.document, vLarnoProductId, destination);
+
+    if (row.accepted)
+    {
+        EXPECT_EQ (index.getErrorMessage(), "No firmware matches in the server, please try again manually!");
+    }
+    else
+    {
+        EXPECT_EQ (index.getErrorMessage(), "Error connecting to server");
+        EXPECT_EQ (destination, passed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (ThroughEveryDoor, FaultMatrixHostileXml, ::testing::ValuesIn (hostileXmlRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
