@@ -179,7 +179,7 @@ TEST_P (BootloaderFaultMatrix, ShowsItsTextAndLeavesTheLinkReadyForAnotherTry)
     EXPECT_EQ (owner.progress.back(), std::make_pair ((int) matrixImageSize, total));
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryPhase, BootloaderFaultMatrix, ::testing::ValuesIn (bootloaderRows),
+INSTANTIATE_TEST_SUITE_P (BootloaderEveryPhase, BootloaderFaultMatrix, ::testing::ValuesIn (bootloaderRows),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -461,7 +461,7 @@ TEST_P (FaultMatrixLinkPorts, NothingElseIsOpenedAndTheRunRefusesToStart)
     link.closeDevices();
 }
 
-INSTANTIATE_TEST_SUITE_P (BetweenListingAndOpening, FaultMatrixLinkPorts, ::testing::ValuesIn (linkPortRows),
+INSTANTIATE_TEST_SUITE_P (FlashingPortVanishes, FaultMatrixLinkPorts, ::testing::ValuesIn (linkPortRows),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -1004,8 +1004,10 @@ namespace
         { "EntityDeclarationAlone", "<!ENTITY e \"x\"><map mode=\"Logic\"/>", false },
         { "CutOffStartTag", "<map mode=\"Logic\"><controls><control id=\"1\" chan=\"2", false },
         { "Plain", plainMap, true },
-        { "PlainWithDeclarationCommentAndCData", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- <?not an instruction?> -->"
-                                                 + plainMap.replace ("</map>", "<![CDATA[<?x?>]]></map>"), true },
+        { "PlainWithDeclarationCommentAndCData", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- <a><b> -->"
+                                                 + plainMap.replace ("</map>", "<![CDATA[<c><d>]]></map>"), true },
+        { "InstructionInAQuotedValue", plainMap.replace ("chan=\"2\"", "chan=\"2\" x=\"<?y?>\""), false },
+        { "MarkupInsideATag", plainMap.replace ("kind=\"button\"", "kind=\"button\" ,<a>"), false },
         { "NestedToTheLimit", "<map mode=\"Logic\">" + nested (StrictXml::maxDepth - 1) + "</map>", true },
     };
 }

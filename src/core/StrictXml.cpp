@@ -24,14 +24,19 @@ namespace
     }
 
     /** Moves p past the '>' that ends the tag it is in, quoted attribute values skipped;
-        tells whether the tag closed itself ("/>"). False when the text ends first. */
+        tells whether the tag closed itself ("/>"). False when the text ends first, or when a
+        '<' comes before the end: not well-formed, and where JUCE's parser recovers from an
+        error inside a tag it would read that '<' as markup that this scan did not count. */
     bool skipTag (Pointer& p, bool& selfClosing)
     {
         juce::juce_wchar quote = 0, previous = 0;
 
-        for (; ! p.isEmpty(); ++p)
+        for (++p; ! p.isEmpty(); ++p)
         {
             const auto c = *p;
+
+            if (c == '<')
+                return false;
 
             if (quote != 0)
             {
@@ -66,6 +71,11 @@ bool isSafeToParse (const juce::String& text)
     if (startsWith (p, "<?xml") && ! skipPast (p, "?>"))
         return false;
 
+    // No instruction anywhere after the declaration, not even in a comment or a quoted value:
+    // after an error JUCE's parser may be reading text where this scan saw neither.
+    if (p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0)
+        return false;
+
     int depth = 0;
 
     while (! p.isEmpty())
@@ -86,7 +96,7 @@ bool isSafeToParse (const juce::String& text)
             if (! skipPast (p, "]]>"))
                 return false;
         }
-        else if (startsWith (p, "<?") || startsWith (p, "<!"))
+        else if (startsWith (p, "<!"))
         {
             return false;
         }
