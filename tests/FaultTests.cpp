@@ -853,7 +853,8 @@ namespace
         folder,
         deleted,
         oversized,
-        outOfRangeValues
+        outOfRangeValues,
+        attributeTwice
     };
 
     struct ReplacedRow
@@ -876,6 +877,7 @@ namespace
         { "ByNothing", Replacement::deleted, loadFailed, Mode::Logic },
         { "ByAnOversizedFile", Replacement::oversized, loadFailed, Mode::Logic },
         { "ByValuesTheControllerCannotTake", Replacement::outOfRangeValues, loadFailed, Mode::Logic },
+        { "ByAnAttributeWrittenTwice", Replacement::attributeTwice, loadFailed, Mode::Logic },   // found by fuzz_mapping_file
     };
 }
 
@@ -932,6 +934,7 @@ TEST_P (FaultMatrixReplaced, ModelChangesOnlyOnALoadAndOnlyToAWholeFile)
         case Replacement::deleted:      file.deleteFile(); break;
         case Replacement::oversized:    file.replaceWithText (logicText + juce::String::repeatedString (" ", 2 * 1024 * 1024)); break;
         case Replacement::outOfRangeValues: file.replaceWithText (logicText.replace ("chan=\"3\"", "chan=\"17\"")); break;
+        case Replacement::attributeTwice:   file.replaceWithText (logicText.replace ("chan=\"3\"", "chan=\"3\" chan=\"9\"")); break;
     }
 
     // Nothing happens until the user acts.

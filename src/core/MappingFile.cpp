@@ -98,7 +98,7 @@ juce::ValueTree MappingFile::read (const juce::File& source)
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || ! hasUsableControls (tree))
+    if (! tree.isValid() || StrictXml::hasRepeatedProperty (tree) || ! hasUsableControls (tree))
         return {};
 
     return tree;

@@ -1,5 +1,8 @@
 #include "StrictXml.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace StrictXml
 {
 namespace
@@ -122,6 +125,26 @@ bool isSafeToParse (const juce::String& text)
     }
 
     return true;
+}
+
+bool hasRepeatedProperty (const juce::ValueTree& tree)
+{
+    // Identifiers are pooled: equal names share one address.
+    std::vector<const void*> names;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+
+    std::sort (names.begin(), names.end());
+
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return true;
+
+    for (const auto& child : tree)
+        if (hasRepeatedProperty (child))
+            return true;
+
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 /** Parses outside XML (mapping files, server answers) and refuses what JUCE's lenient
     parser would let through or cannot survive: a document type (JUCE expands entities
@@ -18,4 +18,9 @@ namespace StrictXml
 
     /** The screening done before JUCE's parser sees the text. */
     bool isSafeToParse (const juce::String& text);
+
+    /** Whether a node of the tree holds a property twice: an attribute written twice, or once
+        more as "base64:name". JUCE keeps both; the first is read, but the last is what a
+        save writes, so what was loaded and what is saved would disagree. */
+    bool hasRepeatedProperty (const juce::ValueTree& tree);
 }
