@@ -24,13 +24,10 @@
 #include "FlashingHarness.h"
 #include <upgrader/flashing/BootloaderFrames.h>
 #include "ScriptedDialogs.h"
+#include "ScopedFileSystemLimits.h"
 #include "TempSettingsFolder.h"
 #include "TestFirmwareServer.h"
 
-#include <sys/fsuid.h>
-#include <sys/resource.h>
-#include <csignal>
-#include <unistd.h>
 
 using namespace orvex;
 using namespace flashing_test;
@@ -557,45 +554,6 @@ INSTANTIATE_TEST_SUITE_P (BetweenListingAndOpening, FaultMatrixSendPorts, ::test
 // the model stays as it was.
 namespace
 {
-    /** This thread gets an ordinary user's file-system rights (CI runs as root, which would
-        write into read-only folders): folder permissions then hold for the code under test. */
-    struct ScopedOrdinaryUser
-    {
-        ScopedOrdinaryUser()
-        {
-            if (geteuid() == 0)
-            {
-                setfsuid (65534);
-                active = setfsuid ((uid_t) -1) == 65534;
-            }
-        }
-
-        ~ScopedOrdinaryUser()
-        {
-            if (active)
-                setfsuid (0);
-        }
-
-        bool active = false;
-    };
-
-    /** The disk holds no more than limit bytes per file while this lives. */
-    struct ScopedFullDisk
-    {
-        explicit ScopedFullDisk (rlim_t limit)
-        {
-            std::signal (SIGXFSZ, SIG_IGN);
-            getrlimit (RLIMIT_FSIZE, &saved);
-            auto small = saved;
-            small.rlim_cur = limit;
-            setrlimit (RLIMIT_FSIZE, &small);
-        }
-
-        ~ScopedFullDisk() { setrlimit (RLIMIT_FSIZE, &saved); }
-
-        rlimit saved {};
-    };
-
     juce::MemoryBlock contentOf (const juce::File& f)
     {
         juce::MemoryBlock data;

@@ -5,12 +5,9 @@
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 
+#include "support/ScopedFileSystemLimits.h"
 #include "support/TempSettingsFolder.h"
 
-#include <sys/fsuid.h>
-#include <sys/resource.h>
-#include <csignal>
-#include <unistd.h>
 
 namespace
 {
@@ -56,28 +53,6 @@ namespace
 
         return lines;
     }
-
-    /** Takes the file-system rights of an ordinary user on this thread, so that folder
-        permissions hold even when the tests run as root. */
-    struct ScopedOrdinaryUser
-    {
-        ScopedOrdinaryUser()
-        {
-            if (geteuid() == 0)
-            {
-                setfsuid (65534);
-                active = setfsuid ((uid_t) -1) == 65534;
-            }
-        }
-
-        ~ScopedOrdinaryUser()
-        {
-            if (active)
-                setfsuid (0);
-        }
-
-        bool active = false;
-    };
 
     /** Everything a failed load must leave alone. */
     struct ModelSnapshot
@@ -404,16 +379,8 @@ TEST_F (MappingFileTest, FailedSaveLeavesTheOldFileIntact)
 
     {
         // The disk fills up half-way through the temporary file.
-        std::signal (SIGXFSZ, SIG_IGN);
-        rlimit saved {};
-        getrlimit (RLIMIT_FSIZE, &saved);
-        rlimit small = saved;
-        small.rlim_cur = 100;
-        setrlimit (RLIMIT_FSIZE, &small);
-
+        const ScopedFullDisk fullDisk (100);
         EXPECT_EQ (veltro.saveMapping (target).getErrorMessage(), writeFailure);
-
-        setrlimit (RLIMIT_FSIZE, &saved);
     }
 
     EXPECT_EQ (bytesOfFile (target), old);

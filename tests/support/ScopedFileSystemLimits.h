@@ -1,0 +1,47 @@
+#pragma once
+
+// Ways to make writes fail for real, for the tests of refused saves.
+
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <csignal>
+#include <unistd.h>
+
+/** This thread gets an ordinary user's file-system rights (CI runs as root, which would
+    write into read-only folders): folder permissions then hold for the code under test. */
+struct ScopedOrdinaryUser
+{
+    ScopedOrdinaryUser()
+    {
+        if (geteuid() == 0)
+        {
+            setfsuid (65534);
+            active = setfsuid ((uid_t) -1) == 65534;
+        }
+    }
+
+    ~ScopedOrdinaryUser()
+    {
+        if (active)
+            setfsuid (0);
+    }
+
+    bool active = false;
+};
+
+/** The disk holds no more than limit bytes per file while this lives. */
+struct ScopedFullDisk
+{
+    explicit ScopedFullDisk (rlim_t limit)
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &saved);
+        auto small = saved;
+        small.rlim_cur = limit;
+        setrlimit (RLIMIT_FSIZE, &small);
+    }
+
+    ~ScopedFullDisk() { setrlimit (RLIMIT_FSIZE, &saved); }
+
+    rlimit saved {};
+};
