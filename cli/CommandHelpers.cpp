@@ -15,7 +15,7 @@ namespace cli
         return reportFailure (text);
     }
 
-    int reportUsageError (const CommandSpec* command, const juce::String& text)
+    int reportUsageError (const CommandInfo* command, const juce::String& text)
     {
         Console::err ("zelmo: " + text);
         Console::err (getUsageLine (command));

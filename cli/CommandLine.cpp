@@ -4,7 +4,7 @@ namespace cli
 {
     namespace
     {
-        const OptionSpec optionSpecs[] = {
+        const OptionInfo optionTable[] = {
             { Option::port,    "port",    "NAME" },
             { Option::product, "product", "ID" },
             { Option::server,  "server",  "URL" },
@@ -15,11 +15,11 @@ namespace cli
             { Option::latest,  "latest",  nullptr },
         };
 
-        const OptionSpec* findOption (const juce::String& name)
+        const OptionInfo* findOption (const juce::String& name)
         {
-            for (const auto& spec : optionSpecs)
-                if (name == spec.name)
-                    return &spec;
+            for (const auto& entry : optionTable)
+                if (name == entry.name)
+                    return &entry;
 
             return nullptr;
         }
@@ -31,7 +31,7 @@ namespace cli
             return option != Option::port && option != Option::product && option != Option::server;
         }
 
-        bool isAllowed (const CommandSpec& command, Option option)
+        bool isAllowed (const CommandInfo& command, Option option)
         {
             for (auto allowed : command.allowed)
                 if (allowed == option)
@@ -40,7 +40,7 @@ namespace cli
             return false;
         }
 
-        const CommandSpec* findCommand (const juce::String& name)
+        const CommandInfo* findCommand (const juce::String& name)
         {
             for (const auto& command : getCommands())
                 if (name == command.name)
@@ -58,7 +58,7 @@ namespace cli
             return false;
         }
 
-        juce::String describeWordCount (const CommandSpec& command)
+        juce::String describeWordCount (const CommandInfo& command)
         {
             if (command.maxWords == 0)
                 return "takes no arguments";
@@ -88,11 +88,11 @@ namespace cli
     }
 
     //==============================================================================
-    const std::vector<CommandSpec>& getCommands()
+    const std::vector<CommandInfo>& getCommands()
     {
         using O = Option;
 
-        static const std::vector<CommandSpec> commands {
+        static const std::vector<CommandInfo> commands {
             { "ports", "ports",
               "List MIDI outputs and inputs: \"out|in <TAB> name <TAB> product id <TAB> model name\".",
               0, 0, {}, {} },
@@ -125,14 +125,14 @@ namespace cli
         return commands;
     }
 
-    const OptionSpec& getOptionSpec (Option option)
+    const OptionInfo& getOptionInfo (Option option)
     {
-        for (const auto& spec : optionSpecs)
-            if (spec.option == option)
-                return spec;
+        for (const auto& entry : optionTable)
+            if (entry.option == option)
+                return entry;
 
         jassertfalse;
-        return optionSpecs[0];
+        return optionTable[0];
     }
 
     bool CommandLine::has (Option option) const
@@ -210,18 +210,18 @@ namespace cli
                     continue;
                 }
 
-                const auto* spec = findOption (name);
+                const auto* entry = findOption (name);
 
-                if (spec == nullptr || line.command == nullptr || ! isAllowed (*line.command, spec->option))
+                if (entry == nullptr || line.command == nullptr || ! isAllowed (*line.command, entry->option))
                 {
-                    if (spec == nullptr)
+                    if (entry == nullptr)
                         fail ("unknown option " + ("--" + name).quoted());
                     else if (line.command == nullptr)
                         fail ("--" + name + " goes after the command");
                     else
                         fail ("--" + name + " is not an option of " + juce::String (line.command->name));
 
-                    if (spec != nullptr && spec->valueName != nullptr && ! hasInlineValue)
+                    if (entry != nullptr && entry->valueName != nullptr && ! hasInlineValue)
                         ++i;   // skip its value, so it is not taken for a word
 
                     continue;
@@ -229,7 +229,7 @@ namespace cli
 
                 juce::String value;
 
-                if (spec->valueName == nullptr)
+                if (entry->valueName == nullptr)
                 {
                     if (hasInlineValue)
                         fail ("--" + name + " takes no value");
@@ -244,17 +244,17 @@ namespace cli
                 }
                 else
                 {
-                    fail ("--" + name + " needs a " + spec->valueName);
+                    fail ("--" + name + " needs a " + entry->valueName);
                     continue;
                 }
 
-                if (spec->valueName != nullptr && value.isEmpty())
-                    fail ("--" + name + " needs a " + spec->valueName);
+                if (entry->valueName != nullptr && value.isEmpty())
+                    fail ("--" + name + " needs a " + entry->valueName);
 
-                if (! mayRepeat (spec->option) && line.has (spec->option))
+                if (! mayRepeat (entry->option) && line.has (entry->option))
                     fail ("--" + name + " given twice");
 
-                line.options.add ({ spec->option, value });
+                line.options.add ({ entry->option, value });
                 continue;
             }
 
@@ -313,7 +313,7 @@ namespace cli
 
         for (auto option : command.required)
             if (! line.has (option))
-                fail (juce::String (command.name) + " needs --" + getOptionSpec (option).name);
+                fail (juce::String (command.name) + " needs --" + getOptionInfo (option).name);
 
         return line;
     }
@@ -333,7 +333,7 @@ namespace cli
         return (int) value;
     }
 
-    juce::String getUsageLine (const CommandSpec* command)
+    juce::String getUsageLine (const CommandInfo* command)
     {
         if (command != nullptr)
             return "usage: zelmo " + juce::String (command->synopsis) + "  [--simulate[=FAULT]]";
@@ -341,7 +341,7 @@ namespace cli
         return "usage: zelmo [--simulate[=FAULT]] COMMAND [ARGUMENTS] [OPTIONS]   (zelmo --help lists the commands)";
     }
 
-    juce::String getHelpText (const CommandSpec* command, const juce::String& topic)
+    juce::String getHelpText (const CommandInfo* command, const juce::String& topic)
     {
         juce::String text;
 

@@ -25,14 +25,14 @@ namespace cli
         latest
     };
 
-    struct OptionSpec
+    struct OptionInfo
     {
         Option option;
         const char* name;        // without the leading "--"
         const char* valueName;   // null for a switch
     };
 
-    struct CommandSpec
+    struct CommandInfo
     {
         const char* name;        // "firmware list" for the two-word commands
         const char* synopsis;    // the usage line after "zelmo "
@@ -43,9 +43,9 @@ namespace cli
     };
 
     /** The command table, in the order the help lists it. */
-    const std::vector<CommandSpec>& getCommands();
+    const std::vector<CommandInfo>& getCommands();
 
-    const OptionSpec& getOptionSpec (Option);
+    const OptionInfo& getOptionInfo (Option);
 
     /** One option as given, in command-line order. */
     struct GivenOption
@@ -58,7 +58,7 @@ namespace cli
         empty the line was unusable and nothing else should be trusted. */
     struct CommandLine
     {
-        const CommandSpec* command = nullptr;
+        const CommandInfo* command = nullptr;
         juce::StringArray words;
         juce::Array<GivenOption> options;    // in the order given: --mode and --mapping act in that order
         bool helpWanted = false;
@@ -80,8 +80,8 @@ namespace cli
     std::optional<int> parseProductId (const juce::String&);
 
     /** "usage: zelmo ..." for a command, or the general one for null. */
-    juce::String getUsageLine (const CommandSpec*);
+    juce::String getUsageLine (const CommandInfo*);
 
     /** The text of --help: the whole tool, one command, or the commands under a topic word. */
-    juce::String getHelpText (const CommandSpec*, const juce::String& topic = {});
+    juce::String getHelpText (const CommandInfo*, const juce::String& topic = {});
 }

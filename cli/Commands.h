@@ -31,7 +31,7 @@ namespace cli
     int reportFailure (const juce::String& text, const juce::String& detail);
 
     /** "zelmo: text" and the command's usage line on stderr; exitUsage. */
-    int reportUsageError (const CommandSpec*, const juce::String& text);
+    int reportUsageError (const CommandInfo*, const juce::String& text);
 
     /** Bytes as upper-case hex pairs separated by blanks: "F0 1D 03 ...". */
     juce::String toHexBytes (const juce::uint8* bytes, int count);

@@ -10,14 +10,14 @@ namespace cli
     {
         enum class FaultValue { none, count, milliseconds };
 
-        struct FaultSpec
+        struct FaultInfo
         {
             const char* name;
             FaultValue value;
             void (*apply) (SimulatedBootloader::Faults&, int);
         };
 
-        const FaultSpec faultSpecs[] = {
+        const FaultInfo faultTable[] = {
             { "silent-connect", FaultValue::none,         [] (auto& f, int) { f.silentConnect = true; } },
             { "silent-erase",   FaultValue::none,         [] (auto& f, int) { f.silentErase = true; } },
             { "silent-block",   FaultValue::count,        [] (auto& f, int k) { f.silentBlock = k; } },
@@ -43,21 +43,21 @@ namespace cli
             const auto name = given.trim().upToFirstOccurrenceOf ("=", false, false);
             const bool hasValue = given.containsChar ('=');
             const auto value = given.fromFirstOccurrenceOf ("=", false, false).trim();
-            const FaultSpec* spec = nullptr;
+            const FaultInfo* entry = nullptr;
 
-            for (const auto& s : faultSpecs)
+            for (const auto& s : faultTable)
                 if (name == s.name)
-                    spec = &s;
+                    entry = &s;
 
-            if (spec == nullptr)
+            if (entry == nullptr)
                 return juce::Result::fail ("unknown fault " + given.quoted() + "; faults: " + describeFaultNames());
 
-            if (spec->value == FaultValue::none)
+            if (entry->value == FaultValue::none)
             {
                 if (hasValue)
                     return juce::Result::fail ("the fault " + name + " takes no value");
 
-                spec->apply (faults, 0);
+                entry->apply (faults, 0);
                 continue;
             }
 
@@ -65,10 +65,10 @@ namespace cli
 
             if (! number.has_value())
                 return juce::Result::fail ("the fault " + name + " needs "
-                                           + (spec->value == FaultValue::count ? "a block number" : "a time in ms")
-                                           + ", as in " + name + "=" + (spec->value == FaultValue::count ? "2" : "20"));
+                                           + (entry->value == FaultValue::count ? "a block number" : "a time in ms")
+                                           + ", as in " + name + "=" + (entry->value == FaultValue::count ? "2" : "20"));
 
-            spec->apply (faults, *number);
+            entry->apply (faults, *number);
         }
 
         return juce::Result::ok();
@@ -78,7 +78,7 @@ namespace cli
     {
         juce::StringArray names;
 
-        for (const auto& s : faultSpecs)
+        for (const auto& s : faultTable)
             names.add (juce::String (s.name) + (s.value == FaultValue::count ? "=K" : s.value == FaultValue::milliseconds ? "=MS" : ""));
 
         return names.joinIntoString (", ");
