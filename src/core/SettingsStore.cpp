@@ -61,7 +61,7 @@ juce::File SettingsStore::getUserSettingsFile()
 
    #if JUCE_LINUX || JUCE_BSD
     const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    // The base directory spec ignores a relative XDG_CONFIG_HOME.
+    // XDG base directories: a relative XDG_CONFIG_HOME counts as unset.
     const auto base = juce::File::isAbsolutePath (xdg) ? juce::File (xdg)
                                                        : juce::File ("~/.config");
     return base.getChildFile (options.folderName)
