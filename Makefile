@@ -58,7 +58,7 @@ test-sanitize: deps
 
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELMO_SANITIZE=thread $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) -j$(JOBS) --target zelmo_tests
+	cmake --build $(TSAN_DIR) -j$(JOBS) --target zelmo_engine_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	    xvfb-run -a -s "-screen 0 1280x1024x24" ctest $(CTEST_FLAGS) -R '$(TSAN_TESTS)'
 

@@ -9,7 +9,7 @@
 #include <upgrader/flashing/FrameSender.h>
 #include <upgrader/flashing/MidiInputHandler.h>
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <atomic>

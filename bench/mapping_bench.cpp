@@ -5,7 +5,7 @@
 #include <core/MappingFile.h>
 #include <core/Veltro.h>
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -4,13 +4,13 @@
 
 namespace cli
 {
-    void ConsoleDialogs::showMessage (juce::MessageBoxIconType, const juce::String&, const juce::String& text,
+    void ConsoleDialogs::showMessage (DialogIcon, const juce::String&, const juce::String& text,
                                       const juce::String&, bool)
     {
         Console::err (text);
     }
 
-    bool ConsoleDialogs::askOkCancel (juce::MessageBoxIconType, const juce::String&, const juce::String&,
+    bool ConsoleDialogs::askOkCancel (DialogIcon, const juce::String&, const juce::String&,
                                       const juce::String&, const juce::String&)
     {
         return false;
@@ -26,17 +26,13 @@ namespace cli
         return {};
     }
 
-    int ConsoleDialogs::runModalDialog (const DialogOptions& options)
+    // The engine makes no components, so nothing reaches these with content to show or own.
+    int ConsoleDialogs::runModalDialog (const DialogOptions&)
     {
-        if (options.contentOwned)
-            delete options.content;
-
         return 0;
     }
 
-    void ConsoleDialogs::launchAsyncDialog (const DialogOptions& options)
+    void ConsoleDialogs::launchAsyncDialog (const DialogOptions&)
     {
-        if (options.contentOwned)
-            delete options.content;
     }
 }

@@ -9,9 +9,9 @@ namespace cli
     class ConsoleDialogs final : public Dialogs
     {
     public:
-        void showMessage (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+        void showMessage (DialogIcon, const juce::String& title, const juce::String& text,
                           const juce::String& buttonText, bool async) override;
-        bool askOkCancel (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+        bool askOkCancel (DialogIcon, const juce::String& title, const juce::String& text,
                           const juce::String& okText, const juce::String& cancelText) override;
         juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,
                                         const juce::String& patterns) override;

@@ -1,22 +1,20 @@
-# Every JUCE module source is compiled once, into zelmo_juce; the module targets'
-# definitions and include folders are passed on to whoever links it.
-add_library (zelmo_juce STATIC)
+# JUCE's module sources compiled once, in two libraries: zelmo_juce_engine (no GUI: what the
+# engine, the command line, the benches and the fuzzers link) and zelmo_juce_ui (graphics and
+# widgets, on top). Each passes on the definitions and include folders its modules need.
+add_library (zelmo_juce_engine STATIC)
 
-target_link_libraries (zelmo_juce
+target_link_libraries (zelmo_juce_engine
     PRIVATE
         juce::juce_core
         juce::juce_events
         juce::juce_data_structures
-        juce::juce_graphics
-        juce::juce_gui_basics
         juce::juce_audio_basics
         juce::juce_audio_devices
         juce::juce_cryptography
     PUBLIC
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
 
-target_compile_definitions (zelmo_juce
+target_compile_definitions (zelmo_juce_engine
     PUBLIC
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_USE_CURL=1
@@ -32,6 +30,24 @@ target_compile_definitions (zelmo_juce
         $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
         $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 
-target_compile_definitions (zelmo_juce INTERFACE $<TARGET_PROPERTY:zelmo_juce,COMPILE_DEFINITIONS>)
-target_include_directories (zelmo_juce INTERFACE $<TARGET_PROPERTY:zelmo_juce,INCLUDE_DIRECTORIES>)
-set_target_properties (zelmo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_definitions (zelmo_juce_engine INTERFACE $<TARGET_PROPERTY:zelmo_juce_engine,COMPILE_DEFINITIONS>)
+target_include_directories (zelmo_juce_engine INTERFACE $<TARGET_PROPERTY:zelmo_juce_engine,INCLUDE_DIRECTORIES>)
+set_target_properties (zelmo_juce_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# Linking juce_gui_basics would compile its dependencies (juce_core, …) a second time, so the
+# UI library takes only the two modules' own sources and definitions.
+add_library (zelmo_juce_ui STATIC)
+
+foreach (module IN ITEMS juce_graphics juce_gui_basics)
+    get_target_property (module_sources ${module} INTERFACE_SOURCES)
+    target_sources (zelmo_juce_ui PRIVATE ${module_sources})
+    target_compile_definitions (zelmo_juce_ui PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+    target_compile_options (zelmo_juce_ui PRIVATE $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_OPTIONS>)
+endforeach()
+
+target_link_libraries (zelmo_juce_ui
+    PUBLIC
+        zelmo_juce_engine
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        juce::pkgconfig_juce_graphics_LINUX_DEPS)
+set_target_properties (zelmo_juce_ui PROPERTIES POSITION_INDEPENDENT_CODE ON)

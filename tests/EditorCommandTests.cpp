@@ -94,7 +94,7 @@ namespace
         {
             const auto messages = dialogs.messages();
             ASSERT_EQ (messages.size(), 1u);
-            EXPECT_EQ (messages[0].icon, juce::MessageBoxIconType::WarningIcon);
+            EXPECT_EQ (messages[0].icon, DialogIcon::WarningIcon);
             EXPECT_EQ (messages[0].title, title);
             EXPECT_EQ (messages[0].text, text);
             EXPECT_EQ (messages[0].buttonText, "");   // the framework's default button

@@ -326,7 +326,7 @@ TEST_P (FaultMatrixServer, DownloadWarnsLeavesNoFileAndKeepsThePreviousImage)
     if (row.download == Download::refused)
     {
         ASSERT_EQ (dialogs.messages().size(), 1u);
-        EXPECT_EQ (dialogs.messages().front().icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (dialogs.messages().front().icon, DialogIcon::WarningIcon);
         EXPECT_EQ (dialogs.messages().front().title, "Firmware Donwload");
         EXPECT_EQ (dialogs.messages().front().text, "Could not download firmware file");
     }

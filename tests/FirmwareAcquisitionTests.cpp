@@ -145,7 +145,7 @@ TEST (FirmwareAcquisition, FailedDownloadsWarnLoadNothingAndLeaveNoFile)
 
         ASSERT_EQ (dialogs.messages().size(), 1u) << url;
         const auto warning = dialogs.messages().front();
-        EXPECT_EQ (warning.icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (warning.icon, DialogIcon::WarningIcon);
         EXPECT_EQ (warning.title, "Firmware Donwload");
         EXPECT_EQ (warning.text, "Could not download firmware file");
         EXPECT_EQ (warning.buttonText, "OK");
@@ -259,7 +259,7 @@ TEST (FirmwareAcquisition, ChosenFileNameMustFitTheProduct)
         {
             EXPECT_EQ (loader.calls, 0) << c.fileName;
             ASSERT_EQ (dialogs.messages().size(), 1u);
-            EXPECT_EQ (dialogs.messages().front().icon, juce::MessageBoxIconType::WarningIcon);
+            EXPECT_EQ (dialogs.messages().front().icon, DialogIcon::WarningIcon);
             EXPECT_EQ (dialogs.messages().front().title, "Load File");
             EXPECT_EQ (dialogs.messages().front().text, "Not the matching firmware!");
             EXPECT_EQ (dialogs.messages().front().buttonText, "OK");

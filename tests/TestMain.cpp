@@ -1,7 +1,8 @@
-// The shared test main: JUCE's GUI initialiser, so tests can create components and
+// The UI tests' main: JUCE's GUI initialiser, so tests can create components and
 // run the message loop, and an X error handler, since a bare test binary (not a JUCE
 // app) would otherwise exit on the first harmless error of a window-manager-less Xvfb.
 #include <gtest/gtest.h>
+#include <dialogs/JuceDialogs.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
@@ -16,5 +17,6 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
     XSetErrorHandler (ignoreXError);
     juce::ScopedJuceInitialiser_GUI juce;
+    JuceDialogs::installAsDefault();
     return RUN_ALL_TESTS();
 }

@@ -286,7 +286,7 @@ namespace
         }
     };
 
-    void expectMessage (const ScriptedDialogs::Shown* shown, juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+    void expectMessage (const ScriptedDialogs::Shown* shown, DialogIcon icon, const juce::String& title, const juce::String& text)
     {
         ASSERT_NE (shown, nullptr) << "no message was shown; expected " << title;
         EXPECT_EQ (shown->icon, icon);
@@ -348,7 +348,7 @@ TEST_F (WizardTest, ServerModeUpgradesTheSimulatedControllerWithTheChosenVersion
 
     EXPECT_EQ (result, 0);
     EXPECT_EQ (versions, juce::StringArray ({"V-Larno v1.04", "V-Larno v1.05"}));
-    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
     EXPECT_EQ (dialogs.messages().size(), 1u);
 
     ASSERT_NE (bootloader(), nullptr);
@@ -375,7 +375,7 @@ TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
 
         dialogs.openAnswers.push_back (refused);
         click (w, 3);
-        expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Load File", "Not the matching firmware!");
+        expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Load File", "Not the matching firmware!");
         EXPECT_EQ (enabledSteps (w), "00110");
         EXPECT_DOUBLE_EQ (w.getProgress(), 0.6);
         EXPECT_EQ (w.getFirmwareFile(), refused);
@@ -400,7 +400,7 @@ TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
     EXPECT_EQ (choosers[0].title, "Choose The Firmware File");
     EXPECT_EQ (choosers[0].patterns, "*.bin");
     EXPECT_TRUE (server->getRequests().isEmpty()) << "file mode asks the server nothing";
-    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
     ASSERT_NE (bootloader(), nullptr);
     EXPECT_EQ (bootloader()->getImage(), version105);
 }
@@ -461,7 +461,7 @@ TEST_F (WizardTest, ConnectRecognisesTheModelOrSaysWhyNot)
         if (c.message.isEmpty())
             EXPECT_TRUE (dialogs.messages().empty());
         else
-            expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade", c.message);
+            expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade", c.message);
     }
 }
 
@@ -487,7 +487,7 @@ TEST_F (WizardTest, ConnectWithoutMidiInputsWaitsFiveTimesThenOffersAnEmptyChoos
     EXPECT_EQ (recorder.titles, juce::StringArray ({"Firmware Upgrade: (1)", "Firmware Upgrade: (2)", "Firmware Upgrade: (3)",
                                                     "Firmware Upgrade: (4)", "Firmware Upgrade: (5)"}));
     EXPECT_TRUE (offered.isEmpty());
-    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade", notUpgradable);
+    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade", notUpgradable);
 }
 
 TEST_F (WizardTest, ConnectCancelledPutsTheTitleBackAndLeavesOnlyConnect)
@@ -583,14 +583,14 @@ TEST_F (WizardTest, ActivateRefusesAWrongPortACancelAndAPortThatWillNotOpen)
 
         dialogs.modalScripts.push_back (chooseDevice ("USB Audio Device"));
         click (w, 2);
-        expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Step 3", "Please select the unit \"Orvex firmware upgrade\"");
+        expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Step 3", "Please select the unit \"Orvex firmware upgrade\"");
         EXPECT_EQ (enabledSteps (w), "11100");
         EXPECT_DOUBLE_EQ (w.getProgress(), 0.4);
 
         service.setOpenRefused (device.getUpgradeInputPortId(), true);
         dialogs.modalScripts.push_back (chooseDevice ("Orvex firmware upgrade"));
         click (w, 2);
-        expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Midi Device",
+        expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Midi Device",
                        "Could not open the selected MIDI input device: Orvex firmware upgrade");
         EXPECT_EQ (enabledSteps (w), "11100");
         EXPECT_FALSE (w.getLink()->isOpen());
@@ -616,7 +616,7 @@ TEST_F (WizardTest, AFailedDownloadShowsItsWarningAndStaysAtActivate)
         EXPECT_DOUBLE_EQ (w.getProgress(), 0.6);
         EXPECT_EQ (w.getLink()->getFirmwareSize(), 0u); });
 
-    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Firmware Donwload", "Could not download firmware file");
+    expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Firmware Donwload", "Could not download firmware file");
 }
 
 TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
@@ -658,7 +658,7 @@ TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
             click (w, 4);
             expectIdle (w); });
 
-        expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade Error", c.message);
+        expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Firmware Upgrade Error", c.message);
     }
 }
 
@@ -700,7 +700,7 @@ TEST_F (WizardTest, ConnectingAnotherModelGivesTheNextLinkThatModel)
             EXPECT_EQ (enabledSteps (w), "00110");
         });
 
-    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::WarningIcon, "Load File", "Not the matching firmware!");
+    expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Load File", "Not the matching firmware!");
 }
 
 //==============================================================================
@@ -766,7 +766,7 @@ TEST_F (WizardTest, KeysToggleTheTitleMarkersAndF1ShowsTheAboutBox)
 
             pressKey (w, juce::KeyPress (juce::KeyPress::F1Key));
             ASSERT_EQ (dialogs.messages().size(), 1u);
-            expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::NoIcon,
+            expectMessage (dialogs.lastMessage(), DialogIcon::NoIcon,
                            "\n \nOrvex Firmware Upgrader\n\nV1.28  Build 6A", dialogs.lastMessage()->text);
             EXPECT_TRUE (dialogs.lastMessage()->text.contains ("Orvex"));
             EXPECT_FALSE (dialogs.lastMessage()->async);
@@ -782,7 +782,7 @@ TEST_F (WizardTest, TheWarningComesFirstAndCancelOpensNothing)
     ASSERT_EQ (dialogs.shown.size(), 1u);
     const auto& warning = dialogs.shown[0];
     EXPECT_EQ (warning.kind, ScriptedDialogs::Kind::okCancel);
-    EXPECT_EQ (warning.icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (warning.icon, DialogIcon::InfoIcon);
     EXPECT_EQ (warning.title, "Firmware Upgrader about to start");
     EXPECT_EQ (warning.text, "\n* IMPORTANT WARNING! *\n\nFAILURE TO FOLLOW THESE INSTRUCTIONS COULD DAMAGE YOUR DEVICE!!\n\n"
                              "- Connect ONLY the device you want to update\n- Make sure the power supply is connected (if any)\n"
@@ -898,7 +898,7 @@ TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
     EXPECT_FALSE (mayCloseDuringRun);
     EXPECT_EQ (statusDuringRun, "Connecting...");
     EXPECT_EQ (dialogs.messages().size(), 1u);
-    expectMessage (dialogs.lastMessage(), juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
     ASSERT_NE (bootloader(), nullptr);
     EXPECT_EQ (bootloader()->getImage(), version105);
 }

@@ -1,6 +1,10 @@
 # The zelmo tool: its tests spawn the built binary, and reach the parser in-process.
-target_sources (zelmo_tests PRIVATE
+target_sources (zelmo_engine_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CliTests.cpp)
-target_link_libraries (zelmo_tests PRIVATE zelmo_cli)
-target_compile_definitions (zelmo_tests PRIVATE ZELMO_CLI_PATH="$<TARGET_FILE:zelmo>")
-add_dependencies (zelmo_tests zelmo)
+target_link_libraries (zelmo_engine_tests PRIVATE zelmo_cli)
+target_compile_definitions (zelmo_engine_tests PRIVATE ZELMO_CLI_PATH="$<TARGET_FILE:zelmo>")
+add_dependencies (zelmo_engine_tests zelmo)
+
+# The command line links the engine alone: not one symbol of JUCE's graphics or widgets.
+add_test (NAME CliLinksNoGuiCode
+    COMMAND sh -c "! nm -C '$<TARGET_FILE:zelmo>' | grep -E 'juce::(Component|Graphics|Desktop|LookAndFeel|Image)::'")

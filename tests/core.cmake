@@ -1,5 +1,5 @@
-# tests of this area: target_sources (zelmo_tests PRIVATE ...)
-target_sources (zelmo_tests PRIVATE
+# tests of this area: target_sources (zelmo_engine_tests PRIVATE ...)
+target_sources (zelmo_engine_tests PRIVATE
     ControllerLinkTests.cpp
     MappingFileTests.cpp
     SimulatedControllerTests.cpp

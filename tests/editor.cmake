@@ -1,5 +1,5 @@
-# tests of this area: target_sources (zelmo_tests PRIVATE ...)
-target_sources (zelmo_tests PRIVATE
+# tests of this area: target_sources (zelmo_ui_tests PRIVATE ...)
+target_sources (zelmo_ui_tests PRIVATE
     EditorTests.cpp
     EditorCommandTests.cpp
     EditorWindowTests.cpp

@@ -1,7 +1,9 @@
-target_sources (zelmo_tests PRIVATE
+target_sources (zelmo_engine_tests PRIVATE
     ModelTests.cpp
     ValueLabelTests.cpp
     VeltroTests.cpp
     SettingsTests.cpp
-    MidiSeamTests.cpp
+    MidiSeamTests.cpp)
+
+target_sources (zelmo_ui_tests PRIVATE
     AppTests.cpp)

@@ -5,10 +5,11 @@
 find_program (ZELMO_PYTHON3 NAMES python3 PATHS /usr/bin /usr/local/bin NO_DEFAULT_PATH)
 find_program (ZELMO_PYTHON3 NAMES python3 REQUIRED)
 
-target_sources (zelmo_tests PRIVATE
-    support/TestFirmwareServer.cpp
+target_sources (zelmo_engine_tests PRIVATE
     CatalogueTests.cpp
     FirmwareIndexTests.cpp
     FirmwareAcquisitionTests.cpp)
 
-target_compile_definitions (zelmo_tests PRIVATE ZELMO_PYTHON3="${ZELMO_PYTHON3}")
+foreach (tests IN ITEMS zelmo_engine_tests zelmo_ui_tests)
+    target_compile_definitions (${tests} PRIVATE ZELMO_PYTHON3="${ZELMO_PYTHON3}")
+endforeach()

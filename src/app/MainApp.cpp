@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include <core/Veltro.h>
+#include <dialogs/JuceDialogs.h>
 #include <model/ValueLabels.h>
 
 MainApp::MainApp() = default;
@@ -21,6 +22,7 @@ void MainApp::initialise (const juce::String&)
     initialised = true;
     handover.listen ([this] (const juce::String& commandLine) { anotherInstanceStarted (commandLine); });
 
+    JuceDialogs::installAsDefault();
     ValueLabels::fillProgramChangeLabels();
     prepareServices();
     Veltro::getInstance();

@@ -1,10 +1,22 @@
 #include "Dialogs.h"
 
-#include "JuceDialogs.h"
-
 namespace
 {
+    /** Without a UI there is nobody to ask: every question is declined, nothing is shown. */
+    class DeclinedDialogs final : public Dialogs
+    {
+    public:
+        void showMessage (DialogIcon, const juce::String&, const juce::String&, const juce::String&, bool) override {}
+        bool askOkCancel (DialogIcon, const juce::String&, const juce::String&, const juce::String&,
+                          const juce::String&) override { return false; }
+        juce::File browseForFileToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+        juce::File browseForFileToSave (const juce::String&, const juce::File&, const juce::String&, bool) override { return {}; }
+        int runModalDialog (const DialogOptions&) override { return 0; }
+        void launchAsyncDialog (const DialogOptions&) override {}
+    };
+
     Dialogs* installedDialogs = nullptr;   // message thread only
+    Dialogs* defaultDialogs = nullptr;
 }
 
 Dialogs& Dialogs::get()
@@ -12,11 +24,19 @@ Dialogs& Dialogs::get()
     if (installedDialogs != nullptr)
         return *installedDialogs;
 
-    static JuceDialogs juceDialogs;
-    return juceDialogs;
+    if (defaultDialogs != nullptr)
+        return *defaultDialogs;
+
+    static DeclinedDialogs declined;
+    return declined;
 }
 
 void Dialogs::install (Dialogs* dialogs)
 {
     installedDialogs = dialogs;
+}
+
+void Dialogs::setDefault (Dialogs* dialogs)
+{
+    defaultDialogs = dialogs;
 }

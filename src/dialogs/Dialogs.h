@@ -1,13 +1,28 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <functional>
 #include <optional>
 
+namespace juce
+{
+    class Component;
+}
+
+/** The icon of a message box; the same choices, in the same order, as the framework's. */
+enum class DialogIcon
+{
+    NoIcon,
+    QuestionIcon,
+    WarningIcon,
+    InfoIcon
+};
+
 /** Everything that asks the user something or tells them something in a window of its own:
-    alerts, file choosers and modal choosers. The default shows JUCE's dialogs; tests
-    install a scripted one that answers and records what was shown. */
+    alerts, file choosers and modal choosers. Free of GUI code, so the engine and the command
+    line can speak through it; the UI library registers JUCE's dialogs as the default, the
+    command line answers on the console, tests install a scripted one. */
 class Dialogs
 {
 public:
@@ -22,7 +37,7 @@ public:
         bool nativeTitleBar = true;
         bool resizable = false;
         bool cornerResizer = false;
-        std::optional<juce::Colour> background;
+        std::optional<juce::uint32> background;   // ARGB
 
         /** Asked before the close button or Escape closes the dialog; false keeps it open
             (a step of its content is still running). Unset: it always closes. */
@@ -32,11 +47,11 @@ public:
     virtual ~Dialogs() = default;
 
     /** A message box with one button (empty text: the framework's default). Async returns at once. */
-    virtual void showMessage (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+    virtual void showMessage (DialogIcon, const juce::String& title, const juce::String& text,
                               const juce::String& buttonText, bool async) = 0;
 
     /** A modal OK/Cancel box; true for OK. */
-    virtual bool askOkCancel (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+    virtual bool askOkCancel (DialogIcon, const juce::String& title, const juce::String& text,
                               const juce::String& okText, const juce::String& cancelText) = 0;
 
     /** The native open dialog; a default File when cancelled. */
@@ -53,9 +68,13 @@ public:
     /** Launches the content in a modal DialogWindow that deletes itself when dismissed. */
     virtual void launchAsyncDialog (const DialogOptions&) = 0;
 
-    /** The installed implementation, or the one that shows JUCE's dialogs. */
+    /** The installed implementation, else the default; with neither, one that shows nothing
+        and answers as a cancelled dialog does. */
     static Dialogs& get();
 
     /** Installs an implementation (not owned); null restores the default. */
     static void install (Dialogs*);
+
+    /** The implementation used when none is installed (not owned): the UI's real dialogs. */
+    static void setDefault (Dialogs*);
 };

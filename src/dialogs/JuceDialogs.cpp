@@ -47,19 +47,33 @@ namespace
     };
 }
 
-void JuceDialogs::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+namespace
+{
+    juce::MessageBoxIconType toJuce (DialogIcon icon)
+    {
+        return static_cast<juce::MessageBoxIconType> (static_cast<int> (icon));
+    }
+}
+
+void JuceDialogs::installAsDefault()
+{
+    static JuceDialogs juceDialogs;
+    Dialogs::setDefault (&juceDialogs);
+}
+
+void JuceDialogs::showMessage (DialogIcon icon, const juce::String& title, const juce::String& text,
                                const juce::String& buttonText, bool async)
 {
     if (async)
-        juce::AlertWindow::showMessageBoxAsync (icon, title, text, buttonText);
+        juce::AlertWindow::showMessageBoxAsync (toJuce (icon), title, text, buttonText);
     else
-        juce::AlertWindow::showMessageBox (icon, title, text, buttonText);
+        juce::AlertWindow::showMessageBox (toJuce (icon), title, text, buttonText);
 }
 
-bool JuceDialogs::askOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+bool JuceDialogs::askOkCancel (DialogIcon icon, const juce::String& title, const juce::String& text,
                                const juce::String& okText, const juce::String& cancelText)
 {
-    return juce::AlertWindow::showOkCancelBox (icon, title, text, okText, cancelText, nullptr, nullptr);
+    return juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, okText, cancelText, nullptr, nullptr);
 }
 
 juce::File JuceDialogs::browseForFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns)
@@ -86,7 +100,7 @@ void JuceDialogs::fillLaunchOptions (const DialogOptions& options, juce::DialogW
     launch.useBottomRightCornerResizer = options.cornerResizer;
 
     if (options.background.has_value())
-        launch.dialogBackgroundColour = *options.background;
+        launch.dialogBackgroundColour = juce::Colour (*options.background);
 }
 
 std::unique_ptr<juce::DialogWindow> JuceDialogs::createWindow (const DialogOptions& options)

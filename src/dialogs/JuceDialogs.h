@@ -2,13 +2,18 @@
 
 #include "Dialogs.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 /** The real dialogs: AlertWindow, FileChooser and DialogWindow. */
 class JuceDialogs : public Dialogs
 {
 public:
-    void showMessage (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+    /** Makes the real dialogs the ones Dialogs::get() returns when none is installed. */
+    static void installAsDefault();
+
+    void showMessage (DialogIcon, const juce::String& title, const juce::String& text,
                       const juce::String& buttonText, bool async) override;
-    bool askOkCancel (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+    bool askOkCancel (DialogIcon, const juce::String& title, const juce::String& text,
                       const juce::String& okText, const juce::String& cancelText) override;
     juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,
                                     const juce::String& patterns) override;

@@ -397,7 +397,7 @@ void ContentComponent::sendData()
     auto* veltro = model();
     const auto result = veltro != nullptr ? veltro->sendMapping() : juce::Result::fail ("No device selected");
 
-    Dialogs::get().showMessage (juce::MessageBoxIconType::WarningIcon, "Send Mapping",
+    Dialogs::get().showMessage (DialogIcon::WarningIcon, "Send Mapping",
                                 result.failed() ? result.getErrorMessage() : juce::String ("Done!"), {}, true);
 }
 
@@ -419,7 +419,7 @@ void ContentComponent::loadFile()
     refreshFromModel();
 
     if (result.failed())
-        Dialogs::get().showMessage (juce::MessageBoxIconType::WarningIcon, "Load Mapping",
+        Dialogs::get().showMessage (DialogIcon::WarningIcon, "Load Mapping",
                                     result.getErrorMessage(), {}, true);
 }
 
@@ -438,7 +438,7 @@ void ContentComponent::saveFile()
     const auto result = veltro->saveMapping (file);
 
     if (result.failed())
-        Dialogs::get().showMessage (juce::MessageBoxIconType::WarningIcon, "Save Mapping",
+        Dialogs::get().showMessage (DialogIcon::WarningIcon, "Save Mapping",
                                     result.getErrorMessage(), {}, true);
 }
 

@@ -4,6 +4,8 @@
 
 #include <dialogs/Dialogs.h>
 
+#include <juce_events/juce_events.h>
+
 namespace orvex
 {
     namespace
@@ -21,7 +23,7 @@ namespace orvex
 
         void showDownloadFailure()
         {
-            Dialogs::get().showMessage (juce::MessageBoxIconType::WarningIcon, "Firmware Donwload",
+            Dialogs::get().showMessage (DialogIcon::WarningIcon, "Firmware Donwload",
                                         "Could not download firmware file", "OK", false);
         }
     }
@@ -91,7 +93,7 @@ namespace orvex
 
         if (! isMatchingFirmwareFile (chosen.getFileName().toLowerCase().trim(), productId))
         {
-            Dialogs::get().showMessage (juce::MessageBoxIconType::WarningIcon, "Load File",
+            Dialogs::get().showMessage (DialogIcon::WarningIcon, "Load File",
                                         "Not the matching firmware!", "OK", false);
             return false;
         }

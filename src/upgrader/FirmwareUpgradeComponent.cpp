@@ -43,7 +43,7 @@ namespace orvex
             return options;
         }
 
-        void showAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text, bool async = false)
+        void showAlert (DialogIcon icon, const juce::String& title, const juce::String& text, bool async = false)
         {
             Dialogs::get().showMessage (icon, title, text, {}, async);
         }
@@ -443,7 +443,7 @@ namespace orvex
     void FirmwareUpgradeComponent::showUpgraderAbout()
     {
         const ScopedOperation operation (*this);
-        showAlert (juce::MessageBoxIconType::NoIcon,
+        showAlert (DialogIcon::NoIcon,
                    "\n \nOrvex Firmware Upgrader\n\nV1.28  Build " + juce::String ("6a").toUpperCase(),
                    "Copyright (c) Orvex. All rights reserved.");
     }
@@ -505,7 +505,7 @@ namespace orvex
         {
             if (! serviceMode)
             {
-                showAlert (juce::MessageBoxIconType::InfoIcon, wizardTitle,
+                showAlert (DialogIcon::InfoIcon, wizardTitle,
                            deviceName.contains (upgradePortText)
                                ? "It looks like your device is already in firmware upgrade mode. \nPlease turn off and turn on the device and try again."
                                : "This device is not able to be upgraded by this software.");
@@ -567,7 +567,7 @@ namespace orvex
 
         if (! serviceMode && ! upgradePortName.contains (upgradePortText))
         {
-            showAlert (juce::MessageBoxIconType::WarningIcon, "Step 3", "Please select the unit \"Orvex firmware upgrade\"");
+            showAlert (DialogIcon::WarningIcon, "Step 3", "Please select the unit \"Orvex firmware upgrade\"");
             setCompletedStep (1);
             enableButton (0, true);
             return;
@@ -582,7 +582,7 @@ namespace orvex
         }
         else
         {
-            showAlert (juce::MessageBoxIconType::InfoIcon, "Midi Device",
+            showAlert (DialogIcon::InfoIcon, "Midi Device",
                        "Could not open the selected MIDI input device: " + upgradePortName);
             setCompletedStep (1);
             enableButton (0, true);
@@ -618,7 +618,7 @@ namespace orvex
             {
                 if (fetched.failed())
                 {
-                    showAlert (juce::MessageBoxIconType::NoIcon, wizardTitle, fetched.getErrorMessage(), true);
+                    showAlert (DialogIcon::NoIcon, wizardTitle, fetched.getErrorMessage(), true);
                     return;
                 }
 
@@ -666,13 +666,13 @@ namespace orvex
 
         if (result.wasOk())
         {
-            showAlert (juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+            showAlert (DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
             pause (timings.afterSuccessMs);
             setCompletedStep (4);
         }
         else
         {
-            showAlert (juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade Error", result.getErrorMessage());
+            showAlert (DialogIcon::WarningIcon, "Firmware Upgrade Error", result.getErrorMessage());
         }
 
         pause (timings.beforeIdleMs);
@@ -689,7 +689,7 @@ namespace orvex
     {
         FirmwareUpgradeComponent::setServiceMode (false);
 
-        if (showWarning && ! Dialogs::get().askOkCancel (juce::MessageBoxIconType::InfoIcon, "Firmware Upgrader about to start",
+        if (showWarning && ! Dialogs::get().askOkCancel (DialogIcon::InfoIcon, "Firmware Upgrader about to start",
                                                          "\n* IMPORTANT WARNING! *\n\nFAILURE TO FOLLOW THESE INSTRUCTIONS COULD DAMAGE YOUR DEVICE!!\n\n"
                                                          "- Connect ONLY the device you want to update\n"
                                                          "- Make sure the power supply is connected (if any)\n"

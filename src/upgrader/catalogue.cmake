@@ -1,5 +1,5 @@
 # catalogue, firmware index, firmware acquisition
-target_sources (zelmo_core PRIVATE
+target_sources (zelmo_engine PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ProductCatalogue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SafeHttp.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FirmwareIndex.cpp
@@ -14,5 +14,5 @@ if (NOT ZELMO_FIRMWARE_SERVER_URL MATCHES "^https://[^/@ ]+(/.*)?$"
 endif()
 
 set_source_files_properties (${CMAKE_CURRENT_LIST_DIR}/FirmwareIndex.cpp
-    TARGET_DIRECTORY zelmo_core
+    TARGET_DIRECTORY zelmo_engine
     PROPERTIES COMPILE_DEFINITIONS "ZELMO_FIRMWARE_SERVER_URL=\"${ZELMO_FIRMWARE_SERVER_URL}\"")

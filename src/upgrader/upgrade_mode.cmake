@@ -1,2 +1,2 @@
-target_sources (zelmo_core PRIVATE
+target_sources (zelmo_engine PRIVATE
     UpgradeModeMessage.cpp)

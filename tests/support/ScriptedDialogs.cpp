@@ -1,6 +1,8 @@
 #include "ScriptedDialogs.h"
 
-#include <dialogs/JuceDialogs.h>
+#if JUCE_MODULE_AVAILABLE_juce_gui_basics
+ #include <dialogs/JuceDialogs.h>
+#endif
 
 ScriptedDialogs::ScriptedDialogs()  { Dialogs::install (this); }
 ScriptedDialogs::~ScriptedDialogs() { Dialogs::install (nullptr); }
@@ -25,6 +27,7 @@ const ScriptedDialogs::Shown* ScriptedDialogs::lastMessage() const
     return nullptr;
 }
 
+#if JUCE_MODULE_AVAILABLE_juce_gui_basics
 int ScriptedDialogs::runRealDialog (const DialogOptions& options, std::function<void (juce::Component&)> act)
 {
     auto window = JuceDialogs::createWindow (options);
@@ -38,8 +41,9 @@ int ScriptedDialogs::runRealDialog (const DialogOptions& options, std::function<
 
     return window->runModalLoop();
 }
+#endif
 
-void ScriptedDialogs::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+void ScriptedDialogs::showMessage (DialogIcon icon, const juce::String& title, const juce::String& text,
                                    const juce::String& buttonText, bool async)
 {
     shown.push_back ({ Kind::message, icon, title, text, buttonText, async, {} });
@@ -48,7 +52,7 @@ void ScriptedDialogs::showMessage (juce::MessageBoxIconType icon, const juce::St
         onMessage (shown.back());
 }
 
-bool ScriptedDialogs::askOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+bool ScriptedDialogs::askOkCancel (DialogIcon icon, const juce::String& title, const juce::String& text,
                                    const juce::String& okText, const juce::String&)
 {
     shown.push_back ({ Kind::okCancel, icon, title, text, okText, false, {} });
@@ -102,6 +106,10 @@ void ScriptedDialogs::launchAsyncDialog (const DialogOptions& options)
 {
     shown.push_back ({ Kind::asyncModal, {}, options.title, {}, {}, true, {} });
 
+   #if JUCE_MODULE_AVAILABLE_juce_gui_basics
     if (options.contentOwned)
         asyncContents.emplace_back (options.content);
+   #else
+    jassert (options.content == nullptr);   // the engine makes no components
+   #endif
 }

@@ -2,6 +2,10 @@
 
 #include <dialogs/Dialogs.h>
 
+#if JUCE_MODULE_AVAILABLE_juce_gui_basics
+ #include <juce_gui_basics/juce_gui_basics.h>
+#endif
+
 #include <deque>
 #include <functional>
 #include <vector>
@@ -16,7 +20,7 @@ public:
     struct Shown
     {
         Kind kind;
-        juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
+        DialogIcon icon = DialogIcon::NoIcon;
         juce::String title, text, buttonText;
         bool async = false;
         juce::String patterns;
@@ -32,8 +36,10 @@ public:
     std::deque<juce::File> openAnswers, saveAnswers;
     std::deque<ModalScript> modalScripts;
 
+   #if JUCE_MODULE_AVAILABLE_juce_gui_basics   // the engine's tests have no components
     /** Contents of the asynchronous dialogs launched so far, kept for inspection. */
     std::vector<std::unique_ptr<juce::Component>> asyncContents;
+   #endif
 
     /** Called for every message box as it is shown (for example to act in the middle of a run). */
     std::function<void (const Shown&)> onMessage;
@@ -42,12 +48,14 @@ public:
     std::vector<Shown> messages() const;
     const Shown* lastMessage() const;
 
+   #if JUCE_MODULE_AVAILABLE_juce_gui_basics
     /** Shows the real DialogWindow and runs act on its content once the modal loop turns. */
     static int runRealDialog (const DialogOptions&, std::function<void (juce::Component& content)> act);
+   #endif
 
-    void showMessage (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+    void showMessage (DialogIcon, const juce::String& title, const juce::String& text,
                       const juce::String& buttonText, bool async) override;
-    bool askOkCancel (juce::MessageBoxIconType, const juce::String& title, const juce::String& text,
+    bool askOkCancel (DialogIcon, const juce::String& title, const juce::String& text,
                       const juce::String& okText, const juce::String& cancelText) override;
     juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,
                                     const juce::String& patterns) override;
