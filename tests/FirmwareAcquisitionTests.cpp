@@ -1,6 +1,7 @@
 // Firmware acquisition: downloads from the test firmware server (the image reaches the
 // loader, no temporary file stays behind, failures warn) and the file chooser's name check.
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <upgrader/FirmwareAcquisition.h>
 #include <upgrader/ProductCatalogue.h>

@@ -1,8 +1,9 @@
 # How the tests become CTest entries. Veltro lives once per process, so a test that makes it
-# needs a process of its own; the suites below never do and run one process per suite, which
+# needs a process of its own (so does a suite that fills the label tables once per process);
+# the suites below do neither and run one process per suite, which
 # saves a process start per test. A suite not named here gets a process per test.
 set (ZELMO_SUITES_SHARING_A_PROCESS
-    ConfigTemplates ControlKinds MessageTypes ModeNames ModelTest ValueLabels
+    ConfigTemplates ControlKinds MessageTypes ModeNames ModelTest
     MidiSeam MidiSeamVirtual SimulatedController UpgradeModeMessage
     Catalogue FirmwareIndex SafeHttp FirmwareAcquisition
     FlashingFrames FlashingLink FlashingReplies FlashingRun
