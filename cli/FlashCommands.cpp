@@ -5,10 +5,9 @@
 #include "Simulation.h"
 
 #include <midi/MidiService.h>
-#include <upgrader/FirmwareAcquisition.h>
 #include <upgrader/FirmwareIndex.h>
 #include <upgrader/ProductCatalogue.h>
-#include <upgrader/UpgradeModeMessage.h>
+#include <upgrader/UpgradeSession.h>
 #include <upgrader/flashing/BootloaderFrames.h>
 #include <upgrader/flashing/MidiInputHandler.h>
 
@@ -16,27 +15,12 @@ namespace cli
 {
     namespace
     {
-        constexpr const char* upgradePortText = "Orvex firmware upgrade";
-
-        // How long the controller may take to show its upgrade ports after the Erase
-        // message, and the pause the wizard's Activate step makes before opening them.
+        // How long the controller may take to show its upgrade ports after Erase.
         constexpr double upgradePortWaitMs = 10000.0;
-        constexpr int upgradePortSettleMs = 500;
-
-        bool isUpgradePort (const juce::String& name)
-        {
-            return name.containsIgnoreCase (upgradePortText);
-        }
 
         bool fitsProduct (const juce::File& file, int productId)
         {
             return orvex::isMatchingFirmwareFile (file.getFileName().toLowerCase().trim(), productId);
-        }
-
-        void pause (int ms)
-        {
-            // Replies and port changes of a simulated device are delivered while we wait.
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
         }
 
         int reportImageSizeError (juce::uint32 size)
@@ -44,28 +28,6 @@ namespace cli
             return reportFailure ("Firmware Error!", juce::String ((juce::int64) size) + " bytes: a firmware image has "
                                   + juce::String ((int) orvex::bootloader::minImageSize) + " to "
                                   + juce::String ((int) orvex::bootloader::imageSizeLimit - 1) + " bytes");
-        }
-
-        /** Opens the upgrade port, runs the flashing run and reports it. */
-        int flashOnPort (orvex::MidiInputHandler& link, FlashReporter& reporter, const juce::String& portName)
-        {
-            link.openDevices (portName);
-
-            if (! link.isOpen())
-            {
-                link.closeDevices();
-                return reportFailure ("Could not open the selected MIDI input device: " + portName);
-            }
-
-            const auto result = link.flashFirmware();
-            link.closeDevices();
-            reporter.finish (result.wasOk());
-
-            if (result.failed())
-                return reportFailure (result.getErrorMessage());
-
-            Console::out ("Your firmware has been upgraded!");
-            return exitOk;
         }
 
         int withSimulatedImage (const Context& context, int exitCode)
@@ -76,29 +38,25 @@ namespace cli
             return exitCode;
         }
 
-        /** The wizard's Erase step: the enter-upgrade-mode message and the lead-in message. */
-        juce::Result sendEnterUpgradeMode (const juce::String& portName, int productId)
+        /** The session's flashing run shown on stderr by the reporter. */
+        void showFlashingOn (orvex::UpgradeSession& session, FlashReporter& reporter)
         {
-            auto& midi = MidiService::get();
+            session.onFlashProgress = [&reporter] (int done, int total) { reporter.setFlashProgress (done, total); };
+            session.onStatusText = [&reporter] (const juce::String& text) { reporter.setStatusText (text); };
+        }
 
-            if (! midi.getOutputNames().contains (portName))
-                return juce::Result::fail (portName + ": device does not exist");
+        /** Upgrade: the flashing run on the activated port. An image written whole is a success,
+            also when the unit asks to be switched off and on (its text says so). */
+        int flashAndReport (orvex::UpgradeSession& session, FlashReporter& reporter)
+        {
+            const auto outcome = session.flash();
+            reporter.finish (outcome.written);
 
-            auto output = midi.openOutputNamed (portName);
+            if (! outcome.written)
+                return reportFailure (outcome.notice.text);
 
-            if (output == nullptr)
-                return juce::Result::fail (portName + (midi.getOutputNames().contains (portName) ? ": could not open device"
-                                                                                                 : ": device does not exist"));
-
-            for (const auto& message : orvex::buildEnterUpgradeModeSequence (productId, orvex::getUpgradeModeCode (productId)))
-            {
-                output->sendMessageNow (message);
-
-                if (orvex::isLeadInMessage (message))
-                    juce::Thread::sleep (2);
-            }
-
-            return juce::Result::ok();
+            Console::out (outcome.notice.text);
+            return exitOk;
         }
 
         /** The first port that carries the upgrade-mode name as input and output, once it shows. */
@@ -112,34 +70,28 @@ namespace cli
                 const auto outputs = midi.getOutputNames();
 
                 for (const auto& name : midi.getInputNames())
-                    if (isUpgradePort (name) && outputs.contains (name))
+                    if (orvex::UpgradeSession::isUpgradePort (name) && outputs.contains (name))
                         return name;
 
                 if (juce::Time::getMillisecondCounterHiRes() - start > upgradePortWaitMs)
                     return {};
 
-                pause (50);
+                orvex::UpgradeSession::pause (50);
             }
         }
 
-        /** --latest: the server's first entry for the product, downloaded into the link. */
-        int downloadLatest (orvex::MidiInputHandler& link, int productId)
+        /** --latest: the server's first entry for the product, downloaded into the session. */
+        int downloadLatest (orvex::UpgradeSession& session)
         {
-            juce::ValueTree firmwares ("firmwares");
-            const auto result = orvex::fetchFirmwareList (productId, firmwares);
+            if (const auto fetched = session.fetchIndex(); ! fetched.ok)
+                return reportFailure (fetched.notice.text);
 
-            if (result.failed())
-                return reportFailure (result.getErrorMessage());
-
-            const auto entry = firmwares.getChild (0);
+            const auto entry = session.getFirmwares().getChild (0);
             const auto url = orvex::firmwareServerBaseUrl() + entry["fw"].toString();
             Console::err ("Downloading " + entry["name"].toString() + " v" + entry["version"].toString() + " from " + url);
 
-            orvex::FirmwareAcquisition acquisition ([&link] (const juce::File& file) { link.loadFirmware (file); });
-
-            // On failure the acquisition has told the user why, through the dialog seam.
-            if (! acquisition.downloadFirmware (juce::URL (url)))
-                return exitFailed;
+            if (const auto downloaded = session.download (juce::URL (url)); ! downloaded.ok)
+                return reportFailure (downloaded.notice.text);
 
             return exitOk;
         }
@@ -168,11 +120,16 @@ namespace cli
             Console::err ("warning: " + file.getFileName().quoted() + " is not a firmware file name for "
                           + orvex::getProductName (*productId) + "; flashing it anyway");
 
-        FlashReporter reporter (*productId, Console::isErrTerminal());
-        orvex::MidiInputHandler link (reporter);
-        link.loadFirmware (file);
+        // The port is taken to be the controller's upgrade port already: Activate and Upgrade.
+        orvex::UpgradeSession session (*productId);
+        FlashReporter reporter (Console::isErrTerminal());
+        showFlashingOn (session, reporter);
+        session.loadImage (file, false);
 
-        return withSimulatedImage (context, flashOnPort (link, reporter, port.name));
+        if (const auto opened = session.activate (port.name, true); ! opened.ok)
+            return withSimulatedImage (context, reportFailure (opened.notice.text));
+
+        return withSimulatedImage (context, flashAndReport (session, reporter));
     }
 
     int runUpgrade (const Context& context)
@@ -203,23 +160,22 @@ namespace cli
         if (port.index < 0)
             return withSimulatedImage (context, reportFailure (port.error));
 
-        const auto productId = orvex::identifyProduct (port.name);
+        orvex::UpgradeSession session (orvex::vLarnoProductId);
 
-        if (! orvex::isKnownProduct (productId))
-            return withSimulatedImage (context, reportFailure (port.name.contains (upgradePortText)
-                                          ? "It looks like your device is already in firmware upgrade mode. \nPlease turn off and turn on the device and try again."
-                                          : "This device is not able to be upgraded by this software."));
+        if (const auto connected = session.connect (port.name); ! connected.ok)
+            return withSimulatedImage (context, reportFailure (connected.notice.text));
 
+        const auto productId = session.getProductId();
         Console::err ("Device: " + port.name + " (" + orvex::getProductName (productId) + ", product id " + juce::String (productId) + ")");
 
-        FlashReporter reporter (productId, Console::isErrTerminal());
-        orvex::MidiInputHandler link (reporter);
+        FlashReporter reporter (Console::isErrTerminal());
+        showFlashingOn (session, reporter);
 
         // The image comes first: a refused file or a failed download leaves the controller
         // in its normal mode.
         if (latest)
         {
-            if (const auto code = downloadLatest (link, productId); code != exitOk)
+            if (const auto code = downloadLatest (session); code != exitOk)
                 return withSimulatedImage (context, code);
         }
         else
@@ -231,33 +187,33 @@ namespace cli
                 return withSimulatedImage (context, reportFailure ("Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read"));
             }
 
-            if (! fitsProduct (file, productId))
-                return withSimulatedImage (context, reportFailure ("Not the matching firmware!",
+            if (const auto loaded = session.loadImage (file); ! loaded.ok)
+                return withSimulatedImage (context, reportFailure (loaded.notice.text,
                                                                    file.getFileName().quoted() + " is not a firmware file name for "
                                                                    + orvex::getProductName (productId)));
-
-            link.loadFirmware (file);
         }
 
-        if (! orvex::bootloader::isValidImageSize (link.getFirmwareSize()))
-            return withSimulatedImage (context, reportImageSizeError (link.getFirmwareSize()));
+        if (! orvex::bootloader::isValidImageSize (session.getOrCreateLink().getFirmwareSize()))
+            return withSimulatedImage (context, reportImageSizeError (session.getOrCreateLink().getFirmwareSize()));
 
         // Erase: switch the controller into its firmware-upgrade mode.
         Console::err ("Entering firmware upgrade mode...");
 
-        if (const auto result = sendEnterUpgradeMode (port.name, productId); result.failed())
-            return withSimulatedImage (context, reportFailure (result.getErrorMessage()));
+        if (const auto erased = session.enterUpgradeMode(); ! erased.ok)
+            return withSimulatedImage (context, reportFailure (erased.notice.text));
 
         // Activate: the port it shows in upgrade mode.
         const auto upgradePort = waitForUpgradePort();
 
         if (upgradePort.isEmpty())
-            return withSimulatedImage (context, reportFailure ("No \"" + juce::String (upgradePortText)
+            return withSimulatedImage (context, reportFailure ("No \"" + juce::String (orvex::UpgradeSession::upgradePortText)
                                                                + "\" port appeared: the device did not enter firmware upgrade mode"));
 
-        pause (upgradePortSettleMs);
+        session.startActivate();
 
-        const auto code = flashOnPort (link, reporter, upgradePort);
-        return withSimulatedImage (context, code);
+        if (const auto opened = session.activate (upgradePort); ! opened.ok)
+            return withSimulatedImage (context, reportFailure (opened.notice.text));
+
+        return withSimulatedImage (context, flashAndReport (session, reporter));
     }
 }

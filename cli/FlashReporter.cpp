@@ -4,7 +4,7 @@
 
 namespace cli
 {
-    FlashReporter::FlashReporter (int id, bool bar) : productId (id), drawBar (bar) {}
+    FlashReporter::FlashReporter (bool bar) : drawBar (bar) {}
 
     FlashReporter::~FlashReporter()
     {

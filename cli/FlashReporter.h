@@ -1,20 +1,19 @@
 #pragma once
 
-#include <upgrader/flashing/UpgradeLinkOwner.h>
+#include <juce_core/juce_core.h>
 
 namespace cli
 {
     /** Shows a flashing run on stderr: a bar redrawn in place (percentage, bytes, phase) when
         stderr is a terminal, else one plain line per phase. */
-    class FlashReporter final : public orvex::UpgradeLinkOwner
+    class FlashReporter final
     {
     public:
-        FlashReporter (int productId, bool drawBar);
-        ~FlashReporter() override;
+        explicit FlashReporter (bool drawBar);
+        ~FlashReporter();
 
-        int getProductId() const override { return productId; }
-        void setFlashProgress (int done, int total) override;
-        void setStatusText (const juce::String& text) override;
+        void setFlashProgress (int done, int total);
+        void setStatusText (const juce::String& text);
 
         /** Ends the bar's line, so that what follows starts on a line of its own; a run that
             succeeded shows its bar full. */
@@ -24,7 +23,6 @@ namespace cli
         static juce::String formatBar (int done, int total, const juce::String& phase, int width = 30);
 
     private:
-        const int productId;
         const bool drawBar;
         int done = 0, total = 0;
         juce::String phase;

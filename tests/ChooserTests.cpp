@@ -103,6 +103,8 @@ TEST_F (UpgradeChooserTest, DeviceChooserWithoutInputsIsEmptyAndOkStillConfirmsA
 {
     DeviceSelectComponent chooser;
     EXPECT_EQ (chooser.getComboBox().getNumItems(), 0);
+    EXPECT_EQ (chooser.getComboBox().getTextWhenNothingSelected(), "No MIDI ports found");
+    EXPECT_EQ (chooser.getComboBox().getTextWhenNoChoicesAvailable(), "No MIDI ports found");
 
     const auto result = ScriptedDialogs::runRealDialog (optionsFor (chooser), [&] (juce::Component&)
                                                         { chooser.getOkButton().triggerClick(); });
@@ -157,12 +159,12 @@ TEST_F (UpgradeChooserTest, ButtonsOutsideADialogDoNothing)
     service.addInput ("V-Larno MIDI 1");
     DeviceSelectComponent devices;
     devices.setCancelPauseMs (0);
-    devices.buttonClicked (&devices.getOkButton());
-    devices.buttonClicked (&devices.getCancelButton());
+    devices.getOkButton().onClick();
+    devices.getCancelButton().onClick();
 
     FirmwareSelectComponent versions (makeIndex ({{"V-Larno", "1.04", "a.bin"}}));
-    versions.buttonClicked (&versions.getOkButton());
-    versions.buttonClicked (&versions.getCancelButton());
+    versions.getOkButton().onClick();
+    versions.getCancelButton().onClick();
 
     EXPECT_EQ (devices.getDeviceName(), "V-Larno MIDI 1");
 }
@@ -172,7 +174,7 @@ TEST_F (UpgradeChooserTest, VersionChooserListsEntriesAsNameVVersionFirstPresele
     FirmwareSelectComponent chooser (makeIndex ({{"V-Larno", "1.04", "v_larno/v_larno_v1.04.bin"},
                                                  {"V-Larno", "1.05 beta", "v_larno/v_larno_v1.05.bin"}}));
 
-    EXPECT_EQ (chooser.getName(), "DeviceSelectComponent");
+    EXPECT_EQ (chooser.getName(), "FirmwareSelectComponent");
     ASSERT_EQ (chooser.getComboBox().getNumItems(), 2);
     EXPECT_EQ (chooser.getComboBox().getItemText (0), "V-Larno v1.04");
     EXPECT_EQ (chooser.getComboBox().getItemText (1), "V-Larno v1.05 beta");

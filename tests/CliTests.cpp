@@ -446,13 +446,16 @@ TEST_F (CliTest, FaultsEndWithTheFlashingRunsText)
 {
     writeImage ("v_larno_v1.bin", makeImage (1536, 21));
 
-    const struct { const char* fault; int exitCode; const char* lastErr; } cases[] = {
-        { "silent-connect", 1, "Could not connect to hardware" },
-        { "silent-erase", 1, "Could not erase existing firmware" },
-        { "corrupt-block=1", 1, "Could not write new firmware" },
-        { "power-cycle", 1, "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect" },
-        { "silent-reset", 0, nullptr },      // no answer to reset counts as success
-        { "latency=40", 0, nullptr },
+    const juce::String upgraded ("Your firmware has been upgraded!");
+    const juce::String powerOff ("Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect");
+
+    const struct { const char* fault; int exitCode; const char* lastErr; juce::String out; } cases[] = {
+        { "silent-connect", 1, "Could not connect to hardware", {} },
+        { "silent-erase", 1, "Could not erase existing firmware", {} },
+        { "corrupt-block=1", 1, "Could not write new firmware", {} },
+        { "power-cycle", 0, nullptr, powerOff },   // the image is written whole: switching off and on is all that is left
+        { "silent-reset", 0, nullptr, upgraded },  // no answer to reset counts as success
+        { "latency=40", 0, nullptr, upgraded },
     };
 
     // The time-outs are the protocol's own (6 to 12 s), so the cases run side by side.
@@ -473,6 +476,11 @@ TEST_F (CliTest, FaultsEndWithTheFlashingRunsText)
         if (c.lastErr != nullptr)
         {
             EXPECT_EQ (result.lastErrLine(), c.lastErr);
+        }
+
+        if (c.out.isNotEmpty())
+        {
+            EXPECT_TRUE (result.out.contains (c.out + "\n")) << result.out;
         }
 
         EXPECT_TRUE (result.lastOutLine().startsWith ("simulated device: ")) << result.out;

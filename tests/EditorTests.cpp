@@ -690,6 +690,7 @@ TEST_F (ChooserTest, NoAcceptedPortLeavesAnEmptyChoice)
     DeviceSelectComponent chooser;
     EXPECT_EQ (chooser.getDeviceList().getNumItems(), 0);
     EXPECT_EQ (chooser.getChosenDeviceName(), "");
+    EXPECT_EQ (chooser.getDeviceList().getTextWhenNothingSelected(), "No MIDI ports found");
 }
 
 namespace

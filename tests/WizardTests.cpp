@@ -16,6 +16,9 @@
 #include <upgrader/FirmwareUpgradeComponent.h>
 #include <upgrader/flashing/MidiInputHandler.h>
 
+#include <CommandLine.h>
+#include <Commands.h>
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -111,7 +114,7 @@ namespace
             return;
         }
 
-        w.buttonClicked (&button);
+        button.onClick();
     }
 
     void pressKey (juce::Component& c, const juce::KeyPress& key)
@@ -764,6 +767,20 @@ TEST_F (WizardTest, KeysToggleTheTitleMarkersAndF1ShowsTheAboutBox)
             pressKey (w, juce::KeyPress ('m'));
             EXPECT_EQ (titleOf (w), "Firmware Upgrade. [M]");
 
+            // With Ctrl, Alt or Cmd a letter is another shortcut, not the wizard's.
+            for (const int mods : { (int) juce::ModifierKeys::ctrlModifier, (int) juce::ModifierKeys::altModifier,
+                                    (int) juce::ModifierKeys::commandModifier,
+                                    juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier })
+            {
+                pressKey (w, juce::KeyPress ('T', juce::ModifierKeys (mods), 0));
+                pressKey (w, juce::KeyPress ('m', juce::ModifierKeys (mods), 0));
+                EXPECT_EQ (titleOf (w), "Firmware Upgrade. [M]") << mods;
+            }
+
+            EXPECT_FALSE (w.isUsingServer());
+            pressKey (w, juce::KeyPress ('M', juce::ModifierKeys::shiftModifier, 0));
+            EXPECT_EQ (titleOf (w), "Firmware Upgrade.") << "Shift only makes the capital";
+
             pressKey (w, juce::KeyPress (juce::KeyPress::F1Key));
             ASSERT_EQ (dialogs.messages().size(), 1u);
             expectMessage (dialogs.lastMessage(), DialogIcon::NoIcon,
@@ -903,23 +920,27 @@ TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
     EXPECT_EQ (bootloader()->getImage(), version105);
 }
 
-TEST_F (WizardTest, StepFourIgnoresASecondEntryWhileItRuns)
+TEST_F (WizardTest, WhileAStepRunsEveryStepButtonIsDisabledAndASecondEntryIsIgnored)
 {
     addController();
     startServer ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"1.04\" fw=\"delay/300/v_larno/v_larno_v1.04.bin\"/></firmwares>");
     int secondClicks = 0;
     size_t dialogsFromSecondClick = 0;
+    std::string enabledDuringStep;
 
     runWizard ([&] (Wizard& w)
                {
         connectEraseActivate (w);
         dialogs.modalScripts.push_back (chooseVersion (0));
 
-        // Dispatched by the first message loop that step 4 turns (its chooser or its download).
+        // Dispatched by the first message loop that step 4 turns (its index fetch, chooser
+        // or download). The click goes past the disabled button, as a queued one would.
         juce::MessageManager::callAsync ([&]
         {
+            enabledDuringStep = enabledSteps (w);
             const auto before = dialogs.shown.size();
-            click (w, 3);
+            w.getStepButton (3).onClick();
+            w.getStepButton (2).onClick();
             dialogsFromSecondClick = dialogs.shown.size() - before;
             ++secondClicks;
         });
@@ -928,8 +949,146 @@ TEST_F (WizardTest, StepFourIgnoresASecondEntryWhileItRuns)
         EXPECT_EQ (enabledSteps (w), "00111"); });
 
     EXPECT_EQ (secondClicks, 1);
+    EXPECT_EQ (enabledDuringStep, "00000");
     EXPECT_EQ (dialogsFromSecondClick, 0u);
     EXPECT_EQ (server->getRequests().size(), 3u) << "one index probe, one fetch, one download";
+}
+
+namespace
+{
+    /** Calls back every few milliseconds while the message loop turns, until told to stop. */
+    struct Poll final : juce::Timer
+    {
+        explicit Poll (std::function<bool()> f) : act (std::move (f)) { startTimer (5); }
+        void timerCallback() override
+        {
+            if (act())
+                stopTimer();
+        }
+        std::function<bool()> act;
+    };
+} // namespace
+
+TEST_F (WizardTest, ADownloadShowsItsProgressAndCancelGoesBackWithoutAFileWhileActivateDoesNothing)
+{
+    addController();
+    startServer ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"1.05\" fw=\"trickle/100/v_larno/v_larno_v1.05.bin\"/></firmwares>");
+    juce::String statusDuringDownload;
+    std::string enabledDuringDownload;
+    double progressDuringDownload = -1.0;
+    size_t dialogsFromActivate = 99;
+    bool mayCloseDuringDownload = true;
+
+    runWizard ([&] (Wizard& w)
+               {
+        connectEraseActivate (w);
+        dialogs.modalScripts.push_back (chooseVersion (0));
+
+        Poll poll ([&]
+        {
+            if (! w.getCancelButton().isVisible() || ! w.getStatusText().contains (" of "))
+                return false;
+
+            statusDuringDownload = w.getStatusText();
+            enabledDuringDownload = enabledSteps (w);
+            mayCloseDuringDownload = w.mayClose();
+
+            // Activate, clicked past its disabled button, must not open a chooser or move the bar.
+            const auto before = dialogs.shown.size();
+            w.getStepButton (2).onClick();
+            dialogsFromActivate = dialogs.shown.size() - before;
+            progressDuringDownload = w.getProgress();
+
+            w.getCancelButton().onClick();
+            return true;
+        });
+
+        click (w, 3);
+
+        EXPECT_EQ (enabledSteps (w), "00110") << "back at Activate's state";
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.6);
+        EXPECT_FALSE (w.getCancelButton().isVisible());
+        EXPECT_EQ (w.getStatusText(), "Upgrade Progress");
+        EXPECT_FALSE (w.getFirmwareFile().exists());
+        EXPECT_EQ (w.getLink()->getFirmwareSize(), 0u);
+        EXPECT_TRUE (w.getLink()->isOpen()) << "the upgrade port stays open for the next try"; });
+
+    EXPECT_TRUE (statusDuringDownload.startsWith (juce::CharPointer_UTF8 ("Downloading\xe2\x80\xa6 "))) << statusDuringDownload;
+    EXPECT_TRUE (statusDuringDownload.endsWith (" of 2 KiB")) << statusDuringDownload;
+    EXPECT_EQ (enabledDuringDownload, "00000");
+    EXPECT_FALSE (mayCloseDuringDownload);
+    EXPECT_EQ (dialogsFromActivate, 0u);
+    EXPECT_DOUBLE_EQ (progressDuringDownload, 0.6);
+    EXPECT_TRUE (dialogs.messages().empty()) << "a cancel needs no alert";
+}
+
+TEST_F (WizardTest, TheCommandLineSendsTheWizardsBytesForTheSameUpgrade)
+{
+    const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
+
+    /** Every message that reached the controller, in normal mode and in its bootloader. */
+    struct Capture
+    {
+        std::vector<Bytes> normal, bootloader;
+    };
+
+    const auto record = [this] (Capture& capture)
+    {
+        auto& c = addController();
+        c.setUpgradeDeviceFactory ([&capture] (VirtualMidiService& s, int inputId, SimulatedController& owner)
+        {
+            struct Recording final : VirtualMidiDevice
+            {
+                Recording (VirtualMidiService& service, int id, SimulatedController& o, std::vector<Bytes>& m)
+                    : inner (service, id, [&o] { o.returnToNormalMode(); }), messages (m) {}
+
+                void handleMessage (int port, const juce::MidiMessage& m) override
+                {
+                    messages.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+                    inner.handleMessage (port, m);
+                }
+
+                SimulatedBootloader inner;
+                std::vector<Bytes>& messages;
+            };
+
+            return std::make_unique<Recording> (s, inputId, owner, capture.bootloader);
+        });
+    };
+
+    const auto normalMessages = [this]
+    {
+        std::vector<Bytes> result;
+
+        for (const auto& m : controller->getReceivedSysEx())
+            result.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+
+        return result;
+    };
+
+    Capture byWizard, byCommandLine;
+
+    record (byWizard);
+    runWizard ([&] (Wizard& w)
+               {
+        connectEraseActivate (w);
+        w.keyPressed (juce::KeyPress ('m'));
+        dialogs.openAnswers.push_back (image);
+        click (w, 3);
+        click (w, 4);
+        expectIdle (w); });
+    byWizard.normal = normalMessages();
+
+    record (byCommandLine);
+    const auto line = cli::parseCommandLine ({ "upgrade", image.getFullPathName(), "--port", "V-Larno MIDI 1" });
+    ASSERT_TRUE (line.error.isEmpty()) << line.error;
+    EXPECT_EQ (cli::runUpgrade ({ line, nullptr }), cli::exitOk);
+    byCommandLine.normal = normalMessages();
+
+    EXPECT_FALSE (byWizard.normal.empty());
+    EXPECT_GT (byWizard.bootloader.size(), version105.size());
+    EXPECT_EQ (byCommandLine.normal, byWizard.normal);
+    EXPECT_EQ (byCommandLine.bootloader, byWizard.bootloader);
 }
 
 TEST_F (WizardTest, TheEditorsFirmwareUpgradeButtonOpensTheWizardForTheVLarnoInServerMode)

@@ -1,6 +1,7 @@
 #include "DeviceSelectComponent.h"
 
 #include <midi/MidiService.h>
+#include <upgrader/ChooserLayout.h>
 
 DeviceSelectComponent::DeviceSelectComponent()
 {
@@ -14,6 +15,7 @@ DeviceSelectComponent::DeviceSelectComponent()
     deviceList.setTitle ("MIDI port");
 
     deviceList.addItemList (listAcceptedPorts(), 1);
+    orvex::showNoPortsText (deviceList);
     deviceList.setSelectedItemIndex (0, juce::dontSendNotification);
     chosenName = deviceList.getText();
 
@@ -59,13 +61,7 @@ void DeviceSelectComponent::paint (juce::Graphics&) {}
 
 void DeviceSelectComponent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-    deviceList.setBounds (8, h / 2 - 24, w - 16, 24);
-
-    auto strip = getLocalBounds().removeFromBottom (30).translated (-10, -10);
-    cancelButton.setBounds (strip.removeFromRight (100));
-    connectButton.setBounds (strip.removeFromRight (100));
+    orvex::layOutChooser (*this, deviceList, connectButton, cancelButton);
 }
 
 void DeviceSelectComponent::buttonClicked (juce::Button* button)

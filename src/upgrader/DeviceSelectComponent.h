@@ -1,23 +1,18 @@
 #pragma once
 
+#include "UpgradeSession.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvex
 {
-    /** MIDI output (true) or input (false) port names as the system lists them, with
-        repeated names (exact comparison, first kept) and empty or blank names removed. */
-    juce::StringArray getMidiPortNames (bool outputs);
-
     /** The upgrade wizard's question "which MIDI port is the controller?": a list of the
         MIDI input ports with "OK" and "Cancel", shown as the content of a modal dialog.
         Not the editor's chooser of the same name. */
-    class DeviceSelectComponent final : public juce::Component,
-                                        public juce::Button::Listener,
-                                        public juce::ComboBox::Listener
+    class DeviceSelectComponent final : public juce::Component
     {
     public:
         DeviceSelectComponent();
-        ~DeviceSelectComponent() override;
 
         /** The chosen port name; empty when there was nothing to choose. */
         const juce::String& getDeviceName() const noexcept { return deviceName; }
@@ -34,8 +29,6 @@ namespace orvex
 
         void paint (juce::Graphics&) override {}
         void resized() override;
-        void buttonClicked (juce::Button*) override;
-        void comboBoxChanged (juce::ComboBox*) override;
 
     private:
         juce::String deviceName;
@@ -46,8 +39,4 @@ namespace orvex
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceSelectComponent)
     };
-
-    /** Shared by both upgrade choosers: a combo box across the middle, "OK" and "Cancel"
-        in the bottom right corner. */
-    void layOutChooser (juce::Component& chooser, juce::ComboBox&, juce::Button& okButton, juce::Button& cancelButton);
 } // namespace orvex

@@ -48,38 +48,63 @@ namespace orvex
         return limits;
     }
 
-    bool FirmwareAcquisition::downloadFirmware (const juce::URL& downloadUrl)
+    FirmwareAcquisition::DownloadResult FirmwareAcquisition::download (const juce::URL& downloadUrl, Progress progress)
     {
         if (downloading)
-            return false;
+            return DownloadResult::failed;
 
         downloading = true;
+        cancelRequested = false;
 
         // The file is deleted when this object goes, whatever happens below.
         juce::TemporaryFile target;
         firmwareFile = target.getFile();
 
         // The body is held in memory (it is at most maxImageBytes) and written only once
-        // it is complete, so a failed download never leaves a file.
+        // it is complete, so a failed or cancelled download never leaves a file.
         const auto stillAlive = alive;
-        const auto response = SafeHttp::get (downloadUrl.toString (true), downloadLimits, turnMessageLoop);
+        const auto watch = [this, stillAlive, progress] (juce::int64 received, juce::int64 total)
+        {
+            // The message loop may have closed the window that owned this object.
+            if (! *stillAlive)
+                return false;
 
-        // The message loop may have closed the window that owned this object.
+            if (progress != nullptr)
+                progress (received, total);
+
+            return *stillAlive && ! cancelRequested;
+        };
+
+        const auto response = SafeHttp::get (downloadUrl.toString (true), downloadLimits, turnMessageLoop, watch);
+
         if (! *stillAlive)
-            return false;
+            return DownloadResult::cancelled;
 
         downloading = false;
 
+        if (response.outcome == SafeHttp::Outcome::cancelled)
+            return DownloadResult::cancelled;
+
         if (! response.isSuccess() || ! firmwareFile.replaceWithData (response.body.getData(), response.body.getSize()))
-        {
-            showDownloadFailure();
-            return false;
-        }
+            return DownloadResult::failed;
 
         if (loadImage != nullptr)
             loadImage (firmwareFile);
 
-        return true;
+        return DownloadResult::loaded;
+    }
+
+    bool FirmwareAcquisition::downloadFirmware (const juce::URL& downloadUrl)
+    {
+        if (downloading)
+            return false;
+
+        const auto result = download (downloadUrl);
+
+        if (result == DownloadResult::failed)
+            showDownloadFailure();
+
+        return result == DownloadResult::loaded;
     }
 
     bool FirmwareAcquisition::chooseFirmwareFile (int productId)

@@ -22,11 +22,22 @@ namespace orvex
         explicit FirmwareAcquisition (ImageLoader loader);
         ~FirmwareAcquisition();
 
+        enum class DownloadResult { loaded, failed, cancelled };
+
+        /** Told while a download runs: bytes received, and the announced total (-1: unknown). */
+        using Progress = std::function<void (juce::int64 received, juce::int64 total)>;
+
         /** Downloads the image into a temporary file while the message loop turns in 50 ms
-            slices, loads it and deletes the file. On failure shows the "Firmware Donwload"
-            warning and returns false; no file is left behind either way. A second call while
-            one runs returns false at once; if this object is deleted while the loop turns, the
-            call returns false and touches nothing. */
+            slices, loads it and deletes the file; tells nobody about a failure. No file is
+            left behind either way. A second call while one runs fails at once; cancelDownload
+            (from the turning loop) ends it as cancelled; if this object is deleted while the
+            loop turns, the call returns cancelled and touches nothing. */
+        DownloadResult download (const juce::URL& downloadUrl, Progress progress = {});
+
+        /** Stops the download under way, if any: it ends as cancelled, nothing loaded. */
+        void cancelDownload() noexcept { cancelRequested = true; }
+
+        /** download, and on failure the "Firmware Donwload" warning; true when loaded. */
         bool downloadFirmware (const juce::URL& downloadUrl);
 
         /** Lets the user pick a ".bin" file and loads it if its name fits the product;
@@ -49,6 +60,7 @@ namespace orvex
         juce::File firmwareFile;
         SafeHttp::Limits downloadLimits = defaultDownloadLimits();
         bool downloading = false;
+        bool cancelRequested = false;
         std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
         JUCE_DECLARE_NON_COPYABLE (FirmwareAcquisition)

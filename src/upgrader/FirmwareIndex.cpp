@@ -46,14 +46,14 @@ namespace orvex
         return (productId == 94 || productId == 130) ? "firmware-special.xml" : "firmware.xml";
     }
 
-    bool isServerAvailable (const juce::URL& indexUrl, int timeoutMs)
+    bool isServerAvailable (const juce::URL& indexUrl, int timeoutMs, std::function<void()> waitSlice)
     {
         SafeHttp::Limits limits;
         limits.connectionTimeoutMs = timeoutMs;
         limits.totalTimeoutMs = timeoutMs;
         limits.readBody = false;
 
-        return SafeHttp::get (indexUrl.toString (true), limits).isSuccess();
+        return SafeHttp::get (indexUrl.toString (true), limits, std::move (waitSlice)).isSuccess();
     }
 
     std::optional<int> parseFirmwarePid (const juce::String& text)
@@ -124,10 +124,10 @@ namespace orvex
         const auto baseUrl = options.baseUrl.isNotEmpty() ? withFinalSlash (options.baseUrl) : firmwareServerBaseUrl();
         const auto indexUrl = baseUrl + getFirmwareIndexFileName (productId);
 
-        if (! isServerAvailable (juce::URL::createWithoutParsing (indexUrl), options.probeTimeoutMs))
+        if (! isServerAvailable (juce::URL::createWithoutParsing (indexUrl), options.probeTimeoutMs, options.waitSlice))
             return fail ("The firmware server is currently unavailable.");
 
-        const auto response = SafeHttp::get (indexUrl, options.fetchLimits);
+        const auto response = SafeHttp::get (indexUrl, options.fetchLimits, options.waitSlice);
 
         if (! response.isSuccess() || response.body.isEmpty())
             return fail ("Error connecting to server");

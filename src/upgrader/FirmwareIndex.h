@@ -23,11 +23,12 @@ namespace orvex
         juce::String baseUrl;               ///< empty: firmwareServerBaseUrl()
         int probeTimeoutMs = 3500;
         SafeHttp::Limits fetchLimits;       ///< the second request: 10 s to answer or stall, 1 MiB at most
+        std::function<void()> waitSlice;    ///< called while the requests run (the wizard turns its message loop)
     };
 
     /** The reachability probe: a GET of the index that gets a 2xx status within the time-out
         (redirects included); the body is not read. */
-    bool isServerAvailable (const juce::URL& indexUrl, int timeoutMs = 3500);
+    bool isServerAvailable (const juce::URL& indexUrl, int timeoutMs = 3500, std::function<void()> waitSlice = {});
 
     /** Fetches the index for the product into destination, keeping only the product's entries
         in the server's order. Fails with the text the user is meant to see. */

@@ -1,12 +1,12 @@
 #include "FirmwareSelectComponent.h"
 
-#include "DeviceSelectComponent.h"
+#include "ChooserLayout.h"
 #include "FirmwareIndex.h"
 
 namespace orvex
 {
     FirmwareSelectComponent::FirmwareSelectComponent (const juce::ValueTree& firmwareTree)
-        : juce::Component ("DeviceSelectComponent"),
+        : juce::Component ("FirmwareSelectComponent"),
           firmwares (firmwareTree)
     {
         addAndMakeVisible (okButton);
@@ -19,19 +19,21 @@ namespace orvex
             comboBox.addItem (entry["name"].toString() + " v" + entry["version"].toString(), i + 1);
         }
 
-        comboBox.setSelectedItemIndex (0, juce::sendNotificationAsync);
+        comboBox.setSelectedItemIndex (0, juce::dontSendNotification);
 
-        okButton.addListener (this);
-        cancelButton.addListener (this);
-        comboBox.addListener (this);
+        okButton.onClick = [this]
+        {
+            if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+                dialog->exitModalState (1);
+        };
+
+        cancelButton.onClick = [this]
+        {
+            if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+                dialog->closeButtonPressed();
+        };
+
         setSize (300, 200);
-    }
-
-    FirmwareSelectComponent::~FirmwareSelectComponent()
-    {
-        comboBox.removeListener (this);
-        cancelButton.removeListener (this);
-        okButton.removeListener (this);
     }
 
     juce::URL FirmwareSelectComponent::getSelectedFirmwareUrl() const
@@ -47,18 +49,5 @@ namespace orvex
     void FirmwareSelectComponent::resized()
     {
         layOutChooser (*this, comboBox, okButton, cancelButton);
-    }
-
-    void FirmwareSelectComponent::buttonClicked (juce::Button* button)
-    {
-        auto* dialog = findParentComponentOfClass<juce::DialogWindow>();
-
-        if (dialog == nullptr)
-            return;
-
-        if (button == &okButton)
-            dialog->exitModalState (1);
-        else if (button == &cancelButton)
-            dialog->closeButtonPressed();
     }
 } // namespace orvex

@@ -7,14 +7,11 @@ namespace orvex
     /** The upgrade wizard's question "which firmware version?": the entries of one
         product's firmware index, the first preselected, with "OK" and "Cancel", shown as
         the content of a modal dialog. */
-    class FirmwareSelectComponent final : public juce::Component,
-                                          public juce::Button::Listener,
-                                          public juce::ComboBox::Listener
+    class FirmwareSelectComponent final : public juce::Component
     {
     public:
         /** The tree holds only the entries of one product (fetchFirmwareList). */
         explicit FirmwareSelectComponent (const juce::ValueTree& firmwares);
-        ~FirmwareSelectComponent() override;
 
         /** The base URL followed by the chosen entry's "fw" text; an empty URL when no
             entry is chosen. */
@@ -26,8 +23,6 @@ namespace orvex
 
         void paint (juce::Graphics&) override {}
         void resized() override;
-        void buttonClicked (juce::Button*) override;
-        void comboBoxChanged (juce::ComboBox*) override {}
 
     private:
         juce::ComboBox comboBox;

@@ -1,16 +1,8 @@
 #include "FirmwareUpgradeComponent.h"
 
 #include "DeviceSelectComponent.h"
-#include "FirmwareIndex.h"
 #include "FirmwareSelectComponent.h"
 #include "ProductCatalogue.h"
-#include "UpgradeModeMessage.h"
-#include "flashing/BootloaderFrames.h"
-#include "flashing/FlashPacing.h"
-#include "flashing/MidiInputHandler.h"
-
-#include <dialogs/Dialogs.h>
-#include <midi/MidiService.h>
 
 namespace orvex
 {
@@ -23,11 +15,7 @@ namespace orvex
         // Program-wide, as the T key is a switch of the upgrader rather than of one dialog.
         bool serviceMode = false;
 
-        void pause (int ms)
-        {
-            if (ms > 0)
-                juce::Thread::sleep (ms);
-        }
+        constexpr int connectBit = 1 << 0, eraseBit = 1 << 1;
 
         Dialogs::DialogOptions chooserOptions (const juce::String& title, juce::Component& content, juce::Component& centreAround)
         {
@@ -43,14 +31,10 @@ namespace orvex
             return options;
         }
 
-        void showAlert (DialogIcon icon, const juce::String& title, const juce::String& text, bool async = false)
+        void showAlert (DialogIcon icon, const juce::String& title, const juce::String& text, bool async = false,
+                        const juce::String& buttonText = {})
         {
-            Dialogs::get().showMessage (icon, title, text, {}, async);
-        }
-
-        std::unique_ptr<MidiOutputPort> openOutputNamed (const juce::String& name)
-        {
-            return MidiService::get().openOutputNamed (name);
+            Dialogs::get().showMessage (icon, title, text, buttonText, async);
         }
     } // namespace
 
@@ -139,24 +123,24 @@ namespace orvex
         }
     }
 
-    bool FirmwareUpgradeComponent::isUpgradePort (const juce::String& portName)
-    {
-        return portName.containsIgnoreCase (upgradePortText);
-    }
-
     bool FirmwareUpgradeComponent::isServiceMode() noexcept { return serviceMode; }
     void FirmwareUpgradeComponent::setServiceMode (bool on) noexcept { serviceMode = on; }
 
     //==============================================================================
     FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productIdToUse, bool useServerToUse)
-        : useServer (useServerToUse),
-          useServerAtOpen (useServerToUse),
-          productId (productIdToUse),
-          defaultProductId (productIdToUse),
-          acquisition ([this] (const juce::File& file)
-                       { getOrCreateLink().loadFirmware (file); }),
-          pacing (isPacingWanted (juce::SystemStats::getOperatingSystemType()))
+        : session (productIdToUse),
+          useServer (useServerToUse),
+          useServerAtOpen (useServerToUse)
     {
+        session.onProgressChanged = [this]
+        {
+            progress = session.getProgress();
+            updateStepButtons();
+        };
+        session.onStatusText = [this] (const juce::String& text) { setStatusText (text); };
+        session.onDownloadProgress = [this] (juce::int64 received, juce::int64 total)
+        { setStatusText (UpgradeSession::describeDownload (received, total)); };
+
         statusLabel.setText ("Upgrade Progress", juce::dontSendNotification);
         statusLabel.setJustificationType (juce::Justification::centred);
         addAndMakeVisible (statusLabel);
@@ -181,13 +165,17 @@ namespace orvex
             stepTextLabels[index].setMinimumHorizontalScale (1.0f);
 
             stepButtons[index].setButtonText (getStepName (i, useServer));
-            stepButtons[index].addListener (this);
+            stepButtons[index].onClick = [this, i] { runStep (i); };
 
             addAndMakeVisible (stepHeaderLabels[index]);
             addAndMakeVisible (stepButtons[index]);
             addAndMakeVisible (stepRowLabels[index]);
             addAndMakeVisible (stepTextLabels[index]);
         }
+
+        // Shown only while a download runs.
+        cancelButton.onClick = [this] { session.cancel(); };
+        addChildComponent (cancelButton);
 
         noteHeaderLabel.setText ("Note:", juce::dontSendNotification);
         noteHeaderLabel.setJustificationType (juce::Justification::topLeft);
@@ -212,89 +200,35 @@ namespace orvex
     FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
     {
         windowKeys.reset();
-
-        for (auto& button : stepButtons)
-            button.removeListener (this);
+        session.onProgressChanged = nullptr;
+        session.onStatusText = nullptr;
+        session.onDownloadProgress = nullptr;
 
         // A controller left in its bootloader (a run that failed, or a wizard closed after
-        // Erase) is told to restart into its firmware.
-        sendResetToUpgradePorts();
-        pause (timings.closeSettleMs);
-        link.reset();
-    }
-
-    void FirmwareUpgradeComponent::sendResetToUpgradePorts()
-    {
-        const auto resetFrame = bootloader::makeCommandFrame (bootloader::resetCode, 0);
-
-        for (const auto& name : getMidiPortNames (true))
-        {
-            if (! isUpgradePort (name))
-                continue;
-
-            if (auto port = openOutputNamed (name))
-            {
-                port->sendMessageNow (makeLeadInMessage());
-                pause (timings.closeResetGapMs);
-
-                for (auto byte : resetFrame)
-                {
-                    port->sendMessageNow (bootloader::encodeFrameByte (byte));
-                    pause (timings.closeResetGapMs);
-                }
-            }
-        }
+        // Erase) is told to restart into its firmware. No loop turns here: the window that
+        // held the wizard is going.
+        session.resetUpgradePorts (false);
     }
 
     //==============================================================================
-    void FirmwareUpgradeComponent::setCompletedStep (int step)
-    {
-        {
-            const juce::ScopedLock sl (progressLock);
-
-            if (step < 0)
-            {
-                currentStep = -1;
-                progress = 0.0;
-            }
-            else
-            {
-                progress = (step + 1) / (double)numSteps;
-                currentStep = step;
-            }
-        }
-
-        updateStepButtons();
-    }
-
     void FirmwareUpgradeComponent::updateStepButtons()
     {
         const auto step = getCurrentStep();
         const auto count = step == -1 ? 1 : (step >= 0 && step < numSteps ? step + 2 : 0);
 
         for (int i = 0; i < numSteps; ++i)
-            enableButton (i, i < count);
+            stepButtons[(size_t) i].setEnabled (! stepRunning && i < count && (lockedSteps & (1 << i)) == 0);
     }
 
     void FirmwareUpgradeComponent::setBusy (bool busy)
     {
-        for (int i = 0; i < numSteps; ++i)
-            enableButton (i, ! busy);
-    }
-
-    void FirmwareUpgradeComponent::enableButton (int step, bool enabled)
-    {
-        stepButtons[(size_t)step].setEnabled (enabled);
+        for (auto& button : stepButtons)
+            button.setEnabled (! busy);
     }
 
     void FirmwareUpgradeComponent::setTitleStatus (const juce::String& text)
     {
-        const auto title = text.isEmpty() ? wizardTitle : wizardTitle + ": " + text;
-
-        if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
-            dialog->setName (title);
-        else if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
-            window->setName (title);
+        setWindowTitle (text.isEmpty() ? wizardTitle : wizardTitle + ": " + text);
     }
 
     void FirmwareUpgradeComponent::showTitle (bool withModeMarker)
@@ -307,63 +241,20 @@ namespace orvex
         if (withModeMarker && ! useServer)
             title << " [M]";
 
+        setWindowTitle (title);
+    }
+
+    void FirmwareUpgradeComponent::setWindowTitle (const juce::String& title)
+    {
         if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
             dialog->setName (title);
         else if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
             window->setName (title);
     }
 
-    int FirmwareUpgradeComponent::getCurrentStep() const
-    {
-        const juce::ScopedLock sl (progressLock);
-        return currentStep;
-    }
-
-    double FirmwareUpgradeComponent::getProgress() const
-    {
-        const juce::ScopedLock sl (progressLock);
-        return progress;
-    }
-
-    void FirmwareUpgradeComponent::setFlashProgress (int done, int total)
-    {
-        const juce::ScopedLock sl (progressLock);
-        progress = 0.8 + 0.2 * (total > 0 ? done / (double)total : 0.0);
-    }
-
     void FirmwareUpgradeComponent::setStatusText (const juce::String& text)
     {
         statusLabel.setText (text, juce::dontSendNotification);
-    }
-
-    void FirmwareUpgradeComponent::setFlashTimings (const FlashTimings& t)
-    {
-        flashTimings = std::make_unique<FlashTimings> (t);
-
-        if (link != nullptr)
-            link->setTimings (t);
-    }
-
-    void FirmwareUpgradeComponent::setPacing (bool shouldPace)
-    {
-        pacing = shouldPace;
-
-        if (link != nullptr)
-            link->setPacing (shouldPace);
-    }
-
-    MidiInputHandler& FirmwareUpgradeComponent::getOrCreateLink()
-    {
-        if (link == nullptr)
-        {
-            link = std::make_unique<MidiInputHandler> (*this);
-            link->setPacing (pacing);
-
-            if (flashTimings != nullptr)
-                link->setTimings (*flashTimings);
-        }
-
-        return *link;
     }
 
     //==============================================================================
@@ -373,6 +264,7 @@ namespace orvex
 
         statusLabel.setBounds (0, 10, w, 20);
         progressBar.setBounds (40, 36, w - 80, 24);
+        cancelButton.setBounds (w - 90, 8, 80, 24);
 
         const auto y1 = progressBar.getBottom() + 6;
         const auto x0 = w / 2 - 480 / 2;
@@ -405,8 +297,11 @@ namespace orvex
 
     bool FirmwareUpgradeComponent::keyPressed (const juce::KeyPress& key)
     {
-        const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)key.getKeyCode());
-        const auto plain = ! key.getModifiers().isAnyModifierKeyDown() || key.getModifiers().isShiftDown();
+        const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+        const auto mods = key.getModifiers();
+
+        // Shift only changes the letter's case; with Ctrl, Alt or Cmd it is another shortcut.
+        const auto plain = ! (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
 
         if (key.isKeyCode (juce::KeyPress::F1Key))
         {
@@ -448,24 +343,41 @@ namespace orvex
                    "Copyright (c) Orvex. All rights reserved.");
     }
 
-    void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
+    void FirmwareUpgradeComponent::show (const UpgradeSession::Notice& notice)
     {
-        const ScopedOperation operation (*this);
-
-        if (button == &stepButtons[0])
-            connectStep();
-        else if (button == &stepButtons[1])
-            eraseStep();
-        else if (button == &stepButtons[2])
-            activateStep();
-        else if (button == &stepButtons[3])
-            firmwareStep();
-        else if (button == &stepButtons[4])
-            upgradeStep();
+        if (notice.shown && notice.text.isNotEmpty())
+            showAlert (notice.icon, notice.title, notice.text, notice.async, notice.buttonText);
     }
 
     //==============================================================================
-    bool FirmwareUpgradeComponent::askForDevice (juce::String& chosenName, int& chosenProduct)
+    void FirmwareUpgradeComponent::runStep (int step)
+    {
+        // The buttons are disabled while a step runs; a click queued before that, or one
+        // sent past the button, must not start a second step inside the first one's waits.
+        if (stepRunning)
+            return;
+
+        const ScopedOperation operation (*this);
+
+        {
+            const juce::ScopedValueSetter<bool> running (stepRunning, true);
+            updateStepButtons();
+
+            switch (step)
+            {
+            case 0: connectStep(); break;
+            case 1: eraseStep(); break;
+            case 2: activateStep(); break;
+            case 3: firmwareStep(); break;
+            case 4: upgradeStep(); break;
+            default: break;
+            }
+        }
+
+        updateStepButtons();
+    }
+
+    bool FirmwareUpgradeComponent::askForDevice (juce::String& chosenName)
     {
         DeviceSelectComponent chooser;
 
@@ -473,159 +385,81 @@ namespace orvex
             return false;
 
         chosenName = chooser.getDeviceName();
-        chosenProduct = chooser.getProduct();
         return true;
     }
 
     void FirmwareUpgradeComponent::connectStep()
     {
         useServer = useServerAtOpen;
-        deviceName = {};
-        setCompletedStep (-1);
-
-        for (int n = 1; n <= 5 && getMidiPortNames (false).isEmpty(); ++n)
-        {
-            pause (timings.connectWaitMs);
-            setTitleStatus ("(" + juce::String (n) + ")");
-        }
+        lockedSteps = 0;
+        session.startConnect ([this] (int n) { setTitleStatus ("(" + juce::String (n) + ")"); });
 
         juce::String chosenName;
-        int chosenProduct = noProduct;
 
-        if (! askForDevice (chosenName, chosenProduct))
+        if (! askForDevice (chosenName))
         {
             setTitleStatus ({});
             return;
         }
 
-        deviceName = chosenName;
-        productId = chosenProduct;
+        const auto outcome = session.connect (chosenName, serviceMode);
 
-        if (! isKnownProduct (productId))
+        if (! outcome.ok)
         {
-            if (! serviceMode)
-            {
-                showAlert (DialogIcon::InfoIcon, wizardTitle,
-                           deviceName.contains (upgradePortText)
-                               ? "It looks like your device is already in firmware upgrade mode. \nPlease turn off and turn on the device and try again."
-                               : "This device is not able to be upgraded by this software.");
-                return;
-            }
-
-            productId = defaultProductId;
+            show (outcome.notice);
+            return;
         }
 
-        // The link takes its product at creation and uses it for the erase parameter and the
-        // file check: a link made for another model must not flash this one.
-        if (link != nullptr && link->getProductId() != productId)
-            link.reset();
-
-        setTitleStatus (getProductName (productId));
-        setCompletedStep (0);
+        setTitleStatus (getProductName (session.getProductId()));
     }
 
     void FirmwareUpgradeComponent::eraseStep()
     {
-        setCompletedStep (0);
-
-        auto output = openOutputNamed (deviceName);
-
-        if (output == nullptr)
-            return;
-
-        for (const auto& message : buildEnterUpgradeModeSequence (productId, getUpgradeModeCode (productId)))
-        {
-            output->sendMessageNow (message);
-
-            if (isLeadInMessage (message))
-                pause (timings.eraseGapMs);
-        }
-
-        setCompletedStep (1);
-        pause (timings.eraseSettleMs);
+        lockedSteps = 0;
+        show (session.enterUpgradeMode().notice);
     }
 
     void FirmwareUpgradeComponent::activateStep()
     {
-        setCompletedStep (1);
-        pause (timings.activatePauseMs);
-        auto& upgradeLink = getOrCreateLink();
-        enableButton (0, false);
-        enableButton (1, false);
+        lockedSteps = 0;
+        session.startActivate();
 
         juce::String chosenName;
-        int chosenProduct = noProduct;
 
-        if (! askForDevice (chosenName, chosenProduct))
+        if (! askForDevice (chosenName))
         {
-            setCompletedStep (1);
-            enableButton (0, true);
+            session.cancelActivate();
             return;
         }
 
-        upgradePortName = chosenName;
+        const auto outcome = session.activate (chosenName, serviceMode);
+        show (outcome.notice);
 
-        if (! serviceMode && ! upgradePortName.contains (upgradePortText))
-        {
-            showAlert (DialogIcon::WarningIcon, "Step 3", "Please select the unit \"Orvex firmware upgrade\"");
-            setCompletedStep (1);
-            enableButton (0, true);
-            return;
-        }
-
-        upgradeLink.openDevices (upgradePortName);
-
-        if (upgradeLink.isOpen())
-        {
-            setCompletedStep (2);
-            enableButton (0, false);
-        }
-        else
-        {
-            showAlert (DialogIcon::InfoIcon, "Midi Device",
-                       "Could not open the selected MIDI input device: " + upgradePortName);
-            setCompletedStep (1);
-            enableButton (0, true);
-        }
+        if (outcome.ok)
+            lockedSteps = connectBit;
     }
 
     void FirmwareUpgradeComponent::firmwareStep()
     {
-        if (firmwareStepBusy)
-            return;
-
-        const juce::ScopedValueSetter<bool> busy (firmwareStepBusy, true);
-
-        setCompletedStep (2);
-        enableButton (0, false);
-        enableButton (1, false);
-        auto& upgradeLink = getOrCreateLink();
-
-        const auto imageLoaded = [this]
-        {
-            firmwareFile = acquisition.getFirmwareFile();
-            setCompletedStep (3);
-            enableButton (0, false);
-            enableButton (1, false);
-        };
+        lockedSteps = connectBit | eraseBit;
+        session.startImageStep();
 
         if (useServer)
         {
-            firmwares = juce::ValueTree ("firmwares");
-            const auto fetched = fetchFirmwareList (productId, firmwares);
+            const auto fetched = session.fetchIndex();
 
-            if (firmwares.getNumChildren() > 0)
+            if (session.getFirmwares().getNumChildren() > 0)
             {
-                if (fetched.failed())
+                if (! fetched.ok)
                 {
-                    showAlert (DialogIcon::NoIcon, wizardTitle, fetched.getErrorMessage(), true);
+                    show (fetched.notice);
                     return;
                 }
 
                 juce::URL url;
 
                 {
-                    FirmwareSelectComponent chooser (firmwares);
+                    FirmwareSelectComponent chooser (session.getFirmwares());
 
                     if (Dialogs::get().runModalDialog (chooserOptions ("Firmware Version", chooser, *this)) != 1)
                         return;
@@ -633,54 +467,38 @@ namespace orvex
                     url = chooser.getSelectedFirmwareUrl();
                 }
 
-                const auto downloaded = acquisition.downloadFirmware (url);
-                firmwareFile = acquisition.getFirmwareFile();
-
-                if (downloaded)
-                    imageLoaded();
-
+                downloadImage (url);
                 return;
             }
         }
 
-        acquisition.setFirmwareFile (firmwareFile);
-        const auto chosen = acquisition.chooseFirmwareFile (upgradeLink.getProductId());
-        firmwareFile = acquisition.getFirmwareFile();
+        const auto chosen = Dialogs::get().browseForFileToOpen ("Choose The Firmware File", session.getFirmwareFile(), "*.bin");
 
-        if (chosen)
-            imageLoaded();
+        if (chosen == juce::File())
+            return;
+
+        show (session.loadImage (chosen).notice);
+    }
+
+    void FirmwareUpgradeComponent::downloadImage (const juce::URL& url)
+    {
+        const auto statusBefore = getStatusText();
+        cancelButton.setVisible (true);
+
+        const auto outcome = session.download (url);
+
+        cancelButton.setVisible (false);
+        setStatusText (statusBefore);
+        show (outcome.notice);
     }
 
     void FirmwareUpgradeComponent::upgradeStep()
     {
-        setCompletedStep (3);
-        enableButton (0, false);
-        enableButton (1, false);
-        auto& upgradeLink = getOrCreateLink();
-        setBusy (true);
-
-        const auto result = upgradeLink.flashFirmware();
-        upgradeLink.closeDevices();
-        pause (timings.afterFlashMs);
+        lockedSteps = 0;
+        const auto outcome = session.flash();
         setStatusText (wizardTitle);
-
-        if (result.wasOk())
-        {
-            showAlert (DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
-            pause (timings.afterSuccessMs);
-            setCompletedStep (4);
-        }
-        else
-        {
-            showAlert (DialogIcon::WarningIcon, "Firmware Upgrade Error", result.getErrorMessage());
-        }
-
-        pause (timings.beforeIdleMs);
-        setBusy (false);
-        setCompletedStep (-1);
-        pause (timings.afterIdleMs);
-        deviceName = {};
-        upgradePortName = {};
+        show (outcome.notice);
+        session.finishUpgrade (outcome.ok);
         setStatusText (wizardTitle);
     }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "FirmwareAcquisition.h"
-#include "flashing/FlashTimings.h"
-#include "flashing/UpgradeLinkOwner.h"
+#include "UpgradeSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,35 +11,17 @@ namespace orvex
 {
     class MidiInputHandler;
 
-    /** The firmware upgrader's five-step modal dialog: Connect (pick the controller's port),
-        Erase (switch it into firmware-upgrade mode), Activate (open its upgrade port),
-        Select Version or Load File (get the image) and Upgrade (flash it).
-        Every step runs inside its button's click handler; the dialog refuses to close
-        while one is running (see mayClose). */
-    class FirmwareUpgradeComponent final : public juce::Component,
-                                           public juce::Button::Listener,
-                                           public UpgradeLinkOwner
+    /** The firmware upgrader's five-step modal dialog, a view of an UpgradeSession: Connect
+        (pick the controller's port), Erase (switch it into firmware-upgrade mode), Activate
+        (open its upgrade port), Select Version or Load File (get the image) and Upgrade
+        (flash it). While a step runs every step button is disabled and the dialog refuses
+        to close (see mayClose); the session's waits keep the window painting. */
+    class FirmwareUpgradeComponent final : public juce::Component
     {
     public:
-        static constexpr int numSteps = 5;
-
-        /** The text the controller's ports carry while it is in firmware-upgrade mode. */
-        static constexpr const char* upgradePortText = "Orvex firmware upgrade";
-
-        /** The wizard's own pauses, in ms. The defaults are the product's; tests shorten them. */
-        struct Timings
-        {
-            int connectWaitMs = 1000;  // per try while no MIDI input exists (5 tries)
-            int eraseGapMs = 2;        // after each enter-upgrade-mode message and its lead-in
-            int eraseSettleMs = 1350;  // after Erase, for the controller to restart
-            int activatePauseMs = 500; // before Activate asks for the port
-            int afterFlashMs = 800;
-            int afterSuccessMs = 600;
-            int beforeIdleMs = 300;
-            int afterIdleMs = 600;
-            int closeResetGapMs = 1; // between the messages of the reset sent on closing
-            int closeSettleMs = 50;
-        };
+        static constexpr int numSteps = UpgradeSession::numSteps;
+        static constexpr const char* upgradePortText = UpgradeSession::upgradePortText;
+        using Timings = UpgradeSession::Timings;
 
         FirmwareUpgradeComponent (int productId, bool useServer);
         ~FirmwareUpgradeComponent() override;
@@ -51,7 +31,7 @@ namespace orvex
         static juce::String getStepInstruction (int step, bool useServer);
 
         /** Whether the name contains "Orvex firmware upgrade", case ignored. */
-        static bool isUpgradePort (const juce::String& portName);
+        static bool isUpgradePort (const juce::String& portName) { return UpgradeSession::isUpgradePort (portName); }
 
         /** The T key's switch: any port is accepted at Connect and Activate. Cleared
             whenever a wizard opens. */
@@ -60,9 +40,10 @@ namespace orvex
 
         //==============================================================================
         /** step < 0: nothing completed, bar empty; else steps 0..step are done. */
-        void setCompletedStep (int step);
+        void setCompletedStep (int step) { session.setCompletedStep (step); }
 
-        /** Enables the buttons that the current step allows: every step up to the next one. */
+        /** Enables the buttons that the current step allows: every step up to the next one,
+            less those the last step locked; none while a step runs. */
         void updateStepButtons();
 
         /** Disables (true) or enables (false) all five step buttons. */
@@ -75,87 +56,80 @@ namespace orvex
             would destroy the wizard under it. */
         bool mayClose() const noexcept { return activeOperations == 0; }
 
-        //==============================================================================
-        // What the flashing run reports (UpgradeLinkOwner).
-        int getProductId() const override { return productId; }
-        void setFlashProgress (int done, int total) override;
-        void setStatusText (const juce::String& text) override;
+        /** Whether a step is running (its buttons are then all disabled). */
+        bool isStepRunning() const noexcept { return stepRunning; }
 
         //==============================================================================
-        int getCurrentStep() const;
-        double getProgress() const;
-        juce::TextButton& getStepButton (int step) { return stepButtons[(size_t)step]; }
+        UpgradeSession& getSession() noexcept { return session; }
+        int getProductId() const { return session.getProductId(); }
+        void setFlashProgress (int done, int total) { session.setFlashProgress (done, total); }
+        void setStatusText (const juce::String& text);
+
+        int getCurrentStep() const { return session.getCompletedStep(); }
+        double getProgress() const { return session.getProgress(); }
+        juce::TextButton& getStepButton (int step) { return stepButtons[(size_t) step]; }
+        juce::TextButton& getCancelButton() noexcept { return cancelButton; }
         juce::String getStatusText() const { return statusLabel.getText(); }
-        const juce::String& getDeviceName() const noexcept { return deviceName; }
-        const juce::String& getUpgradePortName() const noexcept { return upgradePortName; }
-        const juce::File& getFirmwareFile() const noexcept { return firmwareFile; }
+        const juce::String& getDeviceName() const noexcept { return session.getDeviceName(); }
+        const juce::String& getUpgradePortName() const noexcept { return session.getUpgradePortName(); }
+        const juce::File& getFirmwareFile() const noexcept { return session.getFirmwareFile(); }
         bool isUsingServer() const noexcept { return useServer; }
-        int getDefaultProductId() const noexcept { return defaultProductId; }
-        MidiInputHandler* getLink() const noexcept { return link.get(); }
-        juce::Label& getStepHeaderLabel (int step) { return stepHeaderLabels[(size_t)step]; }
-        juce::Label& getStepRowLabel (int step) { return stepRowLabels[(size_t)step]; }
-        juce::Label& getStepTextLabel (int step) { return stepTextLabels[(size_t)step]; }
+        int getDefaultProductId() const noexcept { return session.getDefaultProductId(); }
+        MidiInputHandler* getLink() const noexcept { return session.getLink(); }
+        juce::Label& getStepHeaderLabel (int step) { return stepHeaderLabels[(size_t) step]; }
+        juce::Label& getStepRowLabel (int step) { return stepRowLabels[(size_t) step]; }
+        juce::Label& getStepTextLabel (int step) { return stepTextLabels[(size_t) step]; }
         juce::Label& getNoteHeaderLabel() noexcept { return noteHeaderLabel; }
         juce::Label& getNoteLabel() noexcept { return noteLabel; }
         juce::Label& getStatusLabel() noexcept { return statusLabel; }
         juce::ProgressBar& getProgressBar() noexcept { return progressBar; }
 
-        void setTimings (const Timings& t) noexcept { timings = t; }
-        void setFlashTimings (const FlashTimings&);
+        void setTimings (const Timings& t) noexcept { session.setTimings (t); }
+        void setFlashTimings (const FlashTimings& t) { session.setFlashTimings (t); }
 
         /** Whether the flashing run pauses between messages; read from the system when the
             wizard opens. */
-        void setPacing (bool shouldPace);
+        void setPacing (bool shouldPace) { session.setPacing (shouldPace); }
 
         //==============================================================================
         void paint (juce::Graphics&) override {}
         bool keyPressed (const juce::KeyPress&) override;
         void parentHierarchyChanged() override;
         void resized() override;
-        void buttonClicked (juce::Button*) override;
 
     private:
+        UpgradeSession session;
         bool useServer;
         bool useServerAtOpen;
-        int productId;
         std::array<juce::Label, numSteps> stepHeaderLabels, stepRowLabels, stepTextLabels;
         std::array<juce::TextButton, numSteps> stepButtons;
         juce::Label noteHeaderLabel, noteLabel;
         juce::Label statusLabel;
-        juce::CriticalSection progressLock;
-        int currentStep = -1;
+        juce::TextButton cancelButton { "Cancel" };
         double progress = 0.0;
-        juce::ProgressBar progressBar{progress};
-        juce::String deviceName;
-        juce::String upgradePortName;
-        juce::File firmwareFile;
-        const int defaultProductId;
-        juce::ValueTree firmwares;
-        std::unique_ptr<MidiInputHandler> link;
+        juce::ProgressBar progressBar { progress };
 
-        FirmwareAcquisition acquisition;
-        Timings timings;
-        std::unique_ptr<FlashTimings> flashTimings;
-        bool pacing;
-        bool firmwareStepBusy = false;
+        bool stepRunning = false;
+        int lockedSteps = 0; // bit i: step button i stays disabled after the last step
         int activeOperations = 0;
 
         struct ScopedOperation;
         class WindowKeys;
         std::unique_ptr<WindowKeys> windowKeys;
 
+        void runStep (int step);
         void connectStep();
         void eraseStep();
         void activateStep();
         void firmwareStep();
+        void downloadImage (const juce::URL&);
         void upgradeStep();
 
-        MidiInputHandler& getOrCreateLink();
-        void enableButton (int step, bool enabled);
+        void show (const UpgradeSession::Notice&);
         void showTitle (bool withModeMarker);
+        void setWindowTitle (const juce::String&);
         void showUpgraderAbout();
-        void sendResetToUpgradePorts();
-        bool askForDevice (juce::String& chosenName, int& chosenProduct);
+        bool askForDevice (juce::String& chosenName);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgradeComponent)
     };

@@ -195,6 +195,7 @@ namespace orvex
 
             std::atomic<bool> finished { false }, answerStarted { false }, cancelled { false };
             std::atomic<double> lastProgress { now() };
+            std::atomic<juce::int64> received { 0 }, announcedLength { -1 };
             juce::WaitableEvent finishedEvent;
 
             std::mutex streamLock;
@@ -294,6 +295,7 @@ namespace orvex
                 using Outcome = SafeHttp::Outcome;
 
                 const auto announced = webStream.getTotalLength();
+                announcedLength = announced;
 
                 if (announced > limits.maxBodyBytes)
                     return Outcome::tooLarge;
@@ -310,6 +312,7 @@ namespace orvex
                         break;
 
                     response.body.append (buffer, (size_t) numRead);
+                    received = (juce::int64) response.body.getSize();
                     lastProgress = now();
 
                     if ((juce::int64) response.body.getSize() > limits.maxBodyBytes)
@@ -400,7 +403,7 @@ namespace orvex
         return origin + path.upToLastOccurrenceOf ("/", true, false) + (path.isEmpty() ? "/" : "") + loc;
     }
 
-    SafeHttp::Response SafeHttp::get (const juce::String& url, const Limits& limits, std::function<void()> waitSlice)
+    SafeHttp::Response SafeHttp::get (const juce::String& url, const Limits& limits, std::function<void()> waitSlice, Watch watch)
     {
         if (! isPermittedUrl (url))
         {
@@ -433,14 +436,19 @@ namespace orvex
             else
                 transfer->finishedEvent.wait (5);
 
-            if (! transfer->finished && transfer->isOverdue (startTime))
+            if (transfer->finished)
+                break;
+
+            const auto stop = watch && ! watch (transfer->received.load(), transfer->announcedLength.load());
+
+            if (stop || transfer->isOverdue (startTime))
             {
                 transfer->cancel();
 
-                Response timedOut;
-                timedOut.outcome = Outcome::timedOut;
-                timedOut.finalUrl = url;
-                return timedOut;
+                Response ended;
+                ended.outcome = stop ? Outcome::cancelled : Outcome::timedOut;
+                ended.finalUrl = url;
+                return ended;
             }
         }
 

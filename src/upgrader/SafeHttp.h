@@ -31,7 +31,8 @@ namespace orvex
             tooManyRedirects,
             failed,             ///< no connection, a certificate refused, a broken transfer
             timedOut,
-            tooLarge
+            tooLarge,
+            cancelled           ///< the caller's watch asked to stop
         };
 
         struct Response
@@ -45,10 +46,15 @@ namespace orvex
             bool isSuccess() const noexcept;
         };
 
-        /** Runs the request on a worker thread and returns when it ends or a limit is hit.
-            Meanwhile the calling thread calls waitSlice over and over (by default it sleeps
-            a few milliseconds), so it may keep a message loop turning. */
-        static Response get (const juce::String& url, const Limits&, std::function<void()> waitSlice = {});
+        /** Told between slices how much of the body has come (total: -1 while unknown);
+            returning false cancels the request. */
+        using Watch = std::function<bool (juce::int64 received, juce::int64 total)>;
+
+        /** Runs the request on a worker thread and returns when it ends, a limit is hit or
+            the watch cancels it. Meanwhile the calling thread calls waitSlice over and over
+            (by default it sleeps a few milliseconds), so it may keep a message loop turning. */
+        static Response get (const juce::String& url, const Limits&, std::function<void()> waitSlice = {},
+                             Watch watch = {});
 
         /** https:// to any host, or http:// to 127.x.x.x, localhost or [::1]; nothing else,
             and no user name or unusual character in the host part. */

@@ -281,7 +281,7 @@ namespace orvex
 
         // Silence after reset is a success: the unit may restart before it can answer.
         if (! resetAcknowledged && powerCycleReply)
-            return failAndClear ("Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect");
+            return failAndClear (powerCycleText);
 
         clearReplyMarks();
         juce::Thread::sleep (timings.phasePauseMs);

@@ -20,6 +20,10 @@ namespace orvex
     class MidiInputHandler final : public juce::MidiInputCallback
     {
     public:
+        /** The run's text when the reset is answered by a power-cycle request: the image was
+            written whole, but the unit must be switched off and on. */
+        static constexpr const char* powerCycleText = "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect";
+
         /** Copies the owner's product id now; a later change of device does not reach it. */
         explicit MidiInputHandler (UpgradeLinkOwner& owner);
         ~MidiInputHandler() override;

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "FirmwareAcquisition.h"
+#include "flashing/FlashTimings.h"
+#include "flashing/UpgradeLinkOwner.h"
+
+#include <dialogs/Dialogs.h>
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+
+namespace orvex
+{
+    class MidiInputHandler;
+
+    /** MIDI output (true) or input (false) port names as the system lists them, with
+        repeated names (exact comparison, first kept) and empty or blank names removed. */
+    juce::StringArray getMidiPortNames (bool outputs);
+
+    /** One firmware upgrade of one controller, outside any window: Connect (its port and
+        model), Erase (switch it into firmware-upgrade mode), Activate (open its upgrade
+        port), an image (download or file) and Upgrade (flash it). Each operation decides,
+        sends, waits and returns what the user is to be told; the wizard shows it, the
+        command-line tool prints it. Every wait keeps the message loop turning. */
+    class UpgradeSession final : public UpgradeLinkOwner
+    {
+    public:
+        static constexpr int numSteps = 5;
+
+        /** The text the controller's ports carry while it is in firmware-upgrade mode. */
+        static constexpr const char* upgradePortText = "Orvex firmware upgrade";
+
+        /** The pauses, in ms. The defaults are the product's; tests shorten them. */
+        struct Timings
+        {
+            int connectWaitMs = 1000;  // per try while no MIDI input exists (5 tries)
+            int eraseGapMs = 2;        // after each enter-upgrade-mode message and its lead-in
+            int eraseSettleMs = 1350;  // after Erase, for the controller to restart
+            int activatePauseMs = 500; // before Activate opens the upgrade port
+            int afterFlashMs = 800;
+            int afterSuccessMs = 600;
+            int beforeIdleMs = 300;
+            int afterIdleMs = 600;
+            int closeResetGapMs = 1; // between the messages of the reset sent to upgrade ports
+            int closeSettleMs = 50;
+        };
+
+        /** What the user is to be told after an operation. */
+        struct Notice
+        {
+            DialogIcon icon = DialogIcon::NoIcon;
+            juce::String title, text;
+            juce::String buttonText; // empty: the framework's default
+            bool shown = true;  // false: the wizard says nothing (the command line still prints text)
+            bool async = false; // the wizard does not wait for it to be dismissed
+        };
+
+        /** An operation's outcome: ok, or the notice that says why not. */
+        struct Outcome
+        {
+            bool ok = true;
+            Notice notice;
+
+            /** The image was written whole (a flash that succeeded, or one whose reset asked for
+                a power cycle). */
+            bool written = false;
+
+            static Outcome success() { return {}; }
+            static Outcome failure (DialogIcon icon, const juce::String& title, const juce::String& text, bool shown = true);
+        };
+
+        UpgradeSession (int productId);
+        ~UpgradeSession() override;
+
+        //==============================================================================
+        /** Connect, first half: forgets the device and waits while no MIDI input exists, up
+            to 5 times connectWaitMs, telling onTry (1..5) after each wait. */
+        void startConnect (const std::function<void (int)>& onTry = {});
+
+        /** Connect: the chosen port and its model. An unknown model fails ("already in
+            firmware upgrade mode" or "not able to be upgraded") unless anyPort is set, which
+            takes it as the default product. */
+        Outcome connect (const juce::String& portName, bool anyPort = false);
+
+        /** Erase: the enter-upgrade-mode messages to the Connect port, then the settle pause. */
+        Outcome enterUpgradeMode();
+
+        /** Activate, first half: the pause before the question, and the link. */
+        void startActivate();
+
+        /** Activate: opens the chosen upgrade port. Unless anyPort, a port without the
+            upgrade-port text is refused. */
+        Outcome activate (const juce::String& portName, bool anyPort = false);
+
+        /** Activate cancelled by the user. */
+        void cancelActivate();
+
+        /** Step 4, first half: back to Activate's state, and the link. */
+        void startImageStep();
+
+        /** Reads the firmware index for the product (probe and fetch on a worker while the
+            loop turns); its entries are getFirmwares(). Fails with a plain, asynchronous
+            "Firmware Upgrade" notice; no entry at all is not a failure of its own. */
+        Outcome fetchIndex();
+
+        /** Downloads and loads the image. Progress goes to onDownloadProgress; cancel() or a
+            failure leaves no file and the step before. */
+        Outcome download (const juce::URL&);
+
+        /** Stops a download under way: it ends cancelled, with nothing to tell. */
+        void cancel();
+        bool isDownloading() const noexcept { return acquisition.isDownloading(); }
+
+        /** Loads the image from a file. With requireMatchingName, a file whose name does not fit
+            the link's product is refused ("Load File": "Not the matching firmware!"). */
+        Outcome loadImage (const juce::File&, bool requireMatchingName = true);
+
+        /** Upgrade: the flashing run, the link's ports closed afterwards, then afterFlashMs. */
+        Outcome flash();
+
+        /** After Upgrade's notice: the pauses, then back to the start (nothing completed). */
+        void finishUpgrade (bool succeeded);
+
+        /** Tells every upgrade port to restart the controller into its firmware (the lead-in
+            and the reset frame), then waits closeSettleMs. turnLoop false: plain sleeps, for
+            a caller that is being destroyed. */
+        void resetUpgradePorts (bool turnLoop = true);
+
+        //==============================================================================
+        /** step < 0: nothing completed; else steps 0..step are done. */
+        void setCompletedStep (int step);
+        int getCompletedStep() const;
+        double getProgress() const;
+
+        int getProductId() const override { return productId; }
+        int getDefaultProductId() const noexcept { return defaultProductId; }
+        const juce::String& getDeviceName() const noexcept { return deviceName; }
+        const juce::String& getUpgradePortName() const noexcept { return upgradePortName; }
+        const juce::File& getFirmwareFile() const noexcept { return firmwareFile; }
+        void setFirmwareFile (const juce::File& f) { firmwareFile = f; }
+        const juce::ValueTree& getFirmwares() const noexcept { return firmwares; }
+        MidiInputHandler* getLink() const noexcept { return link.get(); }
+        MidiInputHandler& getOrCreateLink();
+
+        void setTimings (const Timings& t) noexcept { timings = t; }
+        const Timings& getTimings() const noexcept { return timings; }
+        void setFlashTimings (const FlashTimings&);
+        void setPacing (bool shouldPace);
+        void setDownloadLimits (const SafeHttp::Limits& limits) { acquisition.setDownloadLimits (limits); }
+
+        /** Whether the name contains the upgrade-port text, case ignored. */
+        static bool isUpgradePort (const juce::String& portName);
+
+        /** Waits ms: on the message thread with its loop turning, elsewhere asleep. */
+        static void pause (int ms);
+
+        //==============================================================================
+        // Views: called on the message thread.
+        std::function<void()> onProgressChanged;                                  // step or bar
+        std::function<void (const juce::String&)> onStatusText;                   // the run's phase
+        std::function<void (int done, int total)> onFlashProgress;                // the run's bytes
+        std::function<void (juce::int64 received, juce::int64 total)> onDownloadProgress;
+
+        /** "Downloading… 12 of 62 KiB" (total < 0: "Downloading… 12 KiB"). */
+        static juce::String describeDownload (juce::int64 received, juce::int64 total);
+
+        // UpgradeLinkOwner
+        void setFlashProgress (int done, int total) override;
+        void setStatusText (const juce::String& text) override;
+
+    private:
+        int productId;
+        const int defaultProductId;
+        juce::String deviceName, upgradePortName;
+        juce::File firmwareFile;
+        juce::ValueTree firmwares { "firmwares" };
+        std::unique_ptr<MidiInputHandler> link;
+        FirmwareAcquisition acquisition;
+
+        juce::CriticalSection progressLock;
+        int completedStep = -1;
+        double progress = 0.0;
+
+        Timings timings;
+        std::unique_ptr<FlashTimings> flashTimings;
+        bool pacing;
+
+        void progressChanged();
+
+        JUCE_DECLARE_NON_COPYABLE (UpgradeSession)
+    };
+} // namespace orvex

@@ -1,0 +1,394 @@
+// The upgrade workflow without a window: each operation of UpgradeSession against the
+// simulated controller behind the MIDI seam and the test firmware server. Failures are
+// table rows: the text the user is told, the step afterwards, and what reached the device.
+#include <SimulatedBootloader.h>
+#include <SimulatedController.h>
+#include <TestFirmwareServer.h>
+#include <VirtualMidiService.h>
+#include <upgrader/FirmwareIndex.h>
+#include <upgrader/UpgradeSession.h>
+#include <upgrader/flashing/MidiInputHandler.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace orvex;
+using Bytes = std::vector<juce::uint8>;
+
+namespace
+{
+    Bytes makeImage (size_t size, int seed)
+    {
+        Bytes bytes (size);
+        juce::Random random (seed);
+
+        for (auto& b : bytes)
+            b = (juce::uint8) random.nextInt (256);
+
+        return bytes;
+    }
+
+    juce::File writeFile (const juce::File& file, const Bytes& bytes)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (bytes.data(), bytes.size());
+        return file;
+    }
+
+    UpgradeSession::Timings quickTimings()
+    {
+        UpgradeSession::Timings t;
+        t.connectWaitMs = t.eraseSettleMs = t.activatePauseMs = t.afterFlashMs = 0;
+        t.afterSuccessMs = t.beforeIdleMs = t.afterIdleMs = t.closeSettleMs = 0;
+        return t;
+    }
+
+    FlashTimings quickFlashTimings()
+    {
+        FlashTimings t;
+        t.sliceMs = 1.0;
+        return t;
+    }
+
+    /** The simulated bootloader, with every message it is sent kept in order. */
+    class RecordingBootloader final : public VirtualMidiDevice
+    {
+    public:
+        RecordingBootloader (VirtualMidiService& service, int inputId, SimulatedController& controller)
+            : bootloader (service, inputId, [&controller] { controller.returnToNormalMode(); })
+        {
+        }
+
+        void handleMessage (int portId, const juce::MidiMessage& m) override
+        {
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                messages.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+            }
+
+            bootloader.handleMessage (portId, m);
+        }
+
+        std::vector<Bytes> getMessages() const
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return messages;
+        }
+
+        SimulatedBootloader bootloader;
+
+    private:
+        mutable std::mutex lock;
+        std::vector<Bytes> messages;
+    };
+
+    /** The simulated V-Larno behind the MIDI seam, a temporary folder, and on demand the test
+        firmware server. */
+    struct Rig
+    {
+        VirtualMidiService service;
+        SimulatedController controller { service };
+        ScopedTempFolder folder;
+        std::unique_ptr<TestFirmwareServer> server;
+        Bytes image = makeImage (1536, 105);
+
+        Rig()
+        {
+            MidiService::install (&service);
+            controller.setUpgradeDeviceFactory ([] (VirtualMidiService& s, int inputId, SimulatedController& c)
+                                                { return std::make_unique<RecordingBootloader> (s, inputId, c); });
+        }
+
+        ~Rig()
+        {
+            MidiService::install (nullptr);
+            setFirmwareServerBaseUrl ({});
+        }
+
+        void startServer (const juce::String& fw)
+        {
+            const auto root = folder.getChildFile ("server");
+            writeFile (root.getChildFile ("v_larno/v_larno_v1.05.bin"), makeImage (8192, 7));
+            root.getChildFile ("firmware.xml").replaceWithText ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"1.05\" fw=\"" + fw + "\"/></firmwares>");
+            server = std::make_unique<TestFirmwareServer> (root);
+            ASSERT_TRUE (server->isRunning());
+            setFirmwareServerBaseUrl (server->getBaseUrl());
+        }
+
+        void prepare (UpgradeSession& session)
+        {
+            session.setTimings (quickTimings());
+            session.setFlashTimings (quickFlashTimings());
+        }
+
+        RecordingBootloader* bootloader() const
+        {
+            return dynamic_cast<RecordingBootloader*> (controller.getUpgradeDevice());
+        }
+
+        /** What reached the controller: its system-exclusive messages in normal mode, and
+            whether its bootloader was sent anything. */
+        std::pair<int, bool> sent() const
+        {
+            return { (int) controller.getReceivedSysEx().size(), bootloader() != nullptr && ! bootloader()->getMessages().empty() };
+        }
+    };
+
+    struct SessionTest : ::testing::Test, Rig
+    {
+    };
+
+    /** Connect, Erase and Activate on the simulated V-Larno. */
+    void connectEraseActivate (UpgradeSession& session)
+    {
+        ASSERT_TRUE (session.connect (SimulatedController::normalPortName).ok);
+        ASSERT_TRUE (session.enterUpgradeMode().ok);
+        session.startActivate();
+        ASSERT_TRUE (session.activate (SimulatedController::upgradePortName).ok);
+    }
+} // namespace
+
+//==============================================================================
+TEST_F (SessionTest, TheFiveStepsUpgradeTheSimulatedController)
+{
+    UpgradeSession session (81);
+    prepare (session);
+    juce::StringArray phases;
+    session.onStatusText = [&] (const juce::String& text) { phases.add (text); };
+
+    session.startConnect();
+    EXPECT_EQ (session.getCompletedStep(), -1);
+
+    const auto steps = std::vector<std::function<UpgradeSession::Outcome()>> {
+        [&] { return session.connect ("V-Larno MIDI 1"); },
+        [&] { return session.enterUpgradeMode(); },
+        [&] { session.startActivate(); return session.activate ("Orvex firmware upgrade"); },
+        [&] { session.startImageStep(); return session.loadImage (writeFile (folder.getChildFile ("v_larno_v1.05.bin"), image)); },
+    };
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto outcome = steps[i]();
+        EXPECT_TRUE (outcome.ok) << outcome.notice.text;
+        EXPECT_EQ (session.getCompletedStep(), (int) i);
+        EXPECT_DOUBLE_EQ (session.getProgress(), (i + 1) / 5.0);
+    }
+
+    EXPECT_TRUE (controller.isInUpgradeMode());
+    EXPECT_EQ (session.getDeviceName(), "V-Larno MIDI 1");
+
+    const auto flashed = session.flash();
+    EXPECT_TRUE (flashed.ok);
+    EXPECT_TRUE (flashed.written);
+    EXPECT_EQ (flashed.notice.icon, DialogIcon::InfoIcon);
+    EXPECT_EQ (flashed.notice.title, "Firmware Upgrade Success");
+    EXPECT_EQ (flashed.notice.text, "Your firmware has been upgraded!");
+    EXPECT_NEAR (session.getProgress(), 1.0, 0.001) << "the run's three phase steps beyond the image are not reported";
+    EXPECT_EQ (phases, juce::StringArray ({ "Connecting...", "Erasing...", "Installing...", "Resetting..." }));
+
+    session.finishUpgrade (true);
+    EXPECT_EQ (session.getCompletedStep(), -1);
+    EXPECT_EQ (session.getDeviceName(), "");
+    EXPECT_EQ (session.getUpgradePortName(), "");
+
+    ASSERT_NE (bootloader(), nullptr);
+    EXPECT_EQ (bootloader()->bootloader.getImage(), image);
+    EXPECT_FALSE (controller.isInUpgradeMode());
+}
+
+TEST_F (SessionTest, EachFailureTellsItsTextAndLeavesItsStep)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void (Rig&)> setUp;
+        std::function<UpgradeSession::Outcome (Rig&, UpgradeSession&)> act;
+        DialogIcon icon;
+        juce::String title, text;
+        bool shown;
+        int stepAfter;
+        std::pair<int, bool> sent; // system-exclusive messages to the controller; anything to its bootloader
+        bool written = false;
+    };
+
+    const auto wrongFile = [] (Rig& t) { return writeFile (t.folder.getChildFile ("firmware.bin"), t.image); };
+    const auto rightFile = [] (Rig& t) { return writeFile (t.folder.getChildFile ("v_larno_v1.05.bin"), t.image); };
+    const auto faults = [] (auto set)
+    {
+        return [set] (Rig& t)
+        {
+            SimulatedBootloader::Faults f;
+            set (f);
+            t.controller.setUpgradeDeviceFactory ([f] (VirtualMidiService& s, int inputId, SimulatedController& c)
+                                                  {
+                auto device = std::make_unique<RecordingBootloader> (s, inputId, c);
+                device->bootloader.setFaults (f);
+                return device; });
+        };
+    };
+    const auto flashWith = [rightFile] (Rig& t, UpgradeSession& s)
+    {
+        connectEraseActivate (s);
+        s.startImageStep();
+        s.loadImage (rightFile (t));
+        return s.flash();
+    };
+
+    const Row rows[] = {
+        { "unknown model at Connect", [] (Rig& t) { t.service.addInput ("USB Audio Device"); },
+          [] (Rig&, UpgradeSession& s) { return s.connect ("USB Audio Device"); },
+          DialogIcon::InfoIcon, "Firmware Upgrade", "This device is not able to be upgraded by this software.", true, -1, { 0, false } },
+        { "a port already in upgrade mode at Connect", {},
+          [] (Rig&, UpgradeSession& s) { return s.connect ("Orvex firmware upgrade 1"); },
+          DialogIcon::InfoIcon, "Firmware Upgrade",
+          "It looks like your device is already in firmware upgrade mode. \nPlease turn off and turn on the device and try again.", true, -1, { 0, false } },
+        { "Erase on a port that will not open", [] (Rig& t) { t.service.setOpenRefused (t.controller.getNormalOutputPortId(), true); },
+          [] (Rig&, UpgradeSession& s) { s.connect ("V-Larno MIDI 1"); return s.enterUpgradeMode(); },
+          DialogIcon::WarningIcon, "Firmware Upgrade", "V-Larno MIDI 1: could not open device", false, 0, { 0, false } },
+        { "Activate on a port without the upgrade text", {},
+          [] (Rig&, UpgradeSession& s)
+          {
+              s.connect ("V-Larno MIDI 1");
+              s.enterUpgradeMode();
+              s.startActivate();
+              return s.activate ("V-Larno MIDI 1");
+          },
+          DialogIcon::WarningIcon, "Step 3", "Please select the unit \"Orvex firmware upgrade\"", true, 1, { 1, false } },
+        { "Activate on an upgrade port that will not open", {},
+          [] (Rig& t, UpgradeSession& s)
+          {
+              s.connect ("V-Larno MIDI 1");
+              s.enterUpgradeMode();
+              t.service.setOpenRefused (t.controller.getUpgradeInputPortId(), true);
+              s.startActivate();
+              return s.activate ("Orvex firmware upgrade");
+          },
+          DialogIcon::InfoIcon, "Midi Device", "Could not open the selected MIDI input device: Orvex firmware upgrade", true, 1, { 1, false } },
+        { "a file named for another model", {},
+          [wrongFile] (Rig& t, UpgradeSession& s)
+          {
+              connectEraseActivate (s);
+              s.startImageStep();
+              return s.loadImage (wrongFile (t));
+          },
+          DialogIcon::WarningIcon, "Load File", "Not the matching firmware!", true, 2, { 1, false } },
+        { "a download the server does not have", [] (Rig& t) { t.startServer ("v_larno/missing.bin"); },
+          [] (Rig&, UpgradeSession& s)
+          {
+              connectEraseActivate (s);
+              s.startImageStep();
+              return s.download (juce::URL (firmwareServerBaseUrl() + "v_larno/missing.bin"));
+          },
+          DialogIcon::WarningIcon, "Firmware Donwload", "Could not download firmware file", true, 2, { 1, false } },
+        { "no server", [] (Rig&) { setFirmwareServerBaseUrl ("http://127.0.0.1:9/"); },
+          [] (Rig&, UpgradeSession& s)
+          {
+              connectEraseActivate (s);
+              s.startImageStep();
+              return s.fetchIndex();
+          },
+          DialogIcon::NoIcon, "Firmware Upgrade", "The firmware server is currently unavailable.", true, 2, { 1, false } },
+        { "a bootloader that never answers connect", faults ([] (auto& f) { f.silentConnect = true; }), flashWith,
+          DialogIcon::WarningIcon, "Firmware Upgrade Error", "Could not connect to hardware", true, 3, { 1, true } },
+        { "a block damaged on the line", faults ([] (auto& f) { f.corruptBlock = 1; }), flashWith,
+          DialogIcon::WarningIcon, "Firmware Upgrade Error", "Could not write new firmware", true, 3, { 1, true } },
+        { "a reset answered by a power-cycle request", faults ([] (auto& f) { f.powerCycleReset = true; }), flashWith,
+          DialogIcon::WarningIcon, "Firmware Upgrade Error", MidiInputHandler::powerCycleText, true, 3, { 1, true }, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        Rig t;
+
+        if (row.setUp != nullptr)
+            row.setUp (t);
+
+        UpgradeSession session (81);
+        t.prepare (session);
+        const auto outcome = row.act (t, session);
+
+        EXPECT_FALSE (outcome.ok);
+        EXPECT_EQ (outcome.notice.icon, row.icon);
+        EXPECT_EQ (outcome.notice.title, row.title);
+        EXPECT_EQ (outcome.notice.text, row.text);
+        EXPECT_EQ (outcome.notice.shown, row.shown);
+        EXPECT_EQ (outcome.written, row.written);
+        EXPECT_EQ (session.getCompletedStep(), row.stepAfter);
+
+        EXPECT_EQ (t.sent(), row.sent);
+    }
+}
+
+TEST_F (SessionTest, AnUnknownPortIsTheDefaultProductWhenAnyPortIsTaken)
+{
+    service.addInput ("USB Audio Device");
+    UpgradeSession session (81);
+    prepare (session);
+
+    EXPECT_TRUE (session.connect ("USB Audio Device", true).ok);
+    EXPECT_EQ (session.getProductId(), 81);
+    EXPECT_EQ (session.getCompletedStep(), 0);
+}
+
+TEST_F (SessionTest, ADownloadCancelledMidwayLeavesNoFileAndTheStepBefore)
+{
+    startServer ("trickle/20/v_larno/v_larno_v1.05.bin");
+    UpgradeSession session (81);
+    prepare (session);
+    connectEraseActivate (session);
+    session.startImageStep();
+    ASSERT_TRUE (session.fetchIndex().ok);
+
+    juce::StringArray progress;
+    session.onDownloadProgress = [&] (juce::int64 received, juce::int64 total)
+    {
+        progress.addIfNotAlreadyThere (UpgradeSession::describeDownload (received, total));
+
+        if (received >= 2048)
+            session.cancel();
+    };
+
+    const auto outcome = session.download (juce::URL (firmwareServerBaseUrl() + "trickle/20/v_larno/v_larno_v1.05.bin"));
+
+    EXPECT_FALSE (outcome.ok);
+    EXPECT_FALSE (outcome.notice.shown) << "a cancel needs no alert";
+    EXPECT_EQ (session.getCompletedStep(), 2);
+    EXPECT_FALSE (session.getFirmwareFile().exists());
+    EXPECT_EQ (session.getLink()->getFirmwareSize(), 0u);
+    EXPECT_FALSE (session.isDownloading());
+    EXPECT_TRUE (progress.joinIntoString ("|").contains (" of 8 KiB")) << progress.joinIntoString (" | ");
+
+    // The next download runs whole.
+    session.onDownloadProgress = nullptr;
+    EXPECT_TRUE (session.download (juce::URL (firmwareServerBaseUrl() + "v_larno/v_larno_v1.05.bin")).ok);
+    EXPECT_EQ (session.getCompletedStep(), 3);
+    EXPECT_EQ (session.getLink()->getFirmwareSize(), 8192u);
+}
+
+TEST_F (SessionTest, DownloadProgressReads)
+{
+    const juce::String dots (juce::CharPointer_UTF8 ("Downloading\xe2\x80\xa6 "));
+    EXPECT_EQ (UpgradeSession::describeDownload (12 * 1024, 63487), dots + "12 of 62 KiB");
+    EXPECT_EQ (UpgradeSession::describeDownload (0, 63487), dots + "0 of 62 KiB");
+    EXPECT_EQ (UpgradeSession::describeDownload (3000, -1), dots + "3 KiB");
+}
+
+TEST_F (SessionTest, ResettingUpgradePortsSendsTheLeadInAndTheResetFrame)
+{
+    UpgradeSession session (81);
+    prepare (session);
+    ASSERT_TRUE (session.connect ("V-Larno MIDI 1").ok);
+    ASSERT_TRUE (session.enterUpgradeMode().ok);
+
+    session.resetUpgradePorts();
+    service.waitUntilDelivered();
+
+    ASSERT_NE (bootloader(), nullptr);
+    const auto messages = bootloader()->getMessages();
+    ASSERT_EQ (messages.size(), 18u);
+    EXPECT_EQ (messages[0], Bytes ({ 0x8F, 0x7F, 0x7F }));
+    EXPECT_EQ (bootloader()->bootloader.getCounters().resets, 1);
+}
