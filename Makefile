@@ -2,6 +2,7 @@
 BUILD_DIR   ?= build
 SAN_DIR     ?= build-sanitize
 TSAN_DIR    ?= build-tsan
+RELEASE_DIR ?= build-release
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 300
@@ -15,7 +16,7 @@ FUZZ_DEPS = clang libclang-rt-14-dev
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps fuzz-deps configure build run demo test test-sanitize test-tsan bench fuzz clean
+.PHONY: deps fuzz-deps configure build run demo test test-sanitize test-tsan bench bench-release fuzz clean
 
 deps:
 	@missing=$$(for p in $(DEPS); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -65,6 +66,12 @@ test-tsan: deps
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
+# The figures that matter for speed and size come from an optimised build of its own.
+bench-release: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench mapping_bench
+	@for b in $(RELEASE_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+
 fuzz: deps fuzz-deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DZELMO_FUZZ=ON $(CMAKE_FLAGS)
@@ -72,4 +79,4 @@ fuzz: deps fuzz-deps
 	./fuzz/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SAN_DIR) $(TSAN_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(SAN_DIR) $(TSAN_DIR) $(RELEASE_DIR) build-fuzz
