@@ -56,11 +56,7 @@ namespace orvex
             would destroy the wizard under it. */
         bool mayClose() const noexcept { return activeOperations == 0; }
 
-        /** Whether a step is running (its buttons are then all disabled). */
-        bool isStepRunning() const noexcept { return stepRunning; }
-
         //==============================================================================
-        UpgradeSession& getSession() noexcept { return session; }
         int getProductId() const { return session.getProductId(); }
         void setFlashProgress (int done, int total) { session.setFlashProgress (done, total); }
         void setStatusText (const juce::String& text);

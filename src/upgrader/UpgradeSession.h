@@ -139,16 +139,13 @@ namespace orvex
         const juce::String& getDeviceName() const noexcept { return deviceName; }
         const juce::String& getUpgradePortName() const noexcept { return upgradePortName; }
         const juce::File& getFirmwareFile() const noexcept { return firmwareFile; }
-        void setFirmwareFile (const juce::File& f) { firmwareFile = f; }
         const juce::ValueTree& getFirmwares() const noexcept { return firmwares; }
         MidiInputHandler* getLink() const noexcept { return link.get(); }
         MidiInputHandler& getOrCreateLink();
 
         void setTimings (const Timings& t) noexcept { timings = t; }
-        const Timings& getTimings() const noexcept { return timings; }
         void setFlashTimings (const FlashTimings&);
         void setPacing (bool shouldPace);
-        void setDownloadLimits (const SafeHttp::Limits& limits) { acquisition.setDownloadLimits (limits); }
 
         /** Whether the name contains the upgrade-port text, case ignored. */
         static bool isUpgradePort (const juce::String& portName);
