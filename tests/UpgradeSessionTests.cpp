@@ -392,3 +392,39 @@ TEST_F (SessionTest, ResettingUpgradePortsSendsTheLeadInAndTheResetFrame)
     EXPECT_EQ (messages[0], Bytes ({ 0x8F, 0x7F, 0x7F }));
     EXPECT_EQ (bootloader()->bootloader.getCounters().resets, 1);
 }
+
+TEST_F (SessionTest, EveryWaitKeepsTheMessageLoopTurning)
+{
+    // A message posted before the operation is handled during it: a window would repaint.
+    startServer ("v_larno/v_larno_v1.05.bin");
+    setFirmwareServerBaseUrl (server->getBaseUrl ("delay/200"));
+
+    UpgradeSession session (81);
+    auto timings = quickTimings();
+    timings.connectWaitMs = timings.eraseSettleMs = timings.activatePauseMs = 30;
+    timings.afterFlashMs = timings.afterSuccessMs = timings.beforeIdleMs = timings.afterIdleMs = 30;
+    session.setTimings (timings);
+    session.setFlashTimings (quickFlashTimings());
+
+    const auto turnsDuring = [] (const std::function<void()>& operation)
+    {
+        bool handled = false;
+        juce::MessageManager::callAsync ([&handled] { handled = true; });
+        operation();
+        const auto result = handled;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5); // the message must not outlive its flag
+        return result;
+    };
+
+    service.setPortHidden (controller.getNormalInputPortId(), true);
+    EXPECT_TRUE (turnsDuring ([&] { session.startConnect(); })) << "Connect with no MIDI input";
+    service.setPortHidden (controller.getNormalInputPortId(), false);
+
+    EXPECT_TRUE (session.connect ("V-Larno MIDI 1").ok);
+    EXPECT_TRUE (turnsDuring ([&] { session.enterUpgradeMode(); })) << "Erase";
+    EXPECT_TRUE (turnsDuring ([&] { session.startActivate(); })) << "Activate";
+    EXPECT_TRUE (session.activate ("Orvex firmware upgrade").ok);
+    EXPECT_TRUE (turnsDuring ([&] { EXPECT_TRUE (session.fetchIndex().ok); })) << "index probe and fetch";
+    EXPECT_TRUE (turnsDuring ([&] { session.loadImage (writeFile (folder.getChildFile ("v_larno_v1.05.bin"), image)); session.flash(); })) << "Upgrade";
+    EXPECT_TRUE (turnsDuring ([&] { session.finishUpgrade (true); })) << "after Upgrade";
+}
