@@ -56,7 +56,7 @@ namespace cli
 
         void loadModeDefaultsAndRefresh (Veltro& veltro)
         {
-            liveConfig.loadModeTemplate (veltro.getCurrentMapping().getMode());
+            veltro.loadModeConfiguration();
             refreshFromModel (veltro);
         }
 
@@ -65,8 +65,10 @@ namespace cli
         juce::Result applyEditorSteps (const Context& context, Veltro& veltro)
         {
             // Start-up: Veltro leaves liveConfig at the GTR template; the panel then loads
-            // the current mode's template.
-            loadModeDefaultsAndRefresh (veltro);
+            // the current mode's template with the current tree on top (the command line
+            // never restores the user's settings, so that tree is the fresh GTR one).
+            veltro.loadStartConfiguration();
+            refreshFromModel (veltro);
 
             for (const auto& given : context.line.options)
             {
@@ -76,11 +78,7 @@ namespace cli
                     {
                         const auto mode = *findMode (given.value);
                         veltro.setCurrentMode (mode);
-
-                        if (mode.toInt() <= Mode::Samplitude)
-                            loadModeDefaultsAndRefresh (veltro);
-                        else
-                            refreshFromModel (veltro);
+                        loadModeDefaultsAndRefresh (veltro);   // the template, or the bytes kept
 
                         break;
                     }

@@ -282,6 +282,61 @@ TEST_F (CliTest, MappingOptionLoadsTheFileAsTheEditorDoes)
     EXPECT_EQ (result.lastErrLine(), "Could not load mapping data");
 }
 
+TEST_F (CliTest, FileHoldsWhatTheWireCarriesInEveryMode)
+{
+    // A file written after the steps, loaded by a fresh process, gives the message the steps gave.
+    const juce::StringArray sequences[] {
+        { "--mode", "GTR" }, { "--mode", "Live" }, { "--mode", "Logic" }, { "--mode", "Samplitude" },
+        { "--mode", "Note" }, { "--mode", "CC" }, { "--mode", "Program" },
+        { "--mode", "Live", "--mode", "Note" }, { "--mode", "Samplitude", "--mode", "Program" },
+        { "--mode", "Logic", "--mode", "GTR", "--mode", "Logic" }, { "--mapping", "logic.zelmo", "--mode", "CC" },
+    };
+
+    writeFile ("logic.zelmo", logicMappingFile());
+
+    for (const auto& steps : sequences)
+    {
+        SCOPED_TRACE (steps.joinIntoString (" "));
+
+        auto save = steps;
+        save.insert (0, "saved.zelmo");
+        save.insert (0, "save");
+        ASSERT_EQ (runCli (save, temp.getFolder()).exitCode, 0);
+
+        auto config = steps;
+        config.insert (0, "config");
+        const auto wire = runCli (config, temp.getFolder());
+        const auto reloaded = runCli ({ "config", "--mapping", "saved.zelmo" }, temp.getFolder());
+
+        EXPECT_EQ (wire.exitCode, 0);
+        EXPECT_EQ (reloaded.out, wire.out);
+    }
+}
+
+TEST_F (CliTest, OldLiveFilesWithTheGtrValuesLoadAsBefore)
+{
+    // Written before the tree followed the template: Live with the values every fresh tree had.
+    writeFile ("old-live.zelmo", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                                 "<map mode=\"Live\" name=\"Ableton Live\">\r\n  <controls>\r\n"
+                                 "    <control id=\"1\" kind=\"button\" chan=\"1\" value=\"23\"/>\r\n"
+                                 "    <control id=\"2\" kind=\"button\" chan=\"1\" value=\"24\"/>\r\n"
+                                 "    <control id=\"3\" kind=\"button\" chan=\"1\" value=\"20\"/>\r\n"
+                                 "    <control id=\"4\" kind=\"button\" chan=\"1\" value=\"21\"/>\r\n"
+                                 "    <control id=\"5\" kind=\"button\" chan=\"1\" value=\"16\"/>\r\n"
+                                 "    <control id=\"6\" kind=\"button\" chan=\"1\" value=\"17\"/>\r\n"
+                                 "    <control id=\"7\" kind=\"button\" chan=\"1\" value=\"18\"/>\r\n"
+                                 "    <control id=\"8\" kind=\"button\" chan=\"1\" value=\"19\"/>\r\n"
+                                 "  </controls>\r\n</map>\r\n");
+
+    const auto result = runCli ({ "config", "--mapping", "old-live.zelmo" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, configHex ({ { 22, 0x09 }, { 29, 0x01 } }) + "\n");
+
+    // Saved again, the file comes back byte for byte.
+    ASSERT_EQ (runCli ({ "save", "again.zelmo", "--mapping", "old-live.zelmo" }, temp.getFolder()).exitCode, 0);
+    EXPECT_EQ (temp.getChildFile ("again.zelmo").loadFileAsString(), temp.getChildFile ("old-live.zelmo").loadFileAsString());
+}
+
 TEST_F (CliTest, SaveWritesWhatSaveFileWouldWrite)
 {
     const auto result = runCli ({ "save", "live.zelmo", "--mode", "Live", "--slave" }, temp.getFolder());
@@ -293,8 +348,9 @@ TEST_F (CliTest, SaveWritesWhatSaveFileWouldWrite)
     EXPECT_EQ (lines[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r");
     EXPECT_EQ (lines[1], "\r");
     EXPECT_EQ (lines[2], "<map mode=\"Live\" name=\"Ableton Live\">\r");
-    EXPECT_EQ (lines[4], "    <control id=\"1\" kind=\"button\" chan=\"1\" value=\"23\"/>\r");
-    EXPECT_EQ (lines[11], "    <control id=\"8\" kind=\"button\" chan=\"1\" value=\"19\"/>\r");
+    // The Live template, as the screen and the wire show it right after choosing Live.
+    EXPECT_EQ (lines[4], "    <control id=\"1\" kind=\"button\" chan=\"1\" value=\"40\"/>\r");
+    EXPECT_EQ (lines[11], "    <control id=\"8\" kind=\"button\" chan=\"1\" value=\"47\"/>\r");
     EXPECT_TRUE (text.endsWith ("</map>\r\n"));
 
     // A folder that does not exist: the editor's text, nothing written.

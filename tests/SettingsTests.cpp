@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <core/SavedModes.h>
 #include <core/SettingsStore.h>
 #include <core/Veltro.h>
+#include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 
 #include "support/TempSettingsFolder.h"
@@ -13,6 +15,52 @@ namespace
         auto options = SettingsStore::getOptions();
         options.commonToAllUsers = false;
         return std::make_unique<juce::PropertiesFile> (file, options);
+    }
+
+    /** Writes a settings file as the editor does at exit, with the given entries. */
+    void writeSettings (const juce::File& file, const juce::StringPairArray& entries)
+    {
+        file.getParentDirectory().createDirectory();
+        auto options = SettingsStore::getOptions();
+        options.commonToAllUsers = false;
+        juce::PropertiesFile settings (file, options);
+        for (const auto& key : entries.getAllKeys())
+            settings.setValue (key, entries[key]);
+
+        ASSERT_TRUE (settings.save());
+    }
+
+    /** The "modes" value of a run whose GTR button 1 was set to channel 5, value 60 and whose
+        Logic button 8 to channel 16, value 127. */
+    juce::String editedModesValue()
+    {
+        juce::ValueTree modes (ModelIds::modes);
+        modes.setProperty (ModelIds::current, "Logic", nullptr);
+
+        for (int m = 0; m < Mode::count; ++m)
+            modes.appendChild (Mapping (Mode (m)).getTree(), nullptr);
+
+        const auto set = [&modes] (int mode, int id, int chan, int value)
+        {
+            auto control = Mapping (modes.getChild (mode)).getControlById (id);
+            control.setProperty (ModelIds::chan, chan, nullptr);
+            control.setProperty (ModelIds::value, value, nullptr);
+        };
+
+        set (Mode::GTR, 1, 5, 60);
+        set (Mode::Logic, 8, 16, 127);
+        return modes.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
+    juce::MemoryBlock compressedEntries (const juce::MemoryBlock& content)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'));
+        {
+            juce::GZIPCompressorOutputStream zipped (out, 9);
+            zipped.write (content.getData(), content.getSize());
+        }
+        return out.getMemoryBlock();
     }
 }
 
@@ -78,4 +126,165 @@ TEST (Settings, AnExistingForeignFileIsNeverReadAndIsReplaced)
     const auto settings = readBack (folder.settingsFile());
     EXPECT_EQ (settings->getAllProperties().size(), 1);
     EXPECT_TRUE (settings->containsKey ("modes"));
+}
+
+//==============================================================================
+TEST (SavedModes, ASessionsValueComesBackWhole)
+{
+    const auto modes = SavedModes::read (editedModesValue());
+    ASSERT_TRUE (modes.isValid());
+    ASSERT_EQ (modes.getNumChildren(), Mode::count);
+    EXPECT_EQ ((int) Mapping (modes.getChild (0)).getControlById (1)[ModelIds::value], 60);
+    EXPECT_EQ ((int) Mapping (modes.getChild (2)).getControlById (8)[ModelIds::chan], 16);
+}
+
+TEST (SavedModes, AnythingButSevenUsableModeTreesIsRefused)
+{
+    const auto good = editedModesValue();
+    juce::String deep;
+
+    for (int i = 0; i < 100000; ++i)
+        deep << "<modes>";
+
+    struct Case { const char* what; juce::String value; };
+    const Case cases[] {
+        { "nothing", "" },
+        { "garbage", "garbage \x01\x02 that is not XML" },
+        { "cut off", good.dropLastCharacters (20) },
+        { "a self-referring entity", "<!DOCTYPE modes [<!ENTITY a \"&a;&a;\">]>" + good.replace ("GTR\"", "&a;\"") },
+        { "an instruction inside", good.replace ("<controls>", "<controls><?x?>b") },
+        { "deep nesting", deep },
+        { "2 MiB", good.replace ("<modes ", "<modes pad=\"" + juce::String::repeatedString ("x", 2 * 1024 * 1024) + "\" ") },
+        { "channel 0", good.replace ("chan=\"5\"", "chan=\"0\"") },
+        { "channel 17", good.replace ("chan=\"16\"", "chan=\"17\"") },
+        { "value 128", good.replace ("value=\"127\"", "value=\"128\"") },
+        { "value -1", good.replace ("value=\"60\"", "value=\"-1\"") },
+        { "value as text", good.replace ("value=\"60\"", "value=\"sixty\"") },
+        { "a value twice", good.replace ("value=\"60\"", "value=\"60\" value=\"61\"") },
+        { "a foreign root", good.replace ("<modes ", "<map ").replace ("</modes>", "</map>") },
+        { "root in other case", good.replace ("<modes ", "<Modes ").replace ("</modes>", "</Modes>") },
+        { "six trees", good.replace ("<map mode=\"Program\" name=\"Program\">", "<gone>").upToLastOccurrenceOf ("<gone>", false, false) + "</modes>" },
+        { "modes swapped", good.replace ("mode=\"Note\" name=\"Note\"", "mode=\"X\" name=\"X\"")
+                                .replace ("mode=\"CC\" name=\"CC\"", "mode=\"Note\" name=\"Note\"")
+                                .replace ("mode=\"X\" name=\"X\"", "mode=\"CC\" name=\"CC\"") },
+        { "a mode name with a blank", good.replace ("mode=\"Live\"", "mode=\" Live\"") },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.value, good) << c.what << ": the case must change the value";
+        EXPECT_FALSE (SavedModes::read (c.value).isValid()) << c.what;
+    }
+}
+
+TEST (SettingsFileTest, EntriesAreReadOnlyFromWholeBinaryFiles)
+{
+    TempSettingsFolder folder;
+    const auto file = folder.folder.getChildFile ("test.conf");
+
+    writeSettings (file, [] { juce::StringPairArray e; e.set ("modes", "<modes/>"); e.set ("lastFolder", "/tmp"); return e; }());
+    const auto entries = SettingsStore::readEntries (file);
+    ASSERT_TRUE (entries.has_value());
+    EXPECT_EQ (entries->size(), 2);
+    EXPECT_EQ ((*entries)["modes"], "<modes/>");
+
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (file.loadFileAsData (whole));
+
+    juce::MemoryOutputStream zeros;
+    zeros.writeInt (1);
+    zeros.writeString ("modes");
+    zeros.writeRepeatedByte ('x', (size_t) SettingsStore::maxFileSize + 10);
+    zeros.writeByte (0);
+
+    const auto text = [] (const char* t) { return juce::MemoryBlock (t, strlen (t)); };
+
+    struct Case { const char* what; juce::MemoryBlock bytes; };
+    const Case cases[] {
+        { "garbage", text ("garbage that is no settings file") },
+        { "XML that loops JUCE's parser", text ("<?xml version=\"1.0\"?><PROPERTIES><?x?>b</PROPERTIES>") },
+        { "half the file", juce::MemoryBlock (whole.getData(), whole.getSize() / 2) },
+        { "a key without its value", compressedEntries (juce::MemoryBlock ("\x01\x00\x00\x00modes", 9)) },
+        { "fewer entries than counted", compressedEntries (juce::MemoryBlock ("\x02\x00\x00\x00modes\x00v\x00", 12)) },
+        { "an empty key", compressedEntries (juce::MemoryBlock ("\x01\x00\x00\x00\x00value\x00", 11)) },
+        { "more than the limit once unpacked", compressedEntries (zeros.getMemoryBlock()) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_FALSE (SettingsStore::readEntries (file).has_value()) << c.what;
+    }
+
+    EXPECT_FALSE (SettingsStore::readEntries (folder.folder.getChildFile ("missing.conf")).has_value());
+    EXPECT_FALSE (SettingsStore::readEntries (folder.folder).has_value()) << "a folder";
+}
+
+TEST (SettingsRestoreTest, EditsOfTheLastRunComeBackAndGtrIsCurrent)
+{
+    TempSettingsFolder folder;
+    const auto documents = folder.folder.getChildFile ("mappings");
+    documents.createDirectory();
+    writeSettings (folder.settingsFile(), [&] { juce::StringPairArray e; e.set ("modes", editedModesValue());
+                                                 e.set ("lastFolder", documents.getFullPathName()); return e; }());
+
+    auto& veltro = *Veltro::getInstance();
+    EXPECT_EQ ((int) veltro.getCurrentMapping().getControlById (1)[ModelIds::value], 23) << "nothing read before asked";
+
+    ASSERT_TRUE (veltro.restoreSettings());
+    EXPECT_EQ (veltro.getCurrentMode(), Mode (Mode::GTR));
+    EXPECT_EQ (veltro.getModes()[ModelIds::current].toString(), "GTR");
+    EXPECT_EQ (veltro.getModes().getNumChildren(), Mode::count);
+    EXPECT_EQ ((int) veltro.getCurrentMapping().getControlById (1)[ModelIds::value], 60);
+    EXPECT_EQ ((int) Mapping (veltro.getModes().getChild (Mode::Logic)).getControlById (8)[ModelIds::value], 127);
+    EXPECT_EQ (veltro.getLastFolder(), documents);
+
+    // Start-up shows the GTR tree: the template with the restored edit on top.
+    veltro.loadStartConfiguration();
+    auto expected = *configTemplates[Mode::GTR];
+    expected.setChannel (1, 5);
+    expected.setValue (1, 60);
+    EXPECT_EQ (liveConfig, expected);
+
+    // And it goes back at exit as it came.
+    Veltro::deleteInstance();
+    const auto settings = readBack (folder.settingsFile());
+    auto expectedModes = SavedModes::read (editedModesValue());
+    expectedModes.setProperty (ModelIds::current, "GTR", nullptr);
+    EXPECT_TRUE (SavedModes::read (settings->getValue ("modes")).isEquivalentTo (expectedModes));
+    EXPECT_EQ (settings->getValue ("lastFolder"), documents.getFullPathName());
+}
+
+TEST (SettingsRestoreTest, AHostileFileGivesTheDefaultsAndIsReplacedAtExit)
+{
+    TempSettingsFolder folder;
+    folder.settingsFile().getParentDirectory().createDirectory();
+    // JUCE's own properties loader would try this as XML and loop for ever.
+    ASSERT_TRUE (folder.settingsFile().replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><?x?>b</PROPERTIES>"));
+
+    auto& veltro = *Veltro::getInstance();
+    EXPECT_FALSE (veltro.restoreSettings());
+    EXPECT_EQ ((int) veltro.getCurrentMapping().getControlById (1)[ModelIds::value], 23);
+    EXPECT_EQ (veltro.getLastFolder(), juce::File());
+
+    Veltro::deleteInstance();
+    const auto entries = SettingsStore::readEntries (folder.settingsFile());
+    ASSERT_TRUE (entries.has_value());
+    EXPECT_EQ (entries->getAllKeys(), juce::StringArray ("modes"));
+}
+
+TEST (SettingsRestoreTest, AStoredValueThatFailsTheChecksGivesTheDefaults)
+{
+    TempSettingsFolder folder;
+    writeSettings (folder.settingsFile(), [] { juce::StringPairArray e;
+                                               e.set ("modes", editedModesValue().replace ("value=\"127\"", "value=\"300\""));
+                                               e.set ("lastFolder", "relative/folder"); return e; }());
+
+    auto& veltro = *Veltro::getInstance();
+    EXPECT_FALSE (veltro.restoreSettings());
+
+    for (int m = 0; m < Mode::count; ++m)
+        EXPECT_EQ ((int) Mapping (veltro.getModes().getChild (m)).getControlById (1)[ModelIds::value], 23);
+
+    EXPECT_EQ (veltro.getLastFolder(), juce::File()) << "only an absolute path is taken";
 }

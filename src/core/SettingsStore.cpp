@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include <cstring>
+
 namespace
 {
     // JUCE writes a properties file through a buffered stream that takes a full disk for
@@ -28,6 +30,63 @@ namespace
 
         if (check.getAllProperties() == file.getAllProperties())
             staging.overwriteTargetFileWithTemporary();
+    }
+
+    // A file that readEntries refuses holds nothing the program can use, and JUCE's loader
+    // must never see it: it goes, and the settings written at exit take its place.
+    std::unique_ptr<juce::PropertiesFile> openForWriting (const juce::File& file,
+                                                          const juce::PropertiesFile::Options& options)
+    {
+        if (file.existsAsFile() && ! SettingsStore::readEntries (file).has_value())
+            file.deleteFile();
+
+        return std::make_unique<juce::PropertiesFile> (file, options);
+    }
+
+    constexpr int magicPlain      = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
+    constexpr int magicCompressed = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
+
+    // JUCE's layout: an int32 count, then NUL-terminated UTF-8 keys and values.
+    std::optional<juce::StringPairArray> parseEntries (const juce::MemoryBlock& data)
+    {
+        juce::StringPairArray entries;
+        auto* p = static_cast<const char*> (data.getData());
+        const auto* end = p + data.getSize();
+
+        if (data.getSize() < 4)
+            return std::nullopt;
+
+        auto count = (juce::int64) juce::ByteOrder::littleEndianInt (p);
+        p += 4;
+
+        const auto nextString = [&p, end] (juce::String& text)
+        {
+            const auto* terminator = static_cast<const char*> (std::memchr (p, 0, (size_t) (end - p)));
+
+            if (terminator == nullptr)
+                return false;
+
+            text = juce::String::fromUTF8 (p, (int) (terminator - p));
+            p = terminator + 1;
+            return true;
+        };
+
+        // JUCE reads on past a short count or a cut-off end; a file that holds anything but
+        // exactly the entries it counts is refused here.
+        if (count < 0 || count > (juce::int64) data.getSize())
+            return std::nullopt;
+
+        for (; count > 0; --count)
+        {
+            juce::String key, value;
+
+            if (! nextString (key) || ! nextString (value) || key.isEmpty())
+                return std::nullopt;
+
+            entries.set (key, value);
+        }
+
+        return entries;
     }
 }
 
@@ -77,7 +136,7 @@ juce::PropertiesFile* SettingsStore::getUserSettings()
     {
         auto options = getOptions();
         options.commonToAllUsers = false;
-        userFile = std::make_unique<juce::PropertiesFile> (getUserSettingsFile(), options);
+        userFile = openForWriting (getUserSettingsFile(), options);
     }
 
     return userFile.get();
@@ -90,7 +149,7 @@ juce::PropertiesFile* SettingsStore::getCommonSettings()
     return getUserSettings();
    #else
     if (commonFile == nullptr)
-        commonFile = std::make_unique<juce::PropertiesFile> (getOptions());
+        commonFile = openForWriting (getOptions().getDefaultFile(), getOptions());
 
     if (! commonChecked)
     {
@@ -100,4 +159,57 @@ juce::PropertiesFile* SettingsStore::getCommonSettings()
 
     return commonWritable ? commonFile.get() : getUserSettings();
    #endif
+}
+
+juce::String SettingsStore::readStoredValue (const juce::String& key) const
+{
+    juce::Array<juce::File> files;
+   #if ! (JUCE_LINUX || JUCE_BSD)
+    files.add (getOptions().getDefaultFile());   // written there at exit whenever it could be
+   #endif
+    files.add (getUserSettingsFile());
+
+    for (const auto& file : files)
+        if (const auto entries = readEntries (file); entries.has_value() && entries->containsKey (key))
+            return (*entries)[key];
+
+    return {};
+}
+
+std::optional<juce::StringPairArray> SettingsStore::readEntries (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxFileSize)
+        return std::nullopt;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return std::nullopt;
+
+    const auto magic = in.readInt();
+    juce::MemoryBlock data;
+
+    if (magic == magicCompressed)
+    {
+        juce::GZIPDecompressorInputStream unzipped (&in, false);
+        unzipped.readIntoMemoryBlock (data, maxFileSize + 1);
+
+        // A stream cut short or damaged ends early without saying so: the count and the
+        // terminators below catch what matters.
+        if (data.getSize() > (size_t) maxFileSize)
+            return std::nullopt;
+    }
+    else if (magic == magicPlain)
+    {
+        in.readIntoMemoryBlock (data, maxFileSize + 1);
+    }
+    else
+    {
+        return std::nullopt;
+    }
+
+    if (in.getStatus().failed())
+        return std::nullopt;
+
+    return parseEntries (data);
 }

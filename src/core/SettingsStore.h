@@ -2,9 +2,14 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-/** The program's write-only settings: JUCE properties files with the options below.
+#include <optional>
+
+/** The program's settings: JUCE properties files with the options below, written at exit.
     On Linux the per-user file follows the XDG base directories and there is no
-    all-users file; elsewhere the framework's default places are kept. */
+    all-users file; elsewhere the framework's default places are kept.
+    The files are outside input: they are read only through readEntries, never by JUCE's
+    properties-file parser, which would take any size and falls back to its lenient XML
+    parser (one that loops for ever on some documents) for anything that is not binary. */
 class SettingsStore
 {
 public:
@@ -22,6 +27,17 @@ public:
     juce::PropertiesFile* getCommonSettings();
 
     juce::PropertiesFile* getUserSettings();
+
+    /** The value stored under the key: from the common file where there is one and it holds
+        the key, else from the per-user file; empty when missing or refused by readEntries. */
+    juce::String readStoredValue (const juce::String& key) const;
+
+    /** A settings file larger than this, or whose entries take more once decompressed, is refused. */
+    static constexpr int maxFileSize = 4 * 1024 * 1024;
+
+    /** The entries of a compressed (or plain) binary properties file as JUCE writes it; nullopt
+        when the file is missing, unreadable, too large, or anything else. */
+    static std::optional<juce::StringPairArray> readEntries (const juce::File&);
 
 private:
     std::unique_ptr<juce::PropertiesFile> userFile, commonFile;

@@ -2,6 +2,7 @@
 
 #include "ControllerLink.h"
 #include "MappingFile.h"
+#include "SavedModes.h"
 
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
@@ -10,6 +11,8 @@
 
 namespace
 {
+    const juce::String modesKey ("modes"), lastFolderKey ("lastFolder");
+
     std::atomic<Veltro*> instance { nullptr };
     juce::CriticalSection creationLock;
     bool everCreated = false;   // guarded by creationLock
@@ -60,7 +63,60 @@ void Veltro::Impl::saveModes()
         return;
 
     if (const auto xml = modes.createXml())
-        file->setValue ("modes", xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        file->setValue (modesKey, xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+
+    if (lastFolder != juce::File())
+        file->setValue (lastFolderKey, lastFolder.getFullPathName());
+}
+
+bool Veltro::Impl::restoreSettings()
+{
+    const auto folder = settings.readStoredValue (lastFolderKey);
+
+    if (juce::File::isAbsolutePath (folder))
+        lastFolder = juce::File (folder);
+
+    const auto restored = SavedModes::read (settings.readStoredValue (modesKey));
+
+    if (restored.isValid())
+    {
+        modes.removeAllChildren (nullptr);
+
+        for (const auto& tree : restored)
+            modes.appendChild (tree.createCopy(), nullptr);
+    }
+
+    setCurrentMode (Mode::GTR);
+    return restored.isValid();
+}
+
+void Veltro::Impl::applyCurrentTreeToConfig()
+{
+    // Missing controls give channel 1 and value 0, as a loaded file's do.
+    const Mapping mapping (current);
+
+    for (int id = 1; id <= 8; ++id)
+    {
+        const auto control = mapping.getControlById (id);
+        liveConfig.setChannel (id, (int) control.getProperty (ModelIds::chan, 1));
+        liveConfig.setValue (id, (int) control.getProperty (ModelIds::value, 0));
+    }
+}
+
+void Veltro::Impl::takeConfigIntoCurrentTree()
+{
+    const Mapping mapping (current);
+
+    for (int id = 1; id <= 8; ++id)
+    {
+        auto control = mapping.getControlById (id);
+
+        if (control.isValid())
+        {
+            control.setProperty (ModelIds::chan, liveConfig.getChannel (id), nullptr);
+            control.setProperty (ModelIds::value, liveConfig.getValue (id), nullptr);
+        }
+    }
 }
 
 juce::Result Veltro::Impl::sendToDevice()
@@ -87,16 +143,7 @@ juce::Result Veltro::Impl::loadMapping (const juce::File& file)
 
     modes.addChild (tree, position, nullptr);
     setCurrentMode (mode);
-
-    const Mapping mapping (tree);
-
-    for (int id = 1; id <= 8; ++id)
-    {
-        const auto control = mapping.getControlById (id);
-        liveConfig.setChannel (id, (int) control.getProperty (ModelIds::chan, 1));
-        liveConfig.setValue (id, (int) control.getProperty (ModelIds::value, 0));
-    }
-
+    applyCurrentTreeToConfig();
     return juce::Result::ok();
 }
 
@@ -156,6 +203,21 @@ void Veltro::setDeviceName (const juce::String& n)   { impl->deviceName = n; }
 juce::String Veltro::getDeviceName() const           { return impl->deviceName; }
 juce::ValueTree Veltro::getModes() const             { return impl->modes; }
 juce::Result Veltro::sendMapping()                   { return impl->sendToDevice(); }
+bool Veltro::restoreSettings()                       { return impl->restoreSettings(); }
+juce::File Veltro::getLastFolder() const             { return impl->lastFolder; }
+void Veltro::setLastFolder (const juce::File& f)     { impl->lastFolder = f; }
+
+void Veltro::loadStartConfiguration()
+{
+    liveConfig.loadModeTemplate (getCurrentMode());
+    impl->applyCurrentTreeToConfig();
+}
+
+void Veltro::loadModeConfiguration()
+{
+    liveConfig.loadModeTemplate (getCurrentMode());
+    impl->takeConfigIntoCurrentTree();
+}
 
 juce::Result Veltro::loadMapping (const juce::File& file)  { return impl->loadMapping (file); }
 juce::Result Veltro::saveMapping (const juce::File& file)  { return impl->saveMapping (file); }

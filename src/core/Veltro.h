@@ -19,6 +19,26 @@ public:
     Mode getCurrentMode();
     void setCurrentMode (Mode);
 
+    /** Start-up: liveConfig takes the current mode's template with the current tree's channels
+        and values on top (a restored tree shows its edits; a fresh one equals its template). */
+    void loadStartConfiguration();
+
+    /** A mode switch or R: liveConfig takes the current mode's configuration (the template for
+        GTR, Live, Logic and Samplitude; Note, CC and Program keep the channels and values), the
+        trigger mode and device status kept; then the current tree takes the channels and values
+        of its controls 1..8 from it, so the tree, the screen, a saved file and the wire agree. */
+    void loadModeConfiguration();
+
+    /** Reads the mode trees and the last-used folder back from the settings: the editor does at
+        start-up, the command line never. The trees are taken only when SavedModes::read accepts
+        the stored value whole, else the defaults stay; GTR is current afterwards either way.
+        True when mode trees were restored. */
+    bool restoreSettings();
+
+    /** The folder a file was last loaded from or saved to (kept in the settings); a default File if none. */
+    juce::File getLastFolder() const;
+    void setLastFolder (const juce::File&);
+
     juce::Result loadMapping (const juce::File&);
     juce::Result saveMapping (const juce::File&);
     juce::Result sendMapping();

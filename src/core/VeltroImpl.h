@@ -14,6 +14,9 @@ public:
     juce::ValueTree getModeTree (Mode) const;
     void setCurrentMode (Mode);
     void saveModes();
+    bool restoreSettings();
+    void applyCurrentTreeToConfig();
+    void takeConfigIntoCurrentTree();
     juce::Result sendToDevice();
     juce::Result loadMapping (const juce::File&);
     juce::Result saveMapping (const juce::File&) const;
@@ -23,4 +26,5 @@ public:
     juce::ValueTree modes;
     juce::ValueTree current;
     Mode currentMode;
+    juce::File lastFolder;
 };
