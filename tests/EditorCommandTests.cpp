@@ -235,10 +235,11 @@ TEST_F (EditorCommandTest, RefusedFileWarnsAndChangesNothing)
     const auto before = bytesOf (liveConfig);
     const auto modesBefore = Veltro::getInstance()->getModes().createCopy();
 
-    dialogs.openAnswers.push_back (writeFile ("broken.zelmo", "this is not <xml"));
+    const auto broken = writeFile ("broken.zelmo", "this is not <xml");
+    dialogs.openAnswers.push_back (broken);
     click (panel->getLoadButton());
 
-    expectOneWarning ("Load Mapping", "Could not load mapping data");
+    expectOneWarning ("Load Mapping", "Could not load mapping data\n" + broken.getFullPathName());
     EXPECT_EQ (bytesOf (liveConfig), before);
     EXPECT_TRUE (Veltro::getInstance()->getModes().isEquivalentTo (modesBefore));
     EXPECT_EQ (panel->getModeSelector().getText(), "GTR");
@@ -271,4 +272,97 @@ TEST_F (EditorCommandTest, CancelledChoosersChangeNothing)
     EXPECT_EQ (bytesOf (liveConfig), before);
     EXPECT_EQ (Veltro::getInstance()->getDeviceName(), "");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (EditorCommandTest, SaveAfterRAndModeSwitchesWritesWhatTheScreenShows)
+{
+    const auto valuesInFile = [] (const juce::File& file)
+    {
+        std::vector<int> values;
+
+        if (const auto xml = juce::parseXML (file))
+            if (const auto* controls = xml->getChildByName ("controls"))
+                for (const auto* control : controls->getChildIterator())
+                    values.push_back (control->getIntAttribute ("value"));
+
+        return values;
+    };
+
+    const std::vector<int> live { 40, 41, 42, 43, 44, 45, 46, 47 };
+    const std::vector<int> logic { 89, 88, 86, 95, 91, 92, 93, 94 };
+
+    struct Case { const char* what; std::function<void()> steps; std::vector<int> values; };
+    const Case cases[] {
+        { "Live", [&] { choose (panel->getModeSelector(), 2); }, live },
+        { "an edit, then R", [&] { click (button (1)); choose (panel->getValueSelector(), 61);
+                                   panel->keyPressed (juce::KeyPress ('r')); }, live },
+        { "an edit, then away and back", [&] { choose (panel->getValueSelector(), 61); choose (panel->getModeSelector(), 1);
+                                               choose (panel->getModeSelector(), 2); }, live },
+        { "Logic, then Note keeps Logic's values", [&] { choose (panel->getModeSelector(), 3);
+                                                         choose (panel->getModeSelector(), 5); }, logic },
+        { "an edit in Note", [&] { choose (panel->getValueSelector(), 1); },
+          { 0, 88, 86, 95, 91, 92, 93, 94 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.steps();
+
+        const auto file = folder.getChildFile (juce::String (c.what).replaceCharacters (" ,'", "___") + ".zelmo");
+        dialogs.saveAnswers.push_back (file);
+        click (panel->getSaveButton());
+
+        EXPECT_EQ (valuesInFile (file), c.values);
+
+        for (int id = 1; id <= 8; ++id)
+            EXPECT_EQ (liveConfig.getValue (id), c.values[(size_t) id - 1]) << "the wire carries the file's values";
+    }
+
+    EXPECT_TRUE (dialogs.messages().empty());
+}
+
+TEST_F (EditorCommandTest, SaveAddsTheExtensionAndBothChoosersOpenInTheLastFolder)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    dialogs.saveAnswers.push_back (folder.getChildFile ("my-gtr"));
+    click (panel->getSaveButton());
+
+    ASSERT_EQ (dialogs.shown.size(), 1u);
+    EXPECT_EQ (dialogs.shown[0].initial, documents.isDirectory() ? documents : home) << "no folder used yet";
+    EXPECT_TRUE (folder.getChildFile ("my-gtr.zelmo").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("my-gtr").exists());
+    EXPECT_EQ (Veltro::getInstance()->getLastFolder(), folder);
+
+    // A name with an extension of its own is taken as typed.
+    dialogs.saveAnswers.push_back (folder.getChildFile ("gtr.backup"));
+    click (panel->getSaveButton());
+    EXPECT_TRUE (folder.getChildFile ("gtr.backup").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("gtr.backup.zelmo").exists());
+
+    dialogs.openAnswers.push_back (folder.getChildFile ("my-gtr.zelmo"));
+    click (panel->getLoadButton());
+    EXPECT_EQ (dialogs.shown.back().kind, ScriptedDialogs::Kind::openFile);
+    EXPECT_EQ (dialogs.shown.back().initial, folder);
+    EXPECT_TRUE (dialogs.messages().empty());
+
+    // The completed name is taken: the user is asked before it is overwritten.
+    const auto existing = folder.getChildFile ("my-gtr.zelmo");
+    ASSERT_TRUE (existing.replaceWithText ("kept"));
+
+    struct Case { bool overwrite; const char* expected; };
+    for (const auto& c : { Case { false, "kept" }, Case { true, "<?xml" } })
+    {
+        dialogs.saveAnswers.push_back (folder.getChildFile ("my-gtr"));
+        dialogs.okCancelAnswers.push_back (c.overwrite);
+        click (panel->getSaveButton());
+
+        EXPECT_EQ (dialogs.shown.back().kind, ScriptedDialogs::Kind::okCancel);
+        EXPECT_EQ (dialogs.shown.back().title, "File already exists");
+        EXPECT_EQ (dialogs.shown.back().text, "There's already a file called: " + existing.getFullPathName()
+                                                + "\n\nAre you sure you want to overwrite it?");
+        EXPECT_TRUE (existing.loadFileAsString().startsWith (c.expected)) << "overwrite " << c.overwrite;
+    }
 }

@@ -114,6 +114,17 @@ namespace
             return ids;
         }
 
+        /** The current tree holds the channels and values the configuration carries (what a
+            saved file holds is what the screen shows and the wire carries). */
+        void expectTreeEqualsConfig (const juce::String& what)
+        {
+            for (int id = 1; id <= 8; ++id)
+            {
+                EXPECT_EQ ((int) node (id)[ModelIds::chan], liveConfig.getChannel (id)) << what << ", control " << id;
+                EXPECT_EQ ((int) node (id)[ModelIds::value], liveConfig.getValue (id)) << what << ", control " << id;
+            }
+        }
+
         juce::Label* labelWithText (const juce::String& text)
         {
             for (auto* child : panel.getChildren())
@@ -239,15 +250,17 @@ TEST_F (EditorTest, LabelsAndSelectorsLookAndAnnounceAsDesigned)
         EXPECT_EQ (b->getTitle(), b->getButtonText());
     }
 
-    EXPECT_TRUE (panel.getTriggerModeSelector().getWantsKeyboardFocus());
-    EXPECT_TRUE (panel.getModeSelector().getWantsKeyboardFocus());
-    EXPECT_FALSE (panel.getDeviceStatusSelector().getWantsKeyboardFocus());
-    EXPECT_FALSE (panel.getChannelSelector().getWantsKeyboardFocus());
-    EXPECT_FALSE (panel.getValueSelector().getWantsKeyboardFocus());
+    // Every selector and button is reached by Tab (the Tab walk is in EditorWindowTests).
+    for (auto* c : { (juce::Component*) &panel.getTriggerModeSelector(), (juce::Component*) &panel.getModeSelector(),
+                     (juce::Component*) &panel.getDeviceStatusSelector(), (juce::Component*) &panel.getChannelSelector(),
+                     (juce::Component*) &panel.getValueSelector(), (juce::Component*) &button (1),
+                     (juce::Component*) &panel.getSaveButton() })
+        EXPECT_TRUE (c->getWantsKeyboardFocus()) << c->getTitle();
 
     EXPECT_EQ (button (1).findColour (juce::TextButton::buttonColourId), juce::Colour (0x24202020));
     EXPECT_EQ (button (1).findColour (juce::TextButton::buttonOnColourId), juce::Colour (0x706655a8));
-    EXPECT_EQ (button (1).findColour (juce::TextButton::textColourOffId), juce::Colour (0xffd0ffff));
+    EXPECT_EQ (button (1).findColour (juce::TextButton::textColourOffId), juce::Colour (0xff003636));
+    EXPECT_EQ (button (1).findColour (juce::TextButton::textColourOnId), juce::Colour (0xff003636));
     EXPECT_FALSE (button (1).getClickingTogglesState());
 }
 
@@ -435,6 +448,7 @@ TEST_F (EditorTest, WorkstationModesReloadTheTemplateAndKeepOptionsAndSelection)
         EXPECT_EQ (panel.getChannelSelector().getSelectedId(), 1);
         EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), expected[15]);
         EXPECT_EQ (button (2).getControlId(), 2);
+        expectTreeEqualsConfig (shortModeName (c.mode));
     }
 
     // The buttons now edit the GTR tree, not the tree of the mode left behind.
@@ -470,6 +484,7 @@ TEST_F (EditorTest, PlainModesChangeOnlyTypeAndModeBytes)
         EXPECT_EQ (panel.getValueLabel().getText(), c.label);
         EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), 42);
         EXPECT_EQ (button (5).getButtonText(), c.text);
+        expectTreeEqualsConfig (c.label);
     }
 }
 
@@ -501,10 +516,11 @@ TEST_F (EditorTest, RResetsTheMappingKeepsOptionsAndPassesTheKeyOn)
 
     EXPECT_FALSE (panel.keyPressed (juce::KeyPress ('r')));
 
-    // The tree is back to its defaults (the GTR values, as every fresh tree), and liveConfig
-    // holds the Logic template with the user's options, which the selectors still show.
+    // liveConfig holds the Logic template with the user's options, which the selectors still
+    // show, and the tree holds the template's channels and values, as the screen does.
     EXPECT_EQ ((int) node (1)[ModelIds::chan], 1);
-    EXPECT_EQ ((int) node (1)[ModelIds::value], 23);
+    EXPECT_EQ ((int) node (1)[ModelIds::value], 89);
+    expectTreeEqualsConfig ("after R");
 
     auto expected = templateFor (Mode::Logic);
     expected[ConfigMessage::triggerModeByte] = ConfigMessage::toggleValue;
@@ -819,7 +835,7 @@ TEST (AboutBoxTest, TextsColoursAndBounds)
     EXPECT_EQ (link.getBounds(), juce::Rectangle<int> (393, 242, 94, 24));
     EXPECT_EQ (link.getTooltip(), link.getURL().toString (false));
     EXPECT_TRUE (link.getURL().toString (false).startsWith ("https://"));
-    EXPECT_EQ (link.findColour (juce::HyperlinkButton::textColourId), juce::Colour (0xffff0000));
+    EXPECT_EQ (link.findColour (juce::HyperlinkButton::textColourId), juce::Colour (0xffff4040));
 
     const auto snapshot = about.createComponentSnapshot (about.getLocalBounds(), false, 1.0f);
     EXPECT_EQ (snapshot.getPixelAt (3, 3), juce::Colour (0xff222222));

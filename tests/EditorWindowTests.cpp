@@ -4,6 +4,8 @@
 // in the screenshot and catch the clicks.
 #include <gtest/gtest.h>
 
+#include "ScriptedDialogs.h"
+
 #include <app/MainWindow.h>
 #include <core/Veltro.h>
 #include <editor/ContentComponent.h>
@@ -202,4 +204,92 @@ TEST_F (AppEditorWindowTest, ClickSelectsAndTheKeysWorkFromTheStart)
             ++dialogsOpen;
 
     EXPECT_EQ (dialogsOpen, 1);
+}
+
+TEST_F (AppEditorWindowTest, TabWalksEveryControlOnceInReadingOrderWithAVisibleRing)
+{
+    auto& p = panel();
+    std::vector<juce::Component*> expected;
+
+    for (int index = 0; index < 8; ++index)
+        expected.push_back (&p.getControlSection().getButton (index / 4, index % 4));
+
+    for (juce::Component* c : { (juce::Component*) &p.getTriggerModeSelector(), (juce::Component*) &p.getDeviceStatusSelector(),
+                                (juce::Component*) &p.getModeSelector(), (juce::Component*) &p.getChannelSelector(),
+                                (juce::Component*) &p.getValueSelector(), (juce::Component*) &p.getUpgradeButton(),
+                                (juce::Component*) &p.getConnectButton(), (juce::Component*) &p.getSendButton(),
+                                (juce::Component*) &p.getLoadButton(), (juce::Component*) &p.getSaveButton() })
+        expected.push_back (c);
+
+    runTool ({ "xdotool", "windowfocus", "--sync", windowId });
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), window.get()) << "the walk starts from the window";
+
+    const auto walk = [this] (const char* key, size_t steps)
+    {
+        std::vector<juce::Component*> visited;
+
+        for (size_t i = 0; i < steps; ++i)
+        {
+            runTool ({ "xdotool", "key", "--clearmodifiers", key });
+            visited.push_back (juce::Component::getCurrentlyFocusedComponent());
+        }
+
+        return visited;
+    };
+
+    // Forwards round the whole panel and back to the start, then backwards.
+    auto forwards = expected;
+    forwards.push_back (expected.front());
+    EXPECT_EQ (walk ("Tab", forwards.size()), forwards);
+
+    std::vector<juce::Component*> backwards (expected.rbegin(), expected.rend() - 1);
+    EXPECT_EQ (walk ("shift+Tab", backwards.size()), backwards) << "Shift+Tab walks the same way back";
+
+    // The focused control shows a ring: the first button, as the screen shows it.
+    expected.front()->grabKeyboardFocus();
+    pumpMessages (200);
+    const auto image = screenshot();
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getPixelAt (140 + 1, 118 + 29), juce::Colour (EditorLookAndFeel::focusRingColour));
+    EXPECT_NE (image.getPixelAt (310 + 1, 118 + 29), juce::Colour (EditorLookAndFeel::focusRingColour)) << "only there";
+}
+
+TEST_F (AppEditorWindowTest, SpaceAndReturnPressAndArrowsMoveBetweenTheEightButtons)
+{
+    // Keys only, as a keyboard user works: Tab into the panel, then arrows, Space and Return.
+    runTool ({ "xdotool", "windowfocus", "--sync", windowId });
+
+    const auto press = [this] (const char* key)
+    {
+        runTool ({ "xdotool", "key", "--clearmodifiers", key });
+        auto* focused = dynamic_cast<MappableButton*> (juce::Component::getCurrentlyFocusedComponent());
+        return focused != nullptr ? focused->getControlId() : 0;
+    };
+
+    struct Step { const char* key; int focusedId; int selectedId; };
+    const Step steps[] {
+        { "Tab", 1, 0 }, { "Right", 2, 0 }, { "Right", 3, 0 }, { "space", 3, 3 },
+        { "Down", 7, 3 }, { "Left", 6, 3 }, { "Return", 6, 6 },
+        { "Right", 7, 6 }, { "Right", 8, 6 }, { "Right", 8, 6 }, { "Up", 4, 6 }, { "Up", 4, 6 },
+        { "Left", 3, 6 }, { "Down", 7, 6 }, { "Left", 6, 6 }, { "Left", 5, 6 }, { "Left", 4, 6 },
+    };
+
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ (press (step.key), step.focusedId) << step.key;
+        auto* selected = panel().getSelectedButton();
+        EXPECT_EQ (selected != nullptr ? selected->getControlId() : 0, step.selectedId) << step.key;
+    }
+
+    // Space on a command button runs its command: from the last button, Tab reaches the
+    // selectors and then "Firmware Upgrade", "Connect", "Send Data", "Load File", "Save File".
+    ScriptedDialogs dialogs;
+
+    for (int i = 0; i < 4 + 5 + 5; ++i)
+        press ("Tab");
+
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &panel().getSaveButton());
+    press ("space");
+    ASSERT_EQ (dialogs.shown.size(), 1u);
+    EXPECT_EQ (dialogs.shown[0].title, "Save Mapping");
 }

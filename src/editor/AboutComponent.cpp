@@ -32,7 +32,8 @@ AboutComponent::AboutComponent()
     webLink = std::make_unique<juce::HyperlinkButton> (TRANS ("About Us"), juce::URL (webAddress));
     addAndMakeVisible (*webLink);
     webLink->setTooltip (webAddress);
-    webLink->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xffff0000));
+    // A lighter red than the design's 0xffff0000 (3.98:1 on the dark box): 4.59:1.
+    webLink->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xffff4040));
 
     versionLabel = std::make_unique<juce::Label> ("VersionLabel", juce::String ("v") + "1.03" + " Build " + "7a");
     addAndMakeVisible (*versionLabel);

@@ -9,6 +9,9 @@ public:
     CommandButton();
     ~CommandButton() override;
 
+    /** Space presses a focused button, as Return does. */
+    bool keyPressed (const juce::KeyPress&) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CommandButton)
 };

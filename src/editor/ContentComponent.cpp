@@ -42,6 +42,7 @@ namespace
 
 ContentComponent::ContentComponent()
 {
+    setLookAndFeel (&lookAndFeel);
     logoImage = juce::ImageCache::getFromMemory (BinaryData::OrvexLogo_png, BinaryData::OrvexLogo_pngSize);
     productImage = juce::ImageCache::getFromMemory (BinaryData::prod_png, BinaryData::prod_pngSize);
     tooltipWindow.setMillisecondsBeforeTipAppears (0);
@@ -68,10 +69,8 @@ ContentComponent::ContentComponent()
         selector->setTitle (labelTexts[i]);   // what a screen reader announces for the selector
     }
 
-    deviceStatusSelector.setWantsKeyboardFocus (false);
-    channelSelector.setWantsKeyboardFocus (false);
-    valueSelector.setWantsKeyboardFocus (false);
-
+    // Every selector takes the key focus, so Tab reaches them all; the traversal follows
+    // the layout: the eight buttons row by row, the selectors, then the command buttons.
     for (auto& [label, selector] : pairs)
         selector->addListener (this);
 
@@ -102,7 +101,12 @@ ContentComponent::ContentComponent()
     addOptionItems (triggerModeSelector, ValueLabels::triggerModeLabels);
     addOptionItems (deviceStatusSelector, ValueLabels::deviceStatusLabels);
 
-    loadModeDefaultsAndRefresh();
+    // Start-up: the current mode's template with the current tree (restored from the
+    // settings, or fresh) on top.
+    if (auto* veltro = model())
+        veltro->loadStartConfiguration();
+
+    refreshFromModel();
 
     triggerModeSelector.setSelectedItemIndex (liveConfig[ConfigMessage::triggerModeByte] != 0 ? 1 : 0,
                                               juce::dontSendNotification);
@@ -111,7 +115,10 @@ ContentComponent::ContentComponent()
     setSize (panelWidth, panelHeight);
 }
 
-ContentComponent::~ContentComponent() = default;
+ContentComponent::~ContentComponent()
+{
+    setLookAndFeel (nullptr);
+}
 
 //==============================================================================
 juce::Rectangle<int> ContentComponent::getLogoArea() const
@@ -256,6 +263,11 @@ public:
         if (std::exchange (panel.keyPassedPanel, false))
             return false;
 
+        // Nothing of the panel holds the focus (right after start, or after a click on the bare
+        // window): JUCE moves it with Tab only from a focused component, so Tab starts the walk.
+        if (key.isKeyCode (juce::KeyPress::tabKey))
+            return panel.focusFirstControl (! key.getModifiers().isShiftDown());
+
         panel.handleKey (key);
         return false;
     }
@@ -264,6 +276,17 @@ private:
     ContentComponent& panel;
     juce::Component::SafePointer<juce::Component> window;
 };
+
+bool ContentComponent::focusFirstControl (bool forwards)
+{
+    const auto controls = createKeyboardFocusTraverser()->getAllComponents (this);
+
+    if (controls.empty())
+        return false;
+
+    (forwards ? controls.front() : controls.back())->grabKeyboardFocus();
+    return true;
+}
 
 void ContentComponent::parentHierarchyChanged()
 {
@@ -355,10 +378,9 @@ void ContentComponent::comboBoxChanged (juce::ComboBox* box)
         if (auto* veltro = model())
             veltro->setCurrentMode (mode);
 
-        if (mode.toInt() <= Mode::Samplitude)
-            loadModeDefaultsAndRefresh();
-        else
-            refreshFromModel();
+        // GTR, Live, Logic and Samplitude load their template; Note, CC and Program keep the
+        // channels and values. Either way the new mode's tree takes what the screen shows.
+        loadModeDefaultsAndRefresh();
     }
     else if (box == &channelSelector)
     {
@@ -401,9 +423,19 @@ void ContentComponent::sendData()
                                 result.failed() ? result.getErrorMessage() : juce::String ("Done!"), {}, true);
 }
 
+juce::File ContentComponent::chooserStartFolder() const
+{
+    if (auto* veltro = model())
+        if (const auto last = veltro->getLastFolder(); last.isDirectory())
+            return last;
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 void ContentComponent::loadFile()
 {
-    const auto file = Dialogs::get().browseForFileToOpen ("Load Mapping", juce::File(), "*.zelmo");
+    const auto file = Dialogs::get().browseForFileToOpen ("Load Mapping", chooserStartFolder(), "*.zelmo");
 
     if (file == juce::File())
         return;
@@ -413,19 +445,21 @@ void ContentComponent::loadFile()
     if (veltro == nullptr)
         return;
 
+    veltro->setLastFolder (file.getParentDirectory());
     const auto result = veltro->loadMapping (file);
 
     modeSelector.setSelectedItemIndex (veltro->getCurrentMapping().getMode().toInt(), juce::dontSendNotification);
     refreshFromModel();
 
+    // Which file it was: the chooser is gone by the time the warning shows.
     if (result.failed())
         Dialogs::get().showMessage (DialogIcon::WarningIcon, "Load Mapping",
-                                    result.getErrorMessage(), {}, true);
+                                    result.getErrorMessage() + "\n" + file.getFullPathName(), {}, true);
 }
 
 void ContentComponent::saveFile()
 {
-    const auto file = Dialogs::get().browseForFileToSave ("Save Mapping", juce::File(), "*.zelmo", true);
+    auto file = Dialogs::get().browseForFileToSave ("Save Mapping", chooserStartFolder(), "*.zelmo", true);
 
     if (file == juce::File())
         return;
@@ -435,6 +469,21 @@ void ContentComponent::saveFile()
     if (veltro == nullptr)
         return;
 
+    // Load lists "*.zelmo" only: a name without an extension gets it. The chooser warned
+    // about the name as typed, so a file under the completed name is asked about here.
+    if (file.getFileExtension().isEmpty())
+    {
+        file = file.withFileExtension ("zelmo");
+
+        if (file.exists()
+             && ! Dialogs::get().askOkCancel (DialogIcon::WarningIcon, "File already exists",
+                                              "There's already a file called: " + file.getFullPathName()
+                                                + "\n\nAre you sure you want to overwrite it?",
+                                              "Overwrite", "Cancel"))
+            return;
+    }
+
+    veltro->setLastFolder (file.getParentDirectory());
     const auto result = veltro->saveMapping (file);
 
     if (result.failed())
@@ -535,6 +584,10 @@ void ContentComponent::refreshFromModel()
 
 void ContentComponent::loadModeDefaultsAndRefresh()
 {
-    liveConfig.loadModeTemplate (currentMapping().getMode());
+    if (auto* veltro = model())
+        veltro->loadModeConfiguration();   // the tree takes what the screen will show
+    else
+        liveConfig.loadModeTemplate (currentMapping().getMode());
+
     refreshFromModel();
 }

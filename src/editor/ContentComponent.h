@@ -3,6 +3,7 @@
 #include "CommandButton.h"
 #include "ControlSection.h"
 #include "CtModeComboBox.h"
+#include "EditorLookAndFeel.h"
 #include "MapComboBox.h"
 
 /** The whole client area of the main window: a picture of the controller with its eight
@@ -50,10 +51,16 @@ public:
     CommandButton& getUpgradeButton() noexcept           { return upgradeButton; }
     CommandButton& getConnectButton() noexcept           { return connectButton; }
 
+    /** Gives the key focus to the first control in Tab order (the last one backwards). */
+    bool focusFirstControl (bool forwards);
+
+    EditorLookAndFeel& getEditorLookAndFeel() noexcept   { return lookAndFeel; }
+
     /** The selected button (toggle state on), or null. */
     MappableButton* getSelectedButton() const;
 
 private:
+    EditorLookAndFeel lookAndFeel;   // first: outlives every widget that uses it
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     juce::Point<float> lastMousePosition;
     juce::Image logoImage;
@@ -95,6 +102,7 @@ private:
     void connectToDevice();
     void sendData();
     void loadFile();
+    juce::File chooserStartFolder() const;
     void saveFile();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComponent)

@@ -39,7 +39,10 @@ void ControlSection::bindButtonsToMapping()
             button->bindToControl (mapping.getControlById (id));
             button->setColour (juce::TextButton::buttonColourId, juce::Colour (0x24202020));
             button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x706655a8));
-            button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffd0ffff));
+            // Dark teal, the hue of the design's light cyan (0xffd0ffff, 2.0:1 on the grey): at
+            // least 4.5:1 on the button in every state, selected (0xffffffff before) included.
+            button->setColour (juce::TextButton::textColourOffId, juce::Colour (buttonTextColour));
+            button->setColour (juce::TextButton::textColourOnId, juce::Colour (buttonTextColour));
             button->setAlpha (1.0f);
             ++id;
         }
@@ -65,3 +68,31 @@ void ControlSection::resized()
 }
 
 void ControlSection::buttonClicked (juce::Button*) {}
+
+bool ControlSection::keyPressed (const juce::KeyPress& key)
+{
+    struct Move { int keyCode, step; };
+    const Move moves[] { { juce::KeyPress::leftKey, -1 }, { juce::KeyPress::rightKey, 1 },
+                             { juce::KeyPress::upKey, -numColumns }, { juce::KeyPress::downKey, numColumns } };
+    constexpr int numButtons = numRows * numColumns;
+
+    for (int index = 0; index < numButtons; ++index)
+    {
+        if (! getButton (index / numColumns, index % numColumns).hasKeyboardFocus (false))
+            continue;
+
+        for (const auto& move : moves)
+        {
+            if (key.getKeyCode() == move.keyCode && ! key.getModifiers().isAnyModifierKeyDown())
+            {
+                // At the ends (and up from the top row, down from the bottom one) the focus stays.
+                const auto target = index + move.step;
+                const auto next = target >= 0 && target < numButtons ? target : index;
+                getButton (next / numColumns, next % numColumns).grabKeyboardFocus();
+                return true;
+            }
+        }
+    }
+
+    return false;
+}

@@ -13,6 +13,7 @@ class ControlSection : public juce::Component,
 public:
     static constexpr int numRows = 2;
     static constexpr int numColumns = 4;
+    static constexpr juce::uint32 buttonTextColour = 0xff003636;
 
     ControlSection();
     ~ControlSection() override;
@@ -24,6 +25,10 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    /** The arrow keys move the key focus between the eight buttons: left and right in reading
+        order, up and down between the rows; at an end the focus stays. */
+    bool keyPressed (const juce::KeyPress&) override;
     void buttonClicked (juce::Button*) override;
 
 private:

@@ -8,6 +8,17 @@ MappableButton::MappableButton (const juce::String& name) : juce::TextButton (na
 
 MappableButton::~MappableButton() = default;
 
+bool MappableButton::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::spaceKey && isEnabled())
+    {
+        triggerClick();
+        return true;
+    }
+
+    return juce::TextButton::keyPressed (key);
+}
+
 juce::String MappableButton::getLabelText()
 {
     const auto slot = slotForControlId (controlId);

@@ -11,6 +11,9 @@ public:
     explicit MappableButton (const juce::String& name);
     ~MappableButton() override;
 
+    /** Space presses a focused button, as Return does. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     /** The text for the current assignment: a note name, CC23, PC.5, PB.1, or empty. */
     virtual juce::String getLabelText();
 

@@ -46,7 +46,7 @@ int ScriptedDialogs::runRealDialog (const DialogOptions& options, std::function<
 void ScriptedDialogs::showMessage (DialogIcon icon, const juce::String& title, const juce::String& text,
                                    const juce::String& buttonText, bool async)
 {
-    shown.push_back ({ Kind::message, icon, title, text, buttonText, async, {} });
+    shown.push_back ({ Kind::message, icon, title, text, buttonText, async, {}, {} });
 
     if (onMessage)
         onMessage (shown.back());
@@ -55,7 +55,7 @@ void ScriptedDialogs::showMessage (DialogIcon icon, const juce::String& title, c
 bool ScriptedDialogs::askOkCancel (DialogIcon icon, const juce::String& title, const juce::String& text,
                                    const juce::String& okText, const juce::String&)
 {
-    shown.push_back ({ Kind::okCancel, icon, title, text, okText, false, {} });
+    shown.push_back ({ Kind::okCancel, icon, title, text, okText, false, {}, {} });
 
     if (okCancelAnswers.empty())
         return true;
@@ -65,9 +65,9 @@ bool ScriptedDialogs::askOkCancel (DialogIcon icon, const juce::String& title, c
     return answer;
 }
 
-juce::File ScriptedDialogs::browseForFileToOpen (const juce::String& title, const juce::File&, const juce::String& patterns)
+juce::File ScriptedDialogs::browseForFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns)
 {
-    shown.push_back ({ Kind::openFile, {}, title, {}, {}, false, patterns });
+    shown.push_back ({ Kind::openFile, {}, title, {}, {}, false, patterns, initial });
 
     if (openAnswers.empty())
         return {};
@@ -77,10 +77,10 @@ juce::File ScriptedDialogs::browseForFileToOpen (const juce::String& title, cons
     return answer;
 }
 
-juce::File ScriptedDialogs::browseForFileToSave (const juce::String& title, const juce::File&,
+juce::File ScriptedDialogs::browseForFileToSave (const juce::String& title, const juce::File& initial,
                                                  const juce::String& patterns, bool)
 {
-    shown.push_back ({ Kind::saveFile, {}, title, {}, {}, false, patterns });
+    shown.push_back ({ Kind::saveFile, {}, title, {}, {}, false, patterns, initial });
 
     if (saveAnswers.empty())
         return {};
@@ -92,7 +92,7 @@ juce::File ScriptedDialogs::browseForFileToSave (const juce::String& title, cons
 
 int ScriptedDialogs::runModalDialog (const DialogOptions& options)
 {
-    shown.push_back ({ Kind::modal, {}, options.title, {}, {}, false, {} });
+    shown.push_back ({ Kind::modal, {}, options.title, {}, {}, false, {}, {} });
 
     if (modalScripts.empty())
         return 0;
@@ -104,7 +104,7 @@ int ScriptedDialogs::runModalDialog (const DialogOptions& options)
 
 void ScriptedDialogs::launchAsyncDialog (const DialogOptions& options)
 {
-    shown.push_back ({ Kind::asyncModal, {}, options.title, {}, {}, true, {} });
+    shown.push_back ({ Kind::asyncModal, {}, options.title, {}, {}, true, {}, {} });
 
    #if JUCE_MODULE_AVAILABLE_juce_gui_basics
     if (options.contentOwned)

@@ -24,6 +24,7 @@ public:
         juce::String title, text, buttonText;
         bool async = false;
         juce::String patterns;
+        juce::File initial;   // where a file chooser opens
     };
 
     using ModalScript = std::function<int (const DialogOptions&)>;
