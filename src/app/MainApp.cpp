@@ -1,5 +1,6 @@
 #include "MainApp.h"
 
+#include "DesktopScale.h"
 #include "MainWindow.h"
 
 #include <core/Veltro.h>
@@ -24,8 +25,13 @@ void MainApp::initialise (const juce::String&)
 
     JuceDialogs::installAsDefault();
     ValueLabels::fillProgramChangeLabels();
+    DesktopScale::apply();   // before any window exists
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     prepareServices();
-    Veltro::getInstance();
+    // The user's edits of the last run come back; the command line never reads them.
+    if (auto* veltro = Veltro::getInstance())
+        veltro->restoreSettings();
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion());
 }
 
@@ -42,6 +48,7 @@ void MainApp::shutdown()
     handover.stop();
     mainWindow.reset();
     Veltro::deleteInstance();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void MainApp::anotherInstanceStarted (const juce::String&)

@@ -2,6 +2,8 @@
 
 #include "InstanceHandover.h"
 
+#include <editor/EditorLookAndFeel.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The application: single instance, one fixed-size main window, Veltro created at
@@ -28,6 +30,7 @@ protected:
     virtual void prepareServices() {}
 
 private:
+    EditorLookAndFeel lookAndFeel;   // every window's, dialogs included; outlives them
     std::unique_ptr<MainWindow> mainWindow;
     InstanceHandover handover;
     bool initialised = false;
