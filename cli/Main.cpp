@@ -2,7 +2,6 @@
 #include "Commands.h"
 #include "Console.h"
 #include "ConsoleDialogs.h"
-#include "PrivateSettingsFolder.h"
 #include "Simulation.h"
 
 #include <core/Veltro.h>
@@ -74,7 +73,7 @@ int main (int argc, char* argv[])
     if (const auto result = Simulation::parseFaults (line.faults, faults); result.failed())
         return reportUsageError (line.command, result.getErrorMessage());
 
-    const PrivateSettingsFolder settingsFolder;   // before Veltro exists, gone after it
+    Veltro::setWritesSettings (false);   // the user's settings are the editor's alone
     int exitCode = exitFailed;
 
     {
@@ -85,9 +84,7 @@ int main (int argc, char* argv[])
 
         exitCode = runCommand (line, faults);
 
-        // Veltro's end writes settings: into the private folder, or nowhere at all.
-        if (PrivateSettingsFolder::isSupported())
-            Veltro::deleteInstance();
+        Veltro::deleteInstance();
 
         Dialogs::install (nullptr);
     }

@@ -113,6 +113,17 @@ TEST (Settings, AFolderThatCannotBeCreatedMeansSilentlyNotSaved)
     EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
 }
 
+TEST (Settings, SwitchedOffTheExitWritesNothing)
+{
+    TempSettingsFolder folder;
+    Veltro::setWritesSettings (false);
+    Veltro::getInstance()->setCurrentMode (Mode::CC);
+    Veltro::deleteInstance();
+    Veltro::setWritesSettings (true);
+
+    EXPECT_EQ (folder.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
 TEST (Settings, AnExistingForeignFileIsNeverReadAndIsReplaced)
 {
     TempSettingsFolder folder;

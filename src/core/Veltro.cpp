@@ -16,6 +16,7 @@ namespace
     std::atomic<Veltro*> instance { nullptr };
     juce::CriticalSection creationLock;
     bool everCreated = false;   // guarded by creationLock
+    std::atomic<bool> writesSettings { true };
 }
 
 //==============================================================================
@@ -160,7 +161,7 @@ Veltro::Veltro() = default;
 
 Veltro::~Veltro()
 {
-    if (impl != nullptr)
+    if (impl != nullptr && writesSettings)
         impl->saveModes();
 
     impl.reset();
@@ -188,6 +189,11 @@ Veltro* Veltro::getInstance()
     created->impl = std::make_unique<Impl>();
     instance = created;
     return created;
+}
+
+void Veltro::setWritesSettings (bool shouldWrite)
+{
+    writesSettings = shouldWrite;
 }
 
 void Veltro::deleteInstance()

@@ -12,8 +12,13 @@ public:
     /** The instance, created on first call; null after deleteInstance or while being created. */
     static Veltro* getInstance();
 
-    /** Deletes the instance (writing the settings); later getInstance calls return null. */
+    /** Deletes the instance (writing the settings, unless switched off); later getInstance
+        calls return null. */
     static void deleteInstance();
+
+    /** Whether deleting the instance writes the settings: the editor does; the command line,
+        which never touches the user's settings, switches it off. On by default. */
+    static void setWritesSettings (bool);
 
     Mapping getCurrentMapping();
     Mode getCurrentMode();
