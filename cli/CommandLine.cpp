@@ -84,7 +84,8 @@ namespace cli
             "  --simulate[=FAULT[,FAULT...]]  use a simulated V-Larno instead of the MIDI ports; faults:\n"
             "      silent-connect, silent-erase, silent-block=K, silent-reset, power-cycle,\n"
             "      latency=MS, corrupt-block=K\n"
-            "  -h, --help                     this text, or a command's own with COMMAND --help\n";
+            "  -h, --help                     this text, or a command's own with COMMAND --help\n"
+            "  -V, --version                  the version, as the editor's About box shows it\n";
     }
 
     //==============================================================================
@@ -181,6 +182,12 @@ namespace cli
                 if (argument == "-h" || argument == "--help")
                 {
                     line.helpWanted = true;
+                    continue;
+                }
+
+                if (argument == "-V" || argument == "--version")
+                {
+                    line.versionWanted = true;
                     continue;
                 }
 
@@ -289,6 +296,12 @@ namespace cli
         if (line.helpWanted)
         {
             line.helpTopic = firstWord;
+            line.error.clear();
+            return line;
+        }
+
+        if (line.versionWanted)
+        {
             line.error.clear();
             return line;
         }

@@ -62,6 +62,7 @@ namespace cli
         juce::StringArray words;
         juce::Array<GivenOption> options;    // in the order given: --mode and --mapping act in that order
         bool helpWanted = false;
+        bool versionWanted = false;          // -V or --version anywhere
         bool simulate = false;
         juce::StringArray faults;            // from --simulate=FAULT[,FAULT...], possibly repeated
         juce::String error;

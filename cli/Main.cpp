@@ -6,6 +6,8 @@
 
 #include <core/Veltro.h>
 
+#include <ZelmoVersion.h>
+
 #include <juce_events/juce_events.h>
 
 namespace
@@ -62,6 +64,12 @@ int main (int argc, char* argv[])
     if (line.helpWanted)
     {
         Console::out (getHelpText (line.command, line.helpTopic).trimEnd());
+        return exitOk;
+    }
+
+    if (line.versionWanted)
+    {
+        Console::out (juce::String ("zelmo ") + ZelmoVersion::number);
         return exitOk;
     }
 

@@ -18,12 +18,21 @@ namespace cli
     int runPorts (const Context&)
     {
         auto& midi = MidiService::get();
+        const auto outputs = midi.getOutputNames();
+        const auto inputs = midi.getInputNames();
 
-        for (const auto& name : midi.getOutputNames())
+        for (const auto& name : outputs)
             Console::out ("out\t" + name + "\t" + describeModel (name));
 
-        for (const auto& name : midi.getInputNames())
+        for (const auto& name : inputs)
             Console::out ("in\t" + name + "\t" + describeModel (name));
+
+        // Nothing on stdout is a true answer for scripts; people are told why.
+        if (outputs.isEmpty() && inputs.isEmpty())
+        {
+            const auto reason = midi.getUnavailableReason();
+            Console::err ("No MIDI ports available" + (reason.isEmpty() ? juce::String (".") : ": " + reason + "."));
+        }
 
         return exitOk;
     }

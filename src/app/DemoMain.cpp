@@ -55,4 +55,16 @@ private:
     std::unique_ptr<SimulatedDeviceWindow> deviceWindow;
 };
 
+#if JUCE_LINUX
+ #include "AppLauncher.h"
+
+JUCE_CREATE_APPLICATION_DEFINE (DemoApp)
+
+// Its own instance name: the demo never blocks the editor, nor receives its hand-overs.
+int main (int argc, char* argv[])
+{
+    return AppLauncher::run (argc, argv, "zelmo-demo", &juce_CreateApplication);
+}
+#else
 START_JUCE_APPLICATION (DemoApp)
+#endif

@@ -1,26 +1,31 @@
 #include "InstanceHandover.h"
 
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <algorithm>
+#include <cerrno>
+
+#if JUCE_LINUX
+ #include <fcntl.h>
+ #include <poll.h>
+ #include <sys/file.h>
  #include <sys/socket.h>
  #include <sys/stat.h>
  #include <sys/un.h>
- #include <poll.h>
  #include <unistd.h>
- #define ZELMO_LOCAL_SOCKETS 1
 #endif
 
 namespace
 {
     constexpr int maxCommandLineBytes = 4096;
+    InstanceHandover* claimedInstance = nullptr;
 
-   #if ZELMO_LOCAL_SOCKETS
-    bool makeAddress (sockaddr_un& address)
+   #if JUCE_LINUX
+    bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
     {
-        const auto path = InstanceHandover::getSocketFile().getFullPathName().toStdString();
+        const auto path = socketFile.getFullPathName().toStdString();
         address = {};
         address.sun_family = AF_UNIX;
 
-        if (path.size() >= sizeof (address.sun_path))
+        if (path.empty() || path.size() >= sizeof (address.sun_path))
             return false;
 
         std::copy (path.begin(), path.end(), address.sun_path);
@@ -29,33 +34,50 @@ namespace
 
     bool isSameUser (int connection)
     {
-       #if JUCE_LINUX
         ucred credentials {};
         socklen_t size = sizeof (credentials);
         return getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == getuid();
-       #else
-        uid_t uid = 0; gid_t gid = 0;
-        return getpeereid (connection, &uid, &gid) == 0 && uid == getuid();
-       #endif
+    }
+
+    /** A folder only this user can enter: not a link, ours, no rights for group or others. */
+    bool isPrivateFolder (const juce::File& folder)
+    {
+        struct stat info {};
+
+        return folder.getFullPathName().isNotEmpty()
+            && lstat (folder.getFullPathName().toRawUTF8(), &info) == 0
+            && S_ISDIR (info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
     }
    #endif
 }
 
-#if ZELMO_LOCAL_SOCKETS
+#if JUCE_LINUX
+/** Waits on the socket without a time-out; stop() wakes it through a pipe. */
 class InstanceHandover::Listener : private juce::Thread
 {
 public:
-    Listener (int socketFd, Receiver r) : Thread ("Instance hand-over"), fd (socketFd), receiver (std::move (r))
+    // The name fits Linux's 15 characters: a longer one is dropped.
+    Listener (int socketFd, Receiver r) : Thread ("Zelmo hand-over"), fd (socketFd), receiver (std::move (r))
     {
-        startThread();
+        if (pipe2 (wakePipe, O_CLOEXEC) == 0)
+            startThread();
     }
 
     ~Listener() override
     {
         signalThreadShouldExit();
+
+        if (wakePipe[1] >= 0)
+        {
+            const char stopByte = 0;
+            [[maybe_unused]] const auto written = ::write (wakePipe[1], &stopByte, 1);
+        }
+
         stopThread (2000);
-        ::close (fd);
-        InstanceHandover::getSocketFile().deleteFile();
+
+        for (auto end : wakePipe)
+            if (end >= 0)
+                ::close (end);
     }
 
 private:
@@ -63,12 +85,15 @@ private:
     {
         while (! threadShouldExit())
         {
-            pollfd entry { fd, POLLIN, 0 };
+            pollfd entries[] { { fd, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
 
-            if (poll (&entry, 1, 100) <= 0)
+            if (poll (entries, 2, -1) < 0 || entries[1].revents != 0)
                 continue;
 
-            const auto connection = accept (fd, nullptr, nullptr);
+            if ((entries[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                return;
+
+            const auto connection = accept4 (fd, nullptr, nullptr, SOCK_CLOEXEC);
 
             if (connection < 0)
                 continue;
@@ -87,6 +112,7 @@ private:
 
         for (;;)
         {
+            // A sender that stalls holds up the next hand-over for a second at most.
             pollfd entry { connection, POLLIN, 0 };
 
             if (poll (&entry, 1, 1000) <= 0)
@@ -109,53 +135,110 @@ private:
     }
 
     const int fd;
+    int wakePipe[2] { -1, -1 };
     Receiver receiver;
 };
 #else
 class InstanceHandover::Listener {};
 #endif
 
-InstanceHandover::InstanceHandover() = default;
-InstanceHandover::~InstanceHandover() { stop(); }
-
-juce::File InstanceHandover::getSocketFile()
+InstanceHandover::InstanceHandover (const juce::String& programName)
+    : name (programName), folder (getRuntimeFolder())
 {
+}
+
+InstanceHandover::~InstanceHandover()
+{
+    stop();
+
+    if (claimedInstance == this)
+        claimedInstance = nullptr;
+
+   #if JUCE_LINUX
+    if (socketFd >= 0)
+    {
+        ::close (socketFd);
+        getSocketFile().deleteFile();
+    }
+
+    // The lock file stays: removing it would let a third start lock a file of its own
+    // while a second still waits on this one.
+    if (lockFd >= 0)
+        ::close (lockFd);
+   #endif
+}
+
+juce::File InstanceHandover::getSocketFile() const { return folder == juce::File() ? juce::File() : folder.getChildFile (name + ".sock"); }
+juce::File InstanceHandover::getLockFile() const   { return folder == juce::File() ? juce::File() : folder.getChildFile (name + ".lock"); }
+InstanceHandover* InstanceHandover::getClaimed()   { return claimedInstance; }
+
+juce::File InstanceHandover::getRuntimeFolder()
+{
+   #if JUCE_LINUX
     const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
 
-    if (juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
-        return juce::File (runtime).getChildFile ("vlarno-zelmo.sock");
+    if (juce::File::isAbsolutePath (runtime) && isPrivateFolder (juce::File (runtime)))
+        return juce::File (runtime);
 
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getChildFile ("vlarno-zelmo-" + juce::SystemStats::getLogonName() + ".sock");
+    const auto fallback = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("vlarno-zelmo-" + juce::String ((int) getuid()));
+
+    // Made private from the start; one made by anybody else (or a link) is not used.
+    mkdir (fallback.getFullPathName().toRawUTF8(), 0700);
+
+    if (isPrivateFolder (fallback))
+        return fallback;
+   #endif
+
+    return {};
+}
+
+InstanceHandover::Claim InstanceHandover::claim()
+{
+   #if JUCE_LINUX
+    sockaddr_un address;
+
+    if (lockFd >= 0 || ! makeAddress (getSocketFile(), address))
+        return Claim::unguarded;
+
+    lockFd = open (getLockFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+
+    if (lockFd < 0)
+        return Claim::unguarded;
+
+    if (flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+    {
+        const auto busy = errno == EWOULDBLOCK;
+        ::close (lockFd);
+        lockFd = -1;
+        return busy ? Claim::taken : Claim::unguarded;
+    }
+
+    claimedInstance = this;
+
+    // We hold the lock: whatever socket is there is stale.
+    unlink (address.sun_path);
+    socketFd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+    if (socketFd >= 0 && (bind (socketFd, (const sockaddr*) &address, sizeof (address)) != 0 || ::listen (socketFd, 8) != 0))
+    {
+        ::close (socketFd);
+        socketFd = -1;
+    }
+
+    return Claim::first;
+   #else
+    return Claim::unguarded;
+   #endif
 }
 
 void InstanceHandover::listen (Receiver receiver)
 {
-   #if ZELMO_LOCAL_SOCKETS
+   #if JUCE_LINUX
     stop();
-    sockaddr_un address;
 
-    if (! makeAddress (address))
-        return;
-
-    const auto fd = socket (AF_UNIX, SOCK_STREAM, 0);
-
-    if (fd < 0)
-        return;
-
-    // JUCE's lock says we are the only instance: whatever socket is there is stale.
-    unlink (address.sun_path);
-    const auto oldMask = umask (0077);
-    const auto bound = bind (fd, (const sockaddr*) &address, sizeof (address)) == 0;
-    umask (oldMask);
-
-    if (! bound || ::listen (fd, 4) != 0)
-    {
-        ::close (fd);
-        return;
-    }
-
-    listener = std::make_unique<Listener> (fd, std::move (receiver));
+    if (socketFd >= 0)
+        listener = std::make_unique<Listener> (socketFd, std::move (receiver));
    #else
     juce::ignoreUnused (receiver);
    #endif
@@ -166,31 +249,37 @@ void InstanceHandover::stop()
     listener.reset();
 }
 
-bool InstanceHandover::sendToRunningInstance (const juce::String& commandLine)
+bool InstanceHandover::sendToRunningInstance (const juce::String& commandLine) const
 {
-   #if ZELMO_LOCAL_SOCKETS
+   #if JUCE_LINUX
     sockaddr_un address;
 
-    if (! makeAddress (address))
+    if (! makeAddress (getSocketFile(), address))
         return false;
 
-    const auto fd = socket (AF_UNIX, SOCK_STREAM, 0);
-
-    if (fd < 0)
-        return false;
-
-    auto sent = connect (fd, (const sockaddr*) &address, sizeof (address)) == 0;
-
-    if (sent)
+    // The first instance binds its socket right after taking the lock: a start in between
+    // finds no socket yet, so try for a moment.
+    for (int attempt = 0; attempt < 40; ++attempt)
     {
-        const auto text = commandLine.toStdString().substr (0, (size_t) maxCommandLineBytes);
-        sent = text.empty() || ::write (fd, text.data(), text.size()) == (ssize_t) text.size();
-    }
+        const auto fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 
-    ::close (fd);
-    return sent;
+        if (fd < 0)
+            return false;
+
+        if (connect (fd, (const sockaddr*) &address, sizeof (address)) == 0)
+        {
+            const auto text = commandLine.toStdString().substr (0, (size_t) maxCommandLineBytes);
+            const auto sent = text.empty() || send (fd, text.data(), text.size(), MSG_NOSIGNAL) == (ssize_t) text.size();
+            ::close (fd);
+            return sent;
+        }
+
+        ::close (fd);
+        juce::Thread::sleep (50);
+    }
    #else
     juce::ignoreUnused (commandLine);
-    return false;
    #endif
+
+    return false;
 }

@@ -1,3 +1,14 @@
 #include "MainApp.h"
 
+#if JUCE_LINUX
+ #include "AppLauncher.h"
+
+JUCE_CREATE_APPLICATION_DEFINE (MainApp)
+
+int main (int argc, char* argv[])
+{
+    return AppLauncher::run (argc, argv, "vlarno-zelmo", &juce_CreateApplication);
+}
+#else
 START_JUCE_APPLICATION (MainApp)
+#endif

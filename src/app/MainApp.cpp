@@ -7,6 +7,8 @@
 #include <dialogs/JuceDialogs.h>
 #include <model/ValueLabels.h>
 
+#include <ZelmoVersion.h>
+
 MainApp::MainApp() = default;
 
 MainApp::~MainApp()
@@ -15,13 +17,25 @@ MainApp::~MainApp()
 }
 
 const juce::String MainApp::getApplicationName()    { return "V-Larno Zelmo"; }
-const juce::String MainApp::getApplicationVersion() { return juce::String ("V") + "1.03"; }
-bool MainApp::moreThanOneInstanceAllowed()          { return false; }
+const juce::String MainApp::getApplicationVersion() { return juce::String ("V") + ZelmoVersion::number; }
+
+bool MainApp::moreThanOneInstanceAllowed()
+{
+   #if JUCE_LINUX
+    return true;    // main() took a lock of this user's (InstanceHandover); JUCE's is the machine's
+   #else
+    return false;
+   #endif
+}
 
 void MainApp::initialise (const juce::String&)
 {
     initialised = true;
-    handover.listen ([this] (const juce::String& commandLine) { anotherInstanceStarted (commandLine); });
+
+    if (auto* handover = InstanceHandover::getClaimed())
+        handover->listen ([this] (const juce::String& commandLine) { anotherInstanceStarted (commandLine); });
+
+    quitSignals = std::make_unique<QuitSignals>();
 
     JuceDialogs::installAsDefault();
     ValueLabels::fillProgramChangeLabels();
@@ -37,18 +51,17 @@ void MainApp::initialise (const juce::String&)
 
 void MainApp::shutdown()
 {
-    // JUCE's single-instance lock stopped a second start before initialise: hand our
-    // command line to the running instance, which JUCE does not tell on every platform.
+    // JUCE's single-instance lock stopped a second start before initialise (not on Linux).
     if (! initialised)
-    {
-        InstanceHandover::sendToRunningInstance (getCommandLineParameters());
         return;
-    }
 
-    handover.stop();
+    if (auto* handover = InstanceHandover::getClaimed())
+        handover->stop();
+
     mainWindow.reset();
     Veltro::deleteInstance();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    quitSignals.reset();
 }
 
 void MainApp::anotherInstanceStarted (const juce::String&)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstanceHandover.h"
+#include "QuitSignals.h"
 
 #include <editor/EditorLookAndFeel.h>
 
@@ -32,7 +33,7 @@ protected:
 private:
     EditorLookAndFeel lookAndFeel;   // every window's, dialogs included; outlives them
     std::unique_ptr<MainWindow> mainWindow;
-    InstanceHandover handover;
+    std::unique_ptr<QuitSignals> quitSignals;
     bool initialised = false;
 
     JUCE_DECLARE_NON_COPYABLE (MainApp)

@@ -1,5 +1,7 @@
 #include "AboutComponent.h"
 
+#include <ZelmoVersion.h>
+
 namespace
 {
     juce::Font aboutFont (float height, const juce::String& style)
@@ -35,7 +37,7 @@ AboutComponent::AboutComponent()
     // A lighter red than the design's 0xffff0000 (3.98:1 on the dark box): 4.59:1.
     webLink->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xffff4040));
 
-    versionLabel = std::make_unique<juce::Label> ("VersionLabel", juce::String ("v") + "1.03" + " Build " + "7a");
+    versionLabel = std::make_unique<juce::Label> ("VersionLabel", juce::String ("v") + ZelmoVersion::number + " Build " + ZelmoVersion::buildName);
     addAndMakeVisible (*versionLabel);
     setUpLabel (*versionLabel, aboutFont (18.0f, "Regular"), juce::Justification::centredLeft);
 

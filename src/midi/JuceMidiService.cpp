@@ -1,5 +1,9 @@
 #include "JuceMidiService.h"
 
+#if JUCE_LINUX
+ #include <alsa/asoundlib.h>
+#endif
+
 namespace
 {
     juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
@@ -36,6 +40,33 @@ namespace
         std::unique_ptr<juce::MidiInput> input;
     };
 }
+
+#if JUCE_LINUX
+namespace
+{
+    // ALSA prints its own errors on stderr ("ALSA lib seq_hw.c:466:..."); ours say it better.
+    void ignoreAlsaError (const char*, int, const char*, int, const char*, ...) {}
+}
+
+JuceMidiService::JuceMidiService()
+{
+    snd_lib_error_set_handler (ignoreAlsaError);
+}
+
+juce::String JuceMidiService::getUnavailableReason()
+{
+    snd_seq_t* sequencer = nullptr;
+
+    if (const auto error = snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, 0); error < 0)
+        return juce::String ("the ALSA sequencer cannot be opened (") + snd_strerror (error) + ")";
+
+    snd_seq_close (sequencer);
+    return {};
+}
+#else
+JuceMidiService::JuceMidiService() = default;
+juce::String JuceMidiService::getUnavailableReason() { return {}; }
+#endif
 
 juce::StringArray JuceMidiService::getInputNames()  { return namesOf (juce::MidiInput::getAvailableDevices()); }
 juce::StringArray JuceMidiService::getOutputNames() { return namesOf (juce::MidiOutput::getAvailableDevices()); }

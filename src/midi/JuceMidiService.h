@@ -7,8 +7,11 @@
 class JuceMidiService final : public MidiService
 {
 public:
+    JuceMidiService();
+
     juce::StringArray getInputNames() override;
     juce::StringArray getOutputNames() override;
     std::unique_ptr<MidiOutputPort> openOutput (int index) override;
     std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback&) override;
+    juce::String getUnavailableReason() override;
 };

@@ -22,6 +22,10 @@ public:
     virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
     virtual std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback&) = 0;
 
+    /** Why there can be no ports at all (the system's MIDI service cannot be reached), for
+        people; empty while the service works, with or without ports. */
+    virtual juce::String getUnavailableReason() { return {}; }
+
     /** Open the first port called exactly so (case counts), or give null. A port list can
         change between reading it and opening by index (a device unplugged or plugged in):
         the list is read again once the port is open, and if it changed, the handle is

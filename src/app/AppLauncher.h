@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+/** What runs before JUCE starts a GUI program on Linux: --version and --help, which open
+    no window; a clear line and exit 1 without a usable X display; and the per-user single
+    instance (a second start hands its command line over and ends with 0). */
+namespace AppLauncher
+{
+    /** programName: "vlarno-zelmo" or "zelmo-demo", also the name of the instance lock. */
+    int run (int argc, char* argv[], const char* programName, juce::JUCEApplicationBase* (*createApp)());
+}
