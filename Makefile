@@ -1,8 +1,9 @@
 # Thin wrappers over CMake. `make run` and `make test` set up a fresh Debian 12 machine.
 BUILD_DIR   ?= build
+RELEASE_DIR ?= build-release
+PREFIX      ?= /usr/local
 SAN_DIR     ?= build-sanitize
 TSAN_DIR    ?= build-tsan
-RELEASE_DIR ?= build-release
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 300
@@ -11,12 +12,14 @@ FUZZ_SECONDS ?= 60
 TSAN_TESTS  ?= ^(MidiSeam|SimulatedController|Flashing|Bootloader|FirmwareIndex|FirmwareAcquisition)
 
 DEPS = build-essential cmake pkg-config ccache python3 juce-modules-source libgtest-dev libxcursor-dev \
-       xvfb xauth x11-utils xdotool imagemagick
+       xvfb xauth x11-utils xdotool imagemagick \
+       desktop-file-utils appstream man-db bash-completion lintian
 FUZZ_DEPS = clang libclang-rt-14-dev
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps fuzz-deps configure build run demo test test-sanitize test-tsan bench bench-release fuzz clean
+.PHONY: deps fuzz-deps configure build release run install package test-package demo test test-sanitize test-tsan \
+        bench bench-release fuzz clean
 
 deps:
 	@missing=$$(for p in $(DEPS); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -41,8 +44,28 @@ configure: deps $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-run: build
-	./$(BUILD_DIR)/src/app/vlarno-zelmo
+# The optimised build: what make run starts, make install installs and make package packs
+# (no tests or benchmarks in it).
+$(RELEASE_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DZELMO_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+
+release: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) -j$(JOBS)
+
+run: release
+	./$(RELEASE_DIR)/src/app/vlarno-zelmo
+
+# make install PREFIX=/usr DESTDIR=/tmp/root
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)" --strip
+
+package: release
+	cd $(RELEASE_DIR) && cpack
+	@ls -l $(RELEASE_DIR)/*.deb
+
+# The .deb through lintian, unpacked into a scratch root, its programs run from there.
+test-package: package
+	./packaging/check-package.sh $(RELEASE_DIR)
 
 demo: build
 	./tests/fixtures/run-demo.sh $(BUILD_DIR)
@@ -67,8 +90,7 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 # The figures that matter for speed and size come from an optimised build of its own.
-bench-release: deps
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+bench-release: deps $(RELEASE_DIR)/CMakeCache.txt
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench mapping_bench
 	@for b in $(RELEASE_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
@@ -79,4 +101,4 @@ fuzz: deps fuzz-deps
 	./fuzz/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SAN_DIR) $(TSAN_DIR) $(RELEASE_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(SAN_DIR) $(TSAN_DIR) build-fuzz

@@ -6,7 +6,12 @@
 #include <model/Mode.h>
 #include <model/ModelIds.h>
 
+#include "support/SpawnedProcess.h"
 #include "support/TempSettingsFolder.h"
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -84,6 +89,33 @@ namespace
 
     const juce::String title = "V-Larno Zelmo V1.03";
 
+    /** A runtime folder as the session makes it: mode 0700, else it is not used. */
+    juce::File makePrivateFolder (const juce::String& prefix)
+    {
+        auto folder = juce::File::createTempFile (prefix);
+        folder.createDirectory();
+        chmod (folder.getFullPathName().toRawUTF8(), 0700);
+        return folder;
+    }
+
+    bool waitForExit (juce::ChildProcess& process, int timeoutMs = 15000)
+    {
+        return process.waitForProcessToFinish (timeoutMs);
+    }
+
+    /** The settings file a run left: its one entry, "modes", or an invalid tree. */
+    juce::ValueTree readSavedModes (const TempSettingsFolder& settings)
+    {
+        auto options = SettingsStore::getOptions();
+        options.commonToAllUsers = false;
+        juce::PropertiesFile file (settings.settingsFile(), options);
+
+        if (file.getAllProperties().size() != 1)
+            return {};
+
+        return juce::ValueTree::fromXml (file.getValue ("modes"));
+    }
+
     struct AppTest : ::testing::Test
     {
         void SetUp() override
@@ -98,7 +130,7 @@ namespace
         void TearDown() override { runtime.deleteRecursively(); }
 
         TempSettingsFolder settings;
-        juce::File runtime = juce::File::createTempFile ("zelmo-runtime");
+        juce::File runtime = makePrivateFolder ("zelmo-runtime");
     };
 }
 
@@ -114,6 +146,17 @@ TEST_F (AppTest, OneFixedSizeWindowThatEscapeClosesLeavingTheSettings)
     const auto info = run ({ "xwininfo", "-id", window });
     EXPECT_EQ (geometryValue (info, "Width:"), 864);
     EXPECT_EQ (geometryValue (info, "Height:"), 438);
+
+    // The menu entry's StartupWMClass is the window's class, so docks group it with the entry.
+    const auto desktopEntry = juce::StringArray::fromLines (juce::File (ZELMO_DESKTOP_FILE).loadFileAsString());
+    juce::String startupWMClass;
+
+    for (const auto& line : desktopEntry)
+        if (line.startsWith ("StartupWMClass="))
+            startupWMClass = line.fromFirstOccurrenceOf ("=", false, false);
+
+    EXPECT_EQ (run ({ "xprop", "-id", window, "WM_CLASS" }),
+               "WM_CLASS(STRING) = " + startupWMClass.quoted() + ", " + startupWMClass.quoted());
 
     run ({ "xdotool", "windowfocus", "--sync", window });
     run ({ "xdotool", "key", "--clearmodifiers", "Escape" });
@@ -283,4 +326,142 @@ TEST (DesktopScaleTest, GdkScaleThenXftDpiElseOne)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ (DesktopScale::fromSettings (c.gdkScale, c.resources), c.expected)
             << "GDK_SCALE \"" << c.gdkScale << "\", resources \"" << c.resources << "\"";
+}
+
+//==============================================================================
+namespace
+{
+    SpawnedProcess::Options appEnvironment (const TempSettingsFolder& settings, const juce::File& runtime)
+    {
+        return { { "XDG_CONFIG_HOME=" + settings.folder.getFullPathName().toStdString(),
+                   "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString() }, { "GDK_SCALE" } };
+    }
+
+    /** A thread's voluntary context switches so far (each wake-up of a sleeping thread adds one). */
+    long wakeUpsOfThread (pid_t pid, const juce::String& threadName)
+    {
+        for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            if (task.getChildFile ("comm").loadFileAsString().trim() != threadName)
+                continue;
+
+            for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+                if (line.startsWith ("voluntary_ctxt_switches:"))
+                    return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        }
+
+        return -1;
+    }
+}
+
+TEST_F (AppTest, QuitSignalsCloseLikeTheCloseButtonLeavingTheSettings)
+{
+    for (const auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    {
+        SCOPED_TRACE (strsignal (signalNumber));
+        settings.settingsFile().deleteFile();
+
+        SpawnedProcess app ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+        ASSERT_TRUE (app.started());
+        ASSERT_EQ (waitForWindows (title).size(), 1);
+
+        app.sendSignal (signalNumber);
+        EXPECT_EQ (app.waitForExit(), 0) << app.getOutput();
+
+        const auto modes = readSavedModes (settings);
+        EXPECT_EQ (modes.getType(), ModelIds::modes);
+        EXPECT_EQ (modes.getNumChildren(), 7);
+        EXPECT_TRUE (findWindows (title).joinIntoString ("").isEmpty());
+    }
+}
+
+TEST_F (AppTest, HandOverThreadSleepsWhileIdle)
+{
+    SpawnedProcess app ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    ASSERT_TRUE (app.started());
+    ASSERT_EQ (waitForWindows (title).size(), 1);
+
+    const juce::String threadName ("Zelmo hand-over");
+    const auto before = wakeUpsOfThread (app.pid, threadName);
+    ASSERT_GE (before, 0) << "no hand-over thread";
+    juce::Thread::sleep (1500);
+    EXPECT_LE (wakeUpsOfThread (app.pid, threadName) - before, 1) << "it polls";
+
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit(), 0);
+}
+
+TEST_F (AppTest, DemoAndEditorRunSideBySide)
+{
+    SpawnedProcess demo ({ ZELMO_DEMO_PATH }, appEnvironment (settings, runtime));
+    ASSERT_TRUE (demo.started());
+    ASSERT_EQ (waitForWindows (title).size(), 1);
+    ASSERT_EQ (waitForWindows ("Simulated V-Larno").size(), 1);
+
+    SpawnedProcess editor ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    ASSERT_TRUE (editor.started());
+
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+
+    while (findWindows (title).size() < 2 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (100);
+
+    EXPECT_EQ (findWindows (title).size(), 2) << "the demo does not hold the editor's lock";
+
+    // A second editor goes to the editor, not to the demo.
+    SpawnedProcess second ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    EXPECT_EQ (second.waitForExit(), 0);
+    EXPECT_EQ (findWindows (title).size(), 2);
+
+    editor.sendSignal (SIGTERM);
+    demo.sendSignal (SIGTERM);
+    EXPECT_EQ (editor.waitForExit(), 0);
+    EXPECT_EQ (demo.waitForExit(), 0);
+}
+
+TEST_F (AppTest, TwoUsersEachGetTheirOwnEditor)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to start the second user's editor";
+
+    RunningApp first (settings, runtime);
+    ASSERT_TRUE (first.started);
+    ASSERT_EQ (waitForWindows (title).size(), 1);
+
+    // The second user, nobody: own settings and home, no XDG_RUNTIME_DIR (so the private
+    // fallback folder under its TMPDIR), the X display's cookie readable.
+    constexpr uid_t otherUser = 65534;
+    const auto home = makePrivateFolder ("zelmo-other-user");
+    const auto chownToOther = [&] (const juce::File& f) { return chown (f.getFullPathName().toRawUTF8(), otherUser, otherUser) == 0; };
+    ASSERT_TRUE (chownToOther (home));
+
+    SpawnedProcess::Options options { { "HOME=" + home.getFullPathName().toStdString(),
+                                        "XDG_CONFIG_HOME=" + home.getChildFile ("config").getFullPathName().toStdString(),
+                                        "TMPDIR=" + home.getFullPathName().toStdString() },
+                                      { "XDG_RUNTIME_DIR" }, otherUser };
+    const auto authority = juce::SystemStats::getEnvironmentVariable ("XAUTHORITY", {});
+
+    if (authority.isNotEmpty())
+    {
+        const auto copy = home.getChildFile ("Xauthority");
+        ASSERT_TRUE (juce::File (authority).copyFileTo (copy));
+        ASSERT_TRUE (chownToOther (copy));
+        options.set.push_back ("XAUTHORITY=" + copy.getFullPathName().toStdString());
+    }
+
+    SpawnedProcess other ({ ZELMO_APP_PATH }, options);
+    ASSERT_TRUE (other.started());
+
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+
+    while (findWindows (title).size() < 2 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (100);
+
+    EXPECT_EQ (findWindows (title).size(), 2) << other.getOutput();
+    EXPECT_TRUE (home.getChildFile ("vlarno-zelmo-" + juce::String ((int) otherUser) + "/vlarno-zelmo.sock").exists());
+
+    other.sendSignal (SIGTERM);
+    EXPECT_EQ (other.waitForExit(), 0) << other.getOutput();
+    EXPECT_TRUE (home.getChildFile ("config/OrvexAudio/VLarno/VLarno.conf").existsAsFile()) << "the second user's settings";
+    home.deleteRecursively();
 }

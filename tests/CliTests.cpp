@@ -601,6 +601,30 @@ TEST_F (CliTest, UsageErrorsExitWithTwo)
     }
 }
 
+TEST_F (CliTest, VersionIsTheProjectsAnywhereOnTheLine)
+{
+    for (const juce::StringArray& args : { juce::StringArray { "--version" }, { "-V" }, { "ports", "--version" } })
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        const auto result = runCli (args);
+        EXPECT_EQ (result.exitCode, 0);
+        EXPECT_EQ (result.out, juce::String ("zelmo ") + ZELMO_PROJECT_VERSION + "\n");
+    }
+}
+
+TEST_F (CliTest, PortsWithoutMidiSaysWhyOnStderr)
+{
+    const auto result = runCli ({ "ports" });
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_FALSE (result.err.contains ("ALSA lib")) << "ALSA's own error printing is silenced: " << result.err;
+
+    if (juce::File ("/dev/snd/seq").exists())
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+
+    EXPECT_EQ (result.out, "");
+    EXPECT_EQ (result.err, "No MIDI ports available: the ALSA sequencer cannot be opened (No such file or directory).\n");
+}
+
 TEST_F (CliTest, LeavesTheEditorsSettingsAlone)
 {
     const auto configHome = temp.getChildFile ("config");

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the editor's two PNG images with nothing but the standard library.
+"""Draws the editor's images with nothing but the standard library.
 
     OrvexLogo.png  156 x 50  the maker's mark and name
     prod.png       179 x 26  "V-LARNO" in grey capitals
+    icons/         the application icon (the logo's mark) as PNG in the desktop's usual
+                   sizes and as SVG, installed into share/icons/hicolor
 
 Letters are strokes (line segments in a 0..1 box) drawn with an anti-aliased pen, so the
 images come out the same on every machine without fonts. Run it from anywhere; it writes
@@ -141,15 +143,41 @@ def draw_product (path):
     canvas.write_png (path)
 
 
+INK = (0x2a, 0x36, 0x4a)
+ACCENT = (0xd0, 0x4a, 0x2a)
+RING = (0xee, 0xee, 0xee)
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def draw_mark (canvas, cx, cy, scale):
+    """The mark: a disc with a stylised "O" ring cut into it and an accent dot (21 units wide)."""
+    canvas.fill_disc (cx, cy, 21 * scale, INK)
+    canvas.stroke (arc (cx, cy, 11 * scale, 11 * scale, 0, 2 * math.pi, 60), RING, 4.5 * scale)
+    canvas.fill_disc (cx + 11 * scale, cy - 11 * scale, 4.5 * scale, ACCENT)
+
+
+def draw_icon (path, size):
+    canvas = Canvas (size, size)
+    draw_mark (canvas, size / 2, size / 2, size / 44)
+    canvas.write_png (path)
+
+
+def write_icon_svg (path):
+    hex_colour = lambda c: "#%02x%02x%02x" % c
+    with open (path, "w") as f:
+        f.write ('<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 44 44">\n'
+                 f' <circle cx="22" cy="22" r="21" fill="{hex_colour (INK)}"/>\n'
+                 f' <circle cx="22" cy="22" r="11" fill="none" stroke="{hex_colour (RING)}" stroke-width="4.5"/>\n'
+                 f' <circle cx="33" cy="11" r="4.5" fill="{hex_colour (ACCENT)}"/>\n'
+                 '</svg>\n')
+
+
 def draw_logo (path):
     canvas = Canvas (156, 50)
-    ink = (0x2a, 0x36, 0x4a)
-    accent = (0xd0, 0x4a, 0x2a)
+    ink = INK
+    accent = ACCENT
 
-    # The mark: a disc with a stylised "O" ring cut into it and an accent dot.
-    canvas.fill_disc (25, 25, 21, ink)
-    canvas.stroke (arc (25, 25, 11, 11, 0, 2 * math.pi, 60), (0xee, 0xee, 0xee), 4.5)
-    canvas.fill_disc (36, 14, 4.5, accent)
+    draw_mark (canvas, 25, 25, 1)
 
     canvas.text ("ORVEX", 54, 9, 20, ink, 3.4, 4)
     canvas.text ("AUDIO", 55, 36, 8, accent, 1.6, 3.2)
@@ -160,3 +188,9 @@ if __name__ == "__main__":
     here = os.path.dirname (os.path.abspath (__file__))
     draw_logo (os.path.join (here, "OrvexLogo.png"))
     draw_product (os.path.join (here, "prod.png"))
+
+    icons = os.path.join (here, "icons")
+    os.makedirs (icons, exist_ok=True)
+    for size in ICON_SIZES:
+        draw_icon (os.path.join (icons, "%dx%d.png" % (size, size)), size)
+    write_icon_svg (os.path.join (icons, "scalable.svg"))

@@ -1,0 +1,169 @@
+// What the editor does before it opens a window: --version, no display, the per-user lock
+// and hand-over (in-process, on temporary folders).
+#include <gtest/gtest.h>
+
+#include <app/InstanceHandover.h>
+
+#include "support/SpawnedProcess.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+    /** A display number nothing listens on. */
+    juce::String unusedDisplay()
+    {
+        for (int n = 93;; ++n)
+            if (! juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists() && ! juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
+                return ":" + juce::String (n);
+    }
+}
+
+TEST (LaunchTest, VersionPrintsTheProjectVersionAndOpensNoWindow)
+{
+    for (const auto* option : { "--version", "-V" })
+    {
+        SCOPED_TRACE (option);
+        // No display at all: a window could not even be tried.
+        SpawnedProcess app ({ ZELMO_APP_PATH, option }, { {}, { "DISPLAY" } });
+        EXPECT_EQ (app.waitForExit(), 0);
+        EXPECT_EQ (app.getOutput(), std::string ("vlarno-zelmo ") + ZELMO_PROJECT_VERSION + "\n");
+    }
+}
+
+TEST (LaunchTest, WithoutADisplayOneLineAndExit1)
+{
+    const auto display = unusedDisplay();
+
+    const struct { std::vector<std::string> set, unset; juce::String line; } cases[] = {
+        { {}, { "DISPLAY" }, "vlarno-zelmo: no display: set DISPLAY" },
+        { { "DISPLAY=" }, {}, "vlarno-zelmo: no display: set DISPLAY" },
+        { { "DISPLAY=" + display.toStdString() }, {}, "vlarno-zelmo: cannot open display '" + display + "'" },
+    };
+
+    const auto runtime = juce::File::createTempFile ("zelmo-runtime");
+    runtime.createDirectory();
+    chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        auto set = c.set;
+        set.push_back ("XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString());
+
+        SpawnedProcess app ({ ZELMO_APP_PATH }, { set, c.unset });
+        EXPECT_EQ (app.waitForExit(), 1);
+        EXPECT_EQ (app.getOutput(), (c.line + "\n").toStdString());
+    }
+
+    runtime.deleteRecursively();
+}
+
+//==============================================================================
+namespace
+{
+    struct RuntimeFolders : ::testing::Test
+    {
+        RuntimeFolders()
+        {
+            temp.createDirectory();
+            runtime.createDirectory();
+            chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+            setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
+            setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~RuntimeFolders() override
+        {
+            unsetenv ("TMPDIR");
+            unsetenv ("XDG_RUNTIME_DIR");
+            temp.deleteRecursively();
+            runtime.deleteRecursively();
+        }
+
+        const juce::File temp = juce::File::createTempFile ("zelmo-tmpdir");
+        const juce::File runtime = juce::File::createTempFile ("zelmo-runtime");
+        const juce::File fallback = temp.getChildFile ("vlarno-zelmo-" + juce::String ((int) getuid()));
+    };
+
+    int modeOf (const juce::File& f)
+    {
+        struct stat info {};
+        return lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+    }
+}
+
+TEST_F (RuntimeFolders, OnlyAPrivateFolderOfOursHoldsTheLock)
+{
+    EXPECT_EQ (InstanceHandover::getRuntimeFolder(), runtime);
+
+    // A runtime folder others may enter is not used; the fallback is made private.
+    chmod (runtime.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_EQ (InstanceHandover::getRuntimeFolder(), fallback);
+    EXPECT_EQ (modeOf (fallback), 0700);
+
+    unsetenv ("XDG_RUNTIME_DIR");
+    EXPECT_EQ (InstanceHandover::getRuntimeFolder(), fallback);
+
+    // A fallback someone else prepared: open to others, or a link to a private folder.
+    fallback.deleteRecursively();
+    fallback.createDirectory();
+    chmod (fallback.getFullPathName().toRawUTF8(), 0777);
+    EXPECT_EQ (InstanceHandover::getRuntimeFolder(), juce::File());
+
+    fallback.deleteRecursively();
+    ASSERT_EQ (symlink (runtime.getFullPathName().toRawUTF8(), fallback.getFullPathName().toRawUTF8()), 0);
+    chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    EXPECT_EQ (InstanceHandover::getRuntimeFolder(), juce::File());
+    EXPECT_EQ (InstanceHandover ("vlarno-zelmo").claim(), InstanceHandover::Claim::unguarded);
+
+    if (geteuid() == 0)
+    {
+        fallback.deleteFile();
+        fallback.createDirectory();
+        chmod (fallback.getFullPathName().toRawUTF8(), 0700);
+        ASSERT_EQ (chown (fallback.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        EXPECT_EQ (InstanceHandover::getRuntimeFolder(), juce::File()) << "another user's folder";
+    }
+}
+
+TEST_F (RuntimeFolders, SecondClaimHandsItsCommandLineToTheFirst)
+{
+    InstanceHandover first ("vlarno-zelmo");
+    ASSERT_EQ (first.claim(), InstanceHandover::Claim::first);
+    EXPECT_EQ (InstanceHandover::getClaimed(), &first);
+    EXPECT_EQ (modeOf (runtime.getChildFile ("vlarno-zelmo.lock")), 0600);
+
+    juce::StringArray received;
+    first.listen ([&] (const juce::String& commandLine) { received.add (commandLine); });
+
+    InstanceHandover second ("vlarno-zelmo");
+    EXPECT_EQ (second.claim(), InstanceHandover::Claim::taken);
+    EXPECT_TRUE (second.sendToRunningInstance ("--from-second \"a b\""));
+
+    // The demo has a lock of its own.
+    InstanceHandover demo ("zelmo-demo");
+    EXPECT_EQ (demo.claim(), InstanceHandover::Claim::first);
+
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+    while (received.isEmpty() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (received, juce::StringArray ("--from-second \"a b\""));
+}
+
+TEST_F (RuntimeFolders, LockIsFreeOnceTheHolderEnds)
+{
+    {
+        InstanceHandover first ("vlarno-zelmo");
+        ASSERT_EQ (first.claim(), InstanceHandover::Claim::first);
+        EXPECT_TRUE (runtime.getChildFile ("vlarno-zelmo.sock").exists());
+    }
+
+    EXPECT_FALSE (runtime.getChildFile ("vlarno-zelmo.sock").exists());
+    EXPECT_EQ (InstanceHandover::getClaimed(), nullptr);
+
+    InstanceHandover next ("vlarno-zelmo");
+    EXPECT_EQ (next.claim(), InstanceHandover::Claim::first);
+}
