@@ -15,11 +15,11 @@ set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set (CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set (CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor and firmware upgrader for the V-Larno MIDI controller")
-set (CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- The desktop editor of the V-Larno, an eight-button USB MIDI controller: set
- the MIDI channel and the note, controller or program number of each button,
- the mode, trigger mode and device status, and send the configuration to the
- controller. A wizard upgrades the firmware of the maker's controllers.
- .
- The zelmo command does the same from scripts and without a desktop.")
+# CPack puts the summary first and indents the lines; an empty line separates paragraphs.
+set (CPACK_DEBIAN_PACKAGE_DESCRIPTION "The desktop editor of the V-Larno, an eight-button USB MIDI controller: set
+the MIDI channel and the note, controller or program number of each button,
+the mode, trigger mode and device status, and send the configuration to the
+controller. A wizard upgrades the firmware of the maker's controllers.
+
+The zelmo command does the same from scripts and without a desktop.")
 include (CPack)

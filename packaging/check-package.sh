@@ -40,7 +40,7 @@ done
 
 if command -v lintian >/dev/null; then
     # Errors fail; warnings are listed (the README says which stay and why).
-    lintian --no-tag-display-limit --display-level '>=warning' "$deb" | tee "$root/lintian"
+    lintian --tag-display-limit 0 --display-level '>=warning' "$deb" | tee "$root/lintian"
     if grep -q '^E:' "$root/lintian"; then echo "lintian found errors"; exit 1; fi
     echo "lintian: no errors"
 else

@@ -158,7 +158,7 @@ InstanceHandover::~InstanceHandover()
     if (socketFd >= 0)
     {
         ::close (socketFd);
-        getSocketFile().deleteFile();
+        unlink (getSocketFile().getFullPathName().toRawUTF8());
     }
 
     // The lock file stays: removing it would let a third start lock a file of its own

@@ -43,7 +43,8 @@ manual-pages)
     need man
     for page in zelmo vlarno-zelmo; do
         # As lintian renders them: any warning of groff's is a fault.
-        quiet env LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$build/packaging/$page.1.gz" >/dev/null
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$build/packaging/$page.1.gz" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || { echo "$page.1 renders with warnings:"; echo "$warnings"; exit 1; }
         LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$build/packaging/$page.1.gz" 2>/dev/null | grep -q "V-Larno Zelmo $version"
     done
     ;;
