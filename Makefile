@@ -15,26 +15,35 @@ DEPS = build-essential cmake pkg-config ccache python3 juce-modules-source libgt
        xvfb xauth x11-utils xdotool imagemagick \
        desktop-file-utils appstream man-db bash-completion lintian
 FUZZ_DEPS = clang libclang-rt-14-dev
+# The Windows cross build and its test run under Wine (clang/lld/llvm link it fast).
+WINDOWS_DEPS = g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev \
+               clang lld llvm dpkg-dev wine wine64 nsis
+WIN_DIR ?= build-windows
+WIN_CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 600
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps fuzz-deps configure build release run install package test-package demo test test-sanitize test-tsan \
-        bench bench-release fuzz clean
+.PHONY: deps fuzz-deps deps-windows configure build release run install package test-package demo test test-sanitize \
+        test-tsan bench bench-release fuzz clean windows test-windows windows-installer
 
-deps:
-	@missing=$$(for p in $(DEPS); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
+# Installs those of the given Debian packages that are missing.
+install-missing = @missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	    echo "Installing:" $$missing; \
 	    $(SUDO) apt-get update -qq && \
 	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
 	fi
 
+deps:
+	$(call install-missing,$(DEPS))
+
 fuzz-deps:
-	@missing=$$(for p in $(FUZZ_DEPS); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	    $(SUDO) apt-get update -qq && \
-	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
-	fi
+	$(call install-missing,$(FUZZ_DEPS))
+
+# libpng and libjpeg-turbo are cross-built from Debian's sources once, into $(WIN_DIR)/deps.
+deps-windows: deps
+	$(call install-missing,$(WINDOWS_DEPS))
+	JOBS=$(JOBS) nice ./windows/build-image-libs.sh $(WIN_DIR)/deps
 
 $(BUILD_DIR)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
@@ -100,5 +109,16 @@ fuzz: deps fuzz-deps
 	cmake --build build-fuzz -j$(JOBS) --target zelmo_fuzzers
 	./fuzz/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
+windows: deps-windows
+	cmake -S . -B $(WIN_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/WindowsToolchain.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DZELMO_WINDOWS_DEPS=$(abspath $(WIN_DIR))/deps $(CMAKE_FLAGS)
+	nice cmake --build $(WIN_DIR) -j$(JOBS)
+
+test-windows: windows
+	./windows/run-tests.sh $(WIN_DIR) $(WIN_CTEST_FLAGS)
+
+windows-installer: windows
+	nice cmake --build $(WIN_DIR) --target windows-installer
+
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(SAN_DIR) $(TSAN_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(SAN_DIR) $(TSAN_DIR) build-fuzz $(WIN_DIR)

@@ -6,6 +6,7 @@
 #include <VirtualMidiService.h>
 #include <upgrader/flashing/BootloaderFrames.h>
 #include <upgrader/flashing/EraseParameters.h>
+#include <upgrader/flashing/FlashPacing.h>
 #include <upgrader/flashing/FrameSender.h>
 #include <upgrader/flashing/MidiInputHandler.h>
 
@@ -143,6 +144,7 @@ int main()
         for (int run = 0; run < runsPerCase; ++run)
         {
             orvex::MidiInputHandler link (owner);
+            link.setPacing (false);
             link.openDevices (portName);
             link.loadFirmware (file);
 
@@ -175,6 +177,24 @@ int main()
         std::printf ("      beyond the floor: pauses %.0f ms, command replies %.0f ms, other %.1f ms (%.2f ms per reply,"
                      " of which the simulated line delivers %.2f ms late)\n",
                      pausesMs, commandReplies, rest, rest / (blocks + 3), median (lateness));
+    }
+
+    // The run as Windows 10 and later make it: a 1 ms pause after every second message.
+    {
+        bootloader.setFaults ({});
+        orvex::MidiInputHandler link (owner);
+        link.setPacing (true);
+        link.openDevices (portName);
+        link.loadFirmware (file);
+
+        const auto start = nowMs();
+        const auto result = link.flashFirmware();
+        const auto wall = nowMs() - start;
+        link.closeDevices();
+        allOk = allOk && result.wasOk();
+
+        std::printf ("  paced (Windows 10 and later; on by default here: %s), latency 0 ms: wall %.1f ms, 1 run\n",
+                     orvex::isPacingWanted (juce::SystemStats::getOperatingSystemType()) ? "yes" : "no", wall);
     }
 
     file.deleteFile();

@@ -3,6 +3,7 @@
 // one send to the simulated controller through the MIDI seam. Prints medians.
 #include <SimulatedController.h>
 #include <core/MappingFile.h>
+#include <core/SettingsPaths.h>
 #include <core/Veltro.h>
 
 #include <juce_events/juce_events.h>
@@ -38,7 +39,11 @@ int main()
     const juce::ScopedJuceInitialiser_GUI juce;   // the settings store's timer needs a message manager
     const auto folder = juce::File::createTempFile ("zelmo-mapping-bench");
     folder.createDirectory();
+   #if JUCE_WINDOWS
+    SettingsPaths::setRootForTesting (folder);
+   #else
     setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+   #endif
 
     auto& veltro = *Veltro::getInstance();
     const auto file = folder.getChildFile ("bench.zelmo");

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #if JUCE_WINDOWS
+ #include <fcntl.h>
  #include <io.h>
 #else
  #include <unistd.h>
@@ -12,6 +13,12 @@ namespace cli
 {
     namespace
     {
+       #if JUCE_WINDOWS
+        // The same bytes as on Linux: no "\r" slipped in before each "\n".
+        [[maybe_unused]] const auto binaryStreams = _setmode (_fileno (stdout), _O_BINARY)
+                                                  + _setmode (_fileno (stderr), _O_BINARY);
+       #endif
+
         void write (std::FILE* stream, const juce::String& text)
         {
             std::fputs (text.toRawUTF8(), stream);

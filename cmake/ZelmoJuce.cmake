@@ -10,9 +10,7 @@ target_link_libraries (zelmo_juce_engine
         juce::juce_data_structures
         juce::juce_audio_basics
         juce::juce_audio_devices
-        juce::juce_cryptography
-    PUBLIC
-        juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+        juce::juce_cryptography)
 
 target_compile_definitions (zelmo_juce_engine
     PUBLIC
@@ -45,9 +43,19 @@ foreach (module IN ITEMS juce_graphics juce_gui_basics)
     target_compile_options (zelmo_juce_ui PRIVATE $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_OPTIONS>)
 endforeach()
 
-target_link_libraries (zelmo_juce_ui
-    PUBLIC
-        zelmo_juce_engine
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        juce::pkgconfig_juce_graphics_LINUX_DEPS)
+target_link_libraries (zelmo_juce_ui PUBLIC zelmo_juce_engine)
 set_target_properties (zelmo_juce_ui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# Debian's JUCE uses the system's zlib, libpng and libjpeg instead of its bundled copies; on
+# Windows they are MinGW builds (static), and the UI modules' own Windows library is added here.
+if (WIN32)
+    set (ZLIB_USE_STATIC_LIBS ON)
+    find_package (ZLIB REQUIRED)
+    find_package (PNG REQUIRED)
+    find_package (JPEG REQUIRED)
+    target_link_libraries (zelmo_juce_engine PUBLIC ZLIB::ZLIB)
+    target_link_libraries (zelmo_juce_ui PUBLIC PNG::PNG JPEG::JPEG dxgi)
+else()
+    target_link_libraries (zelmo_juce_engine PUBLIC juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+    target_link_libraries (zelmo_juce_ui PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS juce::pkgconfig_juce_graphics_LINUX_DEPS)
+endif()

@@ -39,6 +39,10 @@ namespace
         { "V Larno", 81 },
         { "\tv_larno\n", 81 },
         { "VLarno", 2000 },
+        // the names Windows' MIDI drivers give the same device
+        { "V-Larno", 81 },
+        { "2- V-Larno", 81 },
+        { "MIDIIN2 (V-Larno)", 81 },
         // the Olvenbrak family: Q, T variants, T, Mivu, then the plain sizes
         { "Olvenbrak 9Q", 151 },
         { "Olvenbrak 2T hmz", 133 },

@@ -1,139 +1,17 @@
 // The zelmo command-line tool, run as a user runs it: each test spawns the built binary
 // and reads its exit code, stdout and stderr. The parser's name rules are checked in-process.
 #include "PortNameMatch.h"
+#include "CliProcess.h"
 #include "TestFirmwareServer.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <core/SettingsPaths.h>
 
 namespace
 {
-    struct CliResult
-    {
-        int exitCode = -1;
-        juce::String out, err;
-
-        juce::StringArray outLines() const { return juce::StringArray::fromLines (out.trimEnd()); }
-        juce::String lastOutLine() const   { return outLines()[outLines().size() - 1]; }
-        juce::String lastErrLine() const
-        {
-            const auto lines = juce::StringArray::fromLines (err.trimEnd());
-            return lines[lines.size() - 1];
-        }
-    };
-
-    /** The binary running with its own stdout and stderr pipes; several may run at once. */
-    class CliProcess
-    {
-    public:
-        /** errToTerminal: stderr is a pseudo-terminal, as in an interactive shell. */
-        explicit CliProcess (const juce::StringArray& arguments, const juce::File& workingFolder = {},
-                             const juce::String& configHome = {}, bool errToTerminal = false)
-        {
-            int outPipe[2], errPipe[2];
-
-            if (pipe (outPipe) != 0)
-                return;
-
-            if (errToTerminal ? openpty (&errPipe[0], &errPipe[1], nullptr, nullptr, nullptr) != 0
-                              : pipe (errPipe) != 0)
-                return;
-
-            std::vector<std::string> argv { ZELMO_CLI_PATH };
-
-            for (const auto& a : arguments)
-                argv.push_back (a.toStdString());
-
-            pid = fork();
-
-            if (pid == 0)
-            {
-                dup2 (outPipe[1], STDOUT_FILENO);
-                dup2 (errPipe[1], STDERR_FILENO);
-                close (outPipe[0]);
-                close (errPipe[0]);
-
-                if (const int devNull = open ("/dev/null", O_RDONLY); devNull >= 0)
-                    dup2 (devNull, STDIN_FILENO);
-
-                if (workingFolder != juce::File() && chdir (workingFolder.getFullPathName().toRawUTF8()) != 0)
-                    _exit (127);
-
-                if (configHome.isNotEmpty())
-                    setenv ("XDG_CONFIG_HOME", configHome.toRawUTF8(), 1);
-
-                std::vector<char*> raw;
-
-                for (auto& a : argv)
-                    raw.push_back (a.data());
-
-                raw.push_back (nullptr);
-                execv (raw[0], raw.data());
-                _exit (127);
-            }
-
-            close (outPipe[1]);
-            close (errPipe[1]);
-            outFd = outPipe[0];
-            errFd = errPipe[0];
-        }
-
-        CliResult wait()
-        {
-            CliResult result;
-            std::string out, err;
-
-            while (outFd >= 0 || errFd >= 0)
-            {
-                pollfd fds[2] = { { outFd, POLLIN, 0 }, { errFd, POLLIN, 0 } };
-
-                if (poll (fds, 2, -1) < 0)
-                    break;
-
-                readSome (fds[0], outFd, out);
-                readSome (fds[1], errFd, err);
-            }
-
-            int status = 0;
-
-            if (pid > 0 && waitpid (pid, &status, 0) == pid && WIFEXITED (status))
-                result.exitCode = WEXITSTATUS (status);
-
-            result.out = juce::String::fromUTF8 (out.data(), (int) out.size());
-            result.err = juce::String::fromUTF8 (err.data(), (int) err.size());
-            return result;
-        }
-
-    private:
-        pid_t pid = -1;
-        int outFd = -1, errFd = -1;
-
-        static void readSome (const pollfd& p, int& fd, std::string& into)
-        {
-            if (fd < 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                return;
-
-            char buffer[4096];
-            const auto n = read (fd, buffer, sizeof (buffer));
-
-            if (n > 0)
-            {
-                into.append (buffer, (size_t) n);
-                return;
-            }
-
-            close (fd);
-            fd = -1;
-        }
-    };
-
     CliResult runCli (const juce::StringArray& arguments, const juce::File& workingFolder = {})
     {
         return CliProcess (arguments, workingFolder).wait();
@@ -543,6 +421,7 @@ TEST_F (CliTest, FaultsEndWithTheFlashingRunsText)
     }
 }
 
+#if ! JUCE_WINDOWS   // the test needs a pseudo-terminal, which Windows does not have
 TEST_F (CliTest, ProgressBarOnATerminal)
 {
     writeImage ("v_larno_v1.bin", makeImage (1300, 31));
@@ -556,6 +435,7 @@ TEST_F (CliTest, ProgressBarOnATerminal)
     EXPECT_TRUE (result.err.contains ("100%  1303/1303 bytes  Done")) << result.err;
     EXPECT_TRUE (result.err.contains ("Erasing...\x1b[K")) << result.err;
 }
+#endif
 
 TEST_F (CliTest, UsageErrorsExitWithTwo)
 {
@@ -625,6 +505,7 @@ TEST_F (CliTest, PortsWithoutMidiSaysWhyOnStderr)
     EXPECT_EQ (result.err, "No MIDI ports available: the ALSA sequencer cannot be opened (No such file or directory).\n");
 }
 
+#if ! JUCE_WINDOWS   // XDG_CONFIG_HOME moves the settings on Linux only
 TEST_F (CliTest, LeavesTheEditorsSettingsAlone)
 {
     const auto configHome = temp.getChildFile ("config");
@@ -634,6 +515,7 @@ TEST_F (CliTest, LeavesTheEditorsSettingsAlone)
     EXPECT_EQ (result.exitCode, 0) << result.err;
     EXPECT_EQ (configHome.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
+#endif
 
 //==============================================================================
 TEST (CliPortNames, ExactFirstThenOneUniquePart)

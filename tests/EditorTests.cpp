@@ -623,7 +623,8 @@ TEST (DeviceChooserTest, PortNameFilterIsCaseSensitive)
     struct Case { const char* name; bool accepted; };
     const Case cases[] {
         { "V-Larno MIDI 1",         true },
-        { "V-Larno",                true },
+        { "V-Larno",                true },    // as Windows names it, alone or numbered
+        { "2- V-Larno",             true },
         { "Vx Larn",                true },    // the capital V and "Larn" anywhere
         { "LarnV",                  true },
         { "v-larno MIDI 1",         false },   // no capital V, no "Larn"

@@ -11,6 +11,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 #include <SimulatedController.h>
 #include <core/SettingsStore.h>
 #include <core/StrictXml.h>
@@ -657,14 +659,19 @@ TEST_P (FaultMatrixFiles, RefusedOperationSaysSoAndChangesNothing)
         {
             user = std::make_unique<ScopedOrdinaryUser>();
 
-            if (geteuid() == 0 && ! user->active)
+            if (hasAdministratorRights() && ! user->active)
                 GTEST_SKIP() << "cannot take an ordinary user's file rights here";
         }
 
         std::unique_ptr<ScopedFullDisk> full;
 
         if (row.fault == FileFault::diskFull)
+        {
+            if (! ScopedFullDisk::available)
+                GTEST_SKIP() << "no way to fill the disk on this platform";
+
             full = std::make_unique<ScopedFullDisk> (100);
+        }
 
         result = row.save ? veltro.saveMapping (target) : veltro.loadMapping (target);
     }
@@ -747,7 +754,7 @@ TEST_P (FaultMatrixSettings, ExitWithoutWritingLeavesTheOldSettingsWhole)
 
     // This run changes the model, then quits into the fault.
     Veltro::getInstance()->setCurrentMode (Mode::CC);
-    const auto vendorFolder = settingsFolder.folder.getChildFile ("OrvexAudio");
+    const auto vendorFolder = settingsFile.getParentDirectory().getParentDirectory();
 
     switch (row.fault)
     {
@@ -769,14 +776,19 @@ TEST_P (FaultMatrixSettings, ExitWithoutWritingLeavesTheOldSettingsWhole)
         {
             user = std::make_unique<ScopedOrdinaryUser>();
 
-            if (geteuid() == 0 && ! user->active)
+            if (hasAdministratorRights() && ! user->active)
                 GTEST_SKIP() << "cannot take an ordinary user's file rights here";
         }
 
         std::unique_ptr<ScopedFullDisk> full;
 
         if (row.fault == SettingsFault::diskFull)
+        {
+            if (! ScopedFullDisk::available)
+                GTEST_SKIP() << "no way to fill the disk on this platform";
+
             full = std::make_unique<ScopedFullDisk> (16);
+        }
 
         Veltro::deleteInstance();   // the exit write: silent, whatever happens
     }

@@ -160,6 +160,21 @@ TEST (FlashingFrames, PacingOnlyOnWindows10AndLater)
     EXPECT_EQ (pauses, ".P.P.P.");
 }
 
+TEST (FlashingFrames, TheLinkPacesWhereTheSystemWantsIt)
+{
+    RecordingOwner owner;
+    const orvex::MidiInputHandler link (owner);
+    const auto system = juce::SystemStats::getOperatingSystemType();
+    EXPECT_EQ (link.isPacing(), isPacingWanted (system));
+
+   #if JUCE_WINDOWS
+    // Wine reports Windows 10, as do the Windows versions still in use: the paced path runs.
+    EXPECT_TRUE (link.isPacing()) << std::hex << (int) system;
+   #else
+    EXPECT_FALSE (link.isPacing());
+   #endif
+}
+
 //==============================================================================
 TEST (FlashingReplies, DecodingTable)
 {

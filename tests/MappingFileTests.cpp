@@ -367,7 +367,7 @@ TEST_F (MappingFileTest, FailedSaveLeavesTheOldFileIntact)
         ASSERT_TRUE (folder.setReadOnly (true));
         const ScopedOrdinaryUser user;
 
-        if (geteuid() == 0 && ! user.active)
+        if (hasAdministratorRights() && ! user.active)
             GTEST_SKIP() << "cannot drop file-system rights as root here";
 
         EXPECT_EQ (veltro.saveMapping (target).getErrorMessage(), writeFailure);
@@ -377,6 +377,7 @@ TEST_F (MappingFileTest, FailedSaveLeavesTheOldFileIntact)
     ASSERT_TRUE (folder.setReadOnly (false));
     EXPECT_EQ (bytesOfFile (target), old);
 
+    if (ScopedFullDisk::available)   // Linux only
     {
         // The disk fills up half-way through the temporary file.
         const ScopedFullDisk fullDisk (100);

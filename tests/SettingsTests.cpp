@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <core/SavedModes.h>
+#include <core/SettingsPaths.h>
 #include <core/SettingsStore.h>
 #include <core/Veltro.h>
 #include <model/ConfigMessage.h>
@@ -64,6 +65,7 @@ namespace
     }
 }
 
+#if JUCE_LINUX
 TEST (Settings, UserFileFollowsXdgConfigHome)
 {
     TempSettingsFolder folder;
@@ -73,6 +75,52 @@ TEST (Settings, UserFileFollowsXdgConfigHome)
     EXPECT_EQ (SettingsStore::getUserSettingsFile(),
                juce::File ("~/.config").getChildFile ("OrvexAudio/VLarno/VLarno.conf"));
 }
+#endif
+
+#if JUCE_WINDOWS
+TEST (Settings, FilesLiveUnderTheCommonAndTheUserApplicationDataFolders)
+{
+    using F = juce::File;
+    const auto relative = "OrvexAudio\\VLarno\\VLarno.conf";
+
+    EXPECT_EQ (SettingsPaths::commonFile(),
+               F::getSpecialLocation (F::commonApplicationDataDirectory).getChildFile (relative));
+    EXPECT_EQ (SettingsPaths::userFile(),
+               F::getSpecialLocation (F::userApplicationDataDirectory).getChildFile (relative));
+    EXPECT_EQ (SettingsStore::getUserSettingsFile(), SettingsPaths::userFile());
+    EXPECT_NE (SettingsPaths::commonFile(), SettingsPaths::userFile());
+}
+
+TEST (Settings, ACommonFileThatCannotBeWrittenFallsBackToThePerUserFile)
+{
+    TempSettingsFolder folder;
+    ASSERT_NE (folder.settingsFile(), folder.userSettingsFile());
+
+    // A plain file where the common settings folder would go.
+    const auto blocker = folder.settingsFile().getParentDirectory().getParentDirectory();
+    ASSERT_TRUE (blocker.getParentDirectory().createDirectory());
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+
+    Veltro::getInstance()->setCurrentMode (Mode::CC);
+    Veltro::deleteInstance();
+
+    EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
+    ASSERT_TRUE (folder.userSettingsFile().existsAsFile());
+    const auto settings = readBack (folder.userSettingsFile());
+    EXPECT_EQ (settings->getAllProperties().size(), 1);
+    EXPECT_EQ (juce::ValueTree::fromXml (settings->getValue ("modes"))[ModelIds::current].toString(), "CC");
+}
+
+TEST (Settings, AWritableCommonFileLeavesThePerUserFileAlone)
+{
+    TempSettingsFolder folder;
+    Veltro::getInstance();
+    Veltro::deleteInstance();
+
+    EXPECT_TRUE (readBack (folder.settingsFile())->containsKey ("modes"));
+    EXPECT_FALSE (folder.userSettingsFile().exists());
+}
+#endif
 
 TEST (Settings, QuittingWritesExactlyTheModesKeyAsSingleLineXml)
 {
@@ -102,15 +150,25 @@ TEST (Settings, QuittingWritesExactlyTheModesKeyAsSingleLineXml)
 TEST (Settings, AFolderThatCannotBeCreatedMeansSilentlyNotSaved)
 {
     TempSettingsFolder folder;
-    // A plain file where the settings folder would go.
-    const auto blocker = folder.folder.getChildFile ("OrvexAudio");
-    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    // A plain file where each settings folder would go (one on Linux, two on Windows).
+    juce::Array<juce::File> blockers;
+    blockers.addIfNotAlreadyThere (folder.settingsFile().getParentDirectory().getParentDirectory());
+    blockers.addIfNotAlreadyThere (folder.userSettingsFile().getParentDirectory().getParentDirectory());
+
+    for (const auto& blocker : blockers)
+    {
+        ASSERT_TRUE (blocker.getParentDirectory().createDirectory());
+        ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    }
 
     Veltro::getInstance();
     Veltro::deleteInstance();
 
-    EXPECT_TRUE (blocker.existsAsFile());
-    EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
+    for (const auto& blocker : blockers)
+    {
+        EXPECT_TRUE (blocker.existsAsFile());
+        EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
+    }
 }
 
 TEST (Settings, SwitchedOffTheExitWritesNothing)

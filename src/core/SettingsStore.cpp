@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "SettingsPaths.h"
+
 #include <cstring>
 
 namespace
@@ -115,19 +117,7 @@ juce::PropertiesFile::Options SettingsStore::getOptions()
 
 juce::File SettingsStore::getUserSettingsFile()
 {
-    auto options = getOptions();
-    options.commonToAllUsers = false;
-
-   #if JUCE_LINUX || JUCE_BSD
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    // XDG base directories: a relative XDG_CONFIG_HOME counts as unset.
-    const auto base = juce::File::isAbsolutePath (xdg) ? juce::File (xdg)
-                                                       : juce::File ("~/.config");
-    return base.getChildFile (options.folderName)
-               .getChildFile (options.applicationName + options.filenameSuffix);
-   #else
-    return options.getDefaultFile();
-   #endif
+    return SettingsPaths::userFile();
 }
 
 juce::PropertiesFile* SettingsStore::getUserSettings()
@@ -144,12 +134,13 @@ juce::PropertiesFile* SettingsStore::getUserSettings()
 
 juce::PropertiesFile* SettingsStore::getCommonSettings()
 {
-   #if JUCE_LINUX || JUCE_BSD
-    // No all-users folder a user can write here: the per-user file takes its place.
-    return getUserSettings();
-   #else
+    const auto common = SettingsPaths::commonFile();
+
+    if (common == juce::File())
+        return getUserSettings();
+
     if (commonFile == nullptr)
-        commonFile = openForWriting (getOptions().getDefaultFile(), getOptions());
+        commonFile = openForWriting (common, getOptions());
 
     if (! commonChecked)
     {
@@ -158,15 +149,15 @@ juce::PropertiesFile* SettingsStore::getCommonSettings()
     }
 
     return commonWritable ? commonFile.get() : getUserSettings();
-   #endif
 }
 
 juce::String SettingsStore::readStoredValue (const juce::String& key) const
 {
     juce::Array<juce::File> files;
-   #if ! (JUCE_LINUX || JUCE_BSD)
-    files.add (getOptions().getDefaultFile());   // written there at exit whenever it could be
-   #endif
+
+    if (const auto common = SettingsPaths::commonFile(); common != juce::File())
+        files.add (common);   // written there at exit whenever it could be
+
     files.add (getUserSettingsFile());
 
     for (const auto& file : files)

@@ -5,8 +5,8 @@
 #include <optional>
 
 /** The program's settings: JUCE properties files with the options below, written at exit.
-    On Linux the per-user file follows the XDG base directories and there is no
-    all-users file; elsewhere the framework's default places are kept.
+    The places are per platform (SettingsPaths): on Linux the XDG per-user file only, on
+    Windows the framework's common file with the per-user one as fallback.
     The files are outside input: they are read only through readEntries, never by JUCE's
     properties-file parser, which would take any size and falls back to its lenient XML
     parser (one that loops for ever on some documents) for anything that is not binary. */
@@ -41,8 +41,8 @@ public:
 
 private:
     std::unique_ptr<juce::PropertiesFile> userFile, commonFile;
-    [[maybe_unused]] bool commonChecked = false;    // not on Linux, where there is no common file
-    [[maybe_unused]] bool commonWritable = false;
+    bool commonChecked = false;
+    bool commonWritable = false;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsStore)
 };

@@ -1,6 +1,29 @@
 #pragma once
 
-// Ways to make writes fail for real, for the tests of refused saves.
+// Ways to make writes fail for real, for the tests of refused saves. Linux only: Windows
+// (Wine, where the tests run as an administrator) offers neither; the tests skip there.
+
+#include <juce_core/juce_core.h>
+
+#if JUCE_WINDOWS
+
+/** Stand-in: no way to drop rights here, so active stays false. */
+struct ScopedOrdinaryUser
+{
+    bool active = false;
+};
+
+/** Stand-in: no per-file size limit here. */
+struct ScopedFullDisk
+{
+    static constexpr bool available = false;
+    explicit ScopedFullDisk (long) {}
+};
+
+/** Whether folder permissions fail to bind this process without ScopedOrdinaryUser. */
+inline bool hasAdministratorRights() { return true; }
+
+#else
 
 #include <sys/fsuid.h>
 #include <sys/resource.h>
@@ -32,6 +55,8 @@ struct ScopedOrdinaryUser
 /** The disk holds no more than limit bytes per file while this lives. */
 struct ScopedFullDisk
 {
+    static constexpr bool available = true;
+
     explicit ScopedFullDisk (rlim_t limit)
     {
         std::signal (SIGXFSZ, SIG_IGN);
@@ -45,3 +70,8 @@ struct ScopedFullDisk
 
     rlimit saved {};
 };
+
+/** Whether folder permissions fail to bind this process without ScopedOrdinaryUser. */
+inline bool hasAdministratorRights() { return geteuid() == 0; }
+
+#endif

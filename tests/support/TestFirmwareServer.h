@@ -26,7 +26,13 @@ public:
     static juce::File getScript();
 
 private:
+    bool readServerOutput (char*);
+
+   #if JUCE_WINDOWS
+    std::unique_ptr<juce::StreamingSocket> broker;
+   #else
     juce::ChildProcess process;
+   #endif
     juce::TemporaryFile requestLog;
     int port = 0;
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Where the settings files live on this platform (one source file per platform). */
+namespace SettingsPaths
+{
+    /** The per-user file. */
+    juce::File userFile();
+
+    /** The all-users file, or File() where there is no all-users folder a user can write. */
+    juce::File commonFile();
+
+    /** Tests: for as long as it is set, both files live under this folder instead of the
+        system's (in "common" and "user"); File() goes back to the system's. Platforms whose
+        places an environment variable moves (XDG on Linux) ignore it. */
+    void setRootForTesting (const juce::File&);
+}

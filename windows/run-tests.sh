@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine inside Xvfb: a private Wine prefix under the build
+# folder (created on first use), one Wine server kept up for the whole run (each test is a
+# process of its own), and test firmware servers started on the Linux side by
+# tests/fixtures/server_broker.py, whose port the tests find in ZELMO_SERVER_BROKER_PORT.
+# Usage: run-tests.sh BUILD_DIR [ctest arguments...]
+set -euo pipefail
+
+build=$(realpath "${1:?usage: run-tests.sh BUILD_DIR [ctest arguments...]}")
+shift
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ -z "${ZELMO_IN_XVFB:-}" ]; then
+    exec env ZELMO_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$@"
+fi
+
+export WINEPREFIX="$build/wine"
+export WINEDEBUG=-all
+brokerPortFile=$(mktemp)
+brokerPid=
+
+cleanup()
+{
+    [ -n "$brokerPid" ] && kill "$brokerPid" 2>/dev/null || true
+    rm -f "$brokerPortFile"
+    wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+started=$(date +%s)
+"$root/windows/wine-run" cmd /c exit      # creates the prefix on first use
+wineserver -p                              # stays up between the tests' processes
+echo "Wine ready in $(( $(date +%s) - started )) s (prefix $WINEPREFIX)"
+
+: >"$brokerPortFile"
+python3 "$root/tests/fixtures/server_broker.py" --port-file "$brokerPortFile" --wineprefix "$WINEPREFIX" &
+brokerPid=$!
+for _ in $(seq 100); do [ -s "$brokerPortFile" ] && break; sleep 0.1; done
+[ -s "$brokerPortFile" ] || { echo "the test firmware server broker did not start" >&2; exit 1; }
+export ZELMO_SERVER_BROKER_PORT=$(cat "$brokerPortFile")
+
+cd "$build"
+ctest "$@"
