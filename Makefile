@@ -114,7 +114,8 @@ windows: deps-windows
 	    -DZELMO_WINDOWS_DEPS=$(abspath $(WIN_DIR))/deps $(CMAKE_FLAGS)
 	nice cmake --build $(WIN_DIR) -j$(JOBS)
 
-test-windows: windows
+# The installer is built first: its round trip is one of the tests.
+test-windows: windows-installer
 	./windows/run-tests.sh $(WIN_DIR) $(WIN_CTEST_FLAGS)
 
 windows-installer: windows

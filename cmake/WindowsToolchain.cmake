@@ -41,4 +41,4 @@ set (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)     # JUCE's package is the host's
 set (JUCE_DIR /usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 CACHE PATH "")
 
 # Test discovery and test runs go through Wine (private prefix, quiet).
-set (CMAKE_CROSSCOMPILING_EMULATOR "${ZELMO_SOURCE_ROOT}/windows/wine-run")
+set (CMAKE_CROSSCOMPILING_EMULATOR "${ZELMO_SOURCE_ROOT}/windows/wine-run;--prefix;${CMAKE_BINARY_DIR}/wine")
