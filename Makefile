@@ -20,11 +20,14 @@ WINDOWS_DEPS = g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w
                clang lld llvm dpkg-dev wine wine64 nsis
 WIN_DIR ?= build-windows
 WIN_CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 600
+# CI's share of the Windows suite: the CLI's worked examples and simulated flashes, the editor's
+# and the demo's windows, single instance, the settings paths, the installer round trip.
+WIN_SMOKE_TESTS ?= ^(CliTest|AppTest[.]|Settings[.]|WindowsInstaller[.])
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps fuzz-deps deps-windows configure build release run install package test-package demo test test-sanitize \
-        test-tsan bench bench-release fuzz clean windows test-windows windows-installer
+        test-tsan bench bench-release fuzz clean windows test-windows test-windows-smoke windows-installer
 
 # Installs those of the given Debian packages that are missing.
 install-missing = @missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -109,6 +112,8 @@ fuzz: deps fuzz-deps
 	cmake --build build-fuzz -j$(JOBS) --target zelmo_fuzzers
 	./fuzz/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
+# Paths inside the clone are hashed relative to it, so any clone reuses ccache's objects.
+windows: export CCACHE_BASEDIR ?= $(CURDIR)
 windows: deps-windows
 	cmake -S . -B $(WIN_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/WindowsToolchain.cmake -DCMAKE_BUILD_TYPE=Release \
 	    -DZELMO_WINDOWS_DEPS=$(abspath $(WIN_DIR))/deps $(CMAKE_FLAGS)
@@ -117,6 +122,9 @@ windows: deps-windows
 # The installer is built first: its round trip is one of the tests.
 test-windows: windows-installer
 	./windows/run-tests.sh $(WIN_DIR) $(WIN_CTEST_FLAGS)
+
+test-windows-smoke: windows-installer
+	./windows/run-tests.sh $(WIN_DIR) $(WIN_CTEST_FLAGS) -R '$(WIN_SMOKE_TESTS)'
 
 windows-installer: windows
 	nice cmake --build $(WIN_DIR) --target windows-installer
