@@ -14,7 +14,16 @@ namespace
 }
 
 SimulatedBootloader::SimulatedBootloader (VirtualMidiService& s, int upgradeInputPortId, std::function<void()> resetHandler)
-    : service (s), inputPortId (upgradeInputPortId), onReset (std::move (resetHandler))
+    : service (&s),
+      replySink ([&s, upgradeInputPortId] (const juce::MidiMessage& message, double delayMs)
+                 { s.sendToInput (upgradeInputPortId, message, delayMs); }),
+      onReset (std::move (resetHandler))
+{
+    frame.reserve (blockFrameSize);
+}
+
+SimulatedBootloader::SimulatedBootloader (ReplySink sink, std::function<void()> resetHandler)
+    : service (nullptr), replySink (std::move (sink)), onReset (std::move (resetHandler))
 {
     frame.reserve (blockFrameSize);
 }
@@ -100,7 +109,8 @@ void SimulatedBootloader::handleMessage (int, const juce::MidiMessage& message)
     if (restarting)
     {
         // The reply goes out before the unit restarts and its upgrade ports vanish.
-        service.waitUntilDelivered();
+        if (service != nullptr)
+            service->waitUntilDelivered();
 
         if (onReset)
             onReset();
@@ -201,7 +211,8 @@ void SimulatedBootloader::reply (juce::uint8 code, juce::uint8 value, Phase phas
     if (phase == faults.delayedPhase)
         delayMs += faults.phaseDelayMs;
 
-    service.sendToInput (inputPortId, orvex::makeBootloaderReply (code, value), delayMs);
+    if (replySink)
+        replySink (orvex::makeBootloaderReply (code, value), delayMs);
 }
 
 void SimulatedBootloader::restart()

@@ -52,6 +52,14 @@ public:
         reply has been delivered (the controller's return to normal mode). */
     SimulatedBootloader (VirtualMidiService&, int upgradeInputPortId, std::function<void()> onReset = {});
 
+    /** A reply and how much later it is due (latency and delay faults). */
+    using ReplySink = std::function<void (const juce::MidiMessage&, double delayMs)>;
+
+    /** Replies go to the sink at once, on the caller's thread and under the bootloader's
+        lock (the sink must not call back into it); onReset runs after the reset reply.
+        No service, no delivery thread: the decoder can be fed synchronously. */
+    explicit SimulatedBootloader (ReplySink, std::function<void()> onReset = {});
+
     /** A SimulatedController upgrade-device factory: a bootloader with these faults that
         sends the controller back to normal mode after each reset. */
     static SimulatedController::UpgradeDeviceFactory makeFactory (const Faults&);
@@ -73,8 +81,8 @@ private:
         erased
     };
 
-    VirtualMidiService& service;
-    const int inputPortId;
+    VirtualMidiService* const service;   // null with a sink of the caller's
+    const ReplySink replySink;
     const std::function<void()> onReset;
 
     mutable std::mutex lock;

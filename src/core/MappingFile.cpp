@@ -89,8 +89,16 @@ juce::ValueTree MappingFile::read (const juce::File& source)
     if (! readCapped (source, maxFileSize, data))
         return {};
 
+    return fromData (data.getData(), data.getSize());
+}
+
+juce::ValueTree MappingFile::fromData (const void* data, size_t size)
+{
+    if (size > (size_t) maxFileSize)
+        return {};
+
     // Parsed from text, not from the file, so a document cannot pull in other files.
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    const auto text = juce::String::createStringFromData (data, (int) size);
     const auto xml = StrictXml::parse (text);
 
     if (xml == nullptr)

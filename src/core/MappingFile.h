@@ -24,6 +24,9 @@ public:
         hasUsableControls. */
     static juce::ValueTree read (const juce::File& source);
 
+    /** The tree held by a file's bytes, with read's checks (size included), off the disk. */
+    static juce::ValueTree fromData (const void* data, size_t size);
+
     /** Whether every control that a load copies into the configuration message (the first
         control of each id 1..8) holds a whole number 1..16 in "chan" and 0..127 in "value",
         where present. Otherwise the message would carry the number's low byte. */

@@ -127,8 +127,11 @@ juce::Result Veltro::Impl::sendToDevice()
 
 juce::Result Veltro::Impl::loadMapping (const juce::File& file)
 {
-    const auto loaded = MappingFile::read (file);
+    return loadMappingTree (MappingFile::read (file));
+}
 
+juce::Result Veltro::Impl::loadMappingTree (const juce::ValueTree& loaded)
+{
     if (! loaded.isValid())
         return juce::Result::fail ("Could not load mapping data");
 
@@ -227,3 +230,8 @@ void Veltro::loadModeConfiguration()
 
 juce::Result Veltro::loadMapping (const juce::File& file)  { return impl->loadMapping (file); }
 juce::Result Veltro::saveMapping (const juce::File& file)  { return impl->saveMapping (file); }
+
+juce::Result Veltro::loadMappingData (const void* data, size_t size)
+{
+    return impl->loadMappingTree (MappingFile::fromData (data, size));
+}

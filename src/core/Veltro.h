@@ -45,6 +45,9 @@ public:
     void setLastFolder (const juce::File&);
 
     juce::Result loadMapping (const juce::File&);
+
+    /** loadMapping for a file's bytes already in memory: the same checks, model update and text. */
+    juce::Result loadMappingData (const void* data, size_t size);
     juce::Result saveMapping (const juce::File&);
     juce::Result sendMapping();
 

@@ -19,6 +19,7 @@ public:
     void takeConfigIntoCurrentTree();
     juce::Result sendToDevice();
     juce::Result loadMapping (const juce::File&);
+    juce::Result loadMappingTree (const juce::ValueTree& loaded);
     juce::Result saveMapping (const juce::File&) const;
 
     SettingsStore settings;
