@@ -9,6 +9,10 @@
 
 #include <ZelmoVersion.h>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 MainApp::MainApp() = default;
 
 MainApp::~MainApp()
@@ -31,6 +35,13 @@ bool MainApp::moreThanOneInstanceAllowed()
 void MainApp::initialise (const juce::String&)
 {
     initialised = true;
+
+   #if JUCE_LINUX
+    // JUCE loads libX11 itself and unloads it at exit; the caches libX11 keeps for the whole
+    // process (locale, resource database) are then unreachable, and a leak checker reports
+    // them as ours. Kept loaded to the end, they stay what they are: in use until exit.
+    dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
+   #endif
 
     if (auto* handover = InstanceHandover::getClaimed())
         handover->listen ([this] (const juce::String& commandLine) { anotherInstanceStarted (commandLine); });
