@@ -27,7 +27,8 @@ WIN_SMOKE_TESTS ?= ^(CliTest|AppTest[.]|Settings[.]|WindowsInstaller[.])
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps fuzz-deps deps-windows configure build release run install package test-package demo test test-sanitize \
-        test-tsan bench bench-release fuzz clean windows test-windows test-windows-smoke windows-installer
+        test-tsan bench bench-release fuzz fuzz-build fuzz-merge clean windows test-windows test-windows-smoke \
+        windows-installer
 
 # Installs those of the given Debian packages that are missing.
 install-missing = @missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -106,10 +107,13 @@ bench-release: deps $(RELEASE_DIR)/CMakeCache.txt
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench mapping_bench
 	@for b in $(RELEASE_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
-fuzz: deps fuzz-deps
+fuzz-build: deps fuzz-deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DZELMO_FUZZ=ON $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j$(JOBS) --target zelmo_fuzzers
+
+# Runs each target for FUZZ_SECONDS, prints exec/s per target, merges finds into fuzz/corpus/.
+fuzz: fuzz-build
 	./fuzz/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 # Paths inside the clone are hashed relative to it, so any clone reuses ccache's objects.
@@ -128,6 +132,10 @@ test-windows-smoke: windows-installer
 
 windows-installer: windows
 	nice cmake --build $(WIN_DIR) --target windows-installer
+
+# Merges the last runs' finds (build-fuzz/fuzz/corpus/) into the kept corpus, without fuzzing.
+fuzz-merge: fuzz-build
+	./fuzz/run-fuzzers.sh --merge-only build-fuzz
 
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(SAN_DIR) $(TSAN_DIR) build-fuzz $(WIN_DIR)

@@ -86,8 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (taken == 0)
             break;
 
+        // The decoder takes any bytes; the link only what a MIDI input can deliver.
         const auto reply = decodeBootloaderReply (bytes, (int) taken);
         ZELMO_FUZZ_CHECK (reply == expectedReply (bytes, taken), juce::String::toHexString (bytes, (int) taken));
+
+        if (! zelmofuzz::isDeliverable (bytes, taken))
+            continue;
 
         link.handleIncomingMidiMessage (nullptr, juce::MidiMessage (bytes, (int) taken));
         mark (expected, reply);

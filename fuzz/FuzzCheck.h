@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
@@ -48,6 +49,21 @@ namespace zelmofuzz
         size_t size;
         size_t position = 0;
     };
+
+    /** Whether the bytes have a shape JUCE's MIDI input can deliver: a system message or
+        system-exclusive block (first byte 0xF0 or above), anything over 3 bytes, or a short
+        message as long as its status byte says. JUCE asserts on other shapes, and in a debug
+        build every assertion reads /proc/self/status: they would cost most of the run. */
+    inline bool isDeliverable (const uint8_t* bytes, size_t size) noexcept
+    {
+        if (size == 0)
+            return false;
+
+        if (size > 3 || bytes[0] >= 0xF0)
+            return true;
+
+        return bytes[0] >= 0x80 && (size_t) juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]) == size;
+    }
 
     /** Text as the program gets it from a file, a server or the system: any bytes, read as
         UTF-8 when they are UTF-8 and as Windows-1252 otherwise (JUCE's own reading). The

@@ -5,45 +5,24 @@
 #include "FuzzCheck.h"
 
 #include <SimulatedBootloader.h>
-#include <VirtualMidiService.h>
 #include <upgrader/flashing/BootloaderFrames.h>
 #include <upgrader/flashing/BootloaderReply.h>
-
-#include <atomic>
 
 namespace
 {
     using namespace orvex;
     namespace bl = orvex::bootloader;
 
-    struct ReplyCounter final : juce::MidiInputCallback
-    {
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
-        {
-            ++count;
-
-            if (decodeBootloaderReply (message) == BootloaderReply::powerCycle)
-                ++powerCycles;
-        }
-
-        std::atomic<int> count { 0 }, powerCycles { 0 };
-    };
-
+    /** Fed synchronously: every reply reaches the sink before handleMessage returns, so
+        no delivery thread, no waits, and the counts are exact after each message. */
     class Session
     {
     public:
         explicit Session (zelmofuzz::FuzzInput& in)
             : input (in),
-              inputPort (service.addInput ("Orvex firmware upgrade")),
-              bootloader (service, inputPort, [this] { ++restarts; })
+              bootloader ([this] (const juce::MidiMessage& reply, double) { countReply (reply); },
+                          [this] { ++restarts; })
         {
-            listener = service.openInput (0, replies);
-            listener->start();
-        }
-
-        ~Session()
-        {
-            listener.reset();
         }
 
         void run()
@@ -67,19 +46,23 @@ namespace
                 ZELMO_FUZZ_CHECK (image.size() <= (size_t) counters.blocksWritten * bl::blockSize, juce::String ((int) image.size()));
             }
 
-            service.waitUntilDelivered();
             const auto counters = bootloader.getCounters();
             ZELMO_FUZZ_CHECK (restarts == counters.resets, "every reset restarts the unit once");
         }
 
     private:
         zelmofuzz::FuzzInput& input;
-        VirtualMidiService service;
-        const int inputPort;
         SimulatedBootloader bootloader;
-        ReplyCounter replies;
-        std::unique_ptr<MidiInputPort> listener;
+        int replies = 0, powerCycles = 0;
         int restarts = 0;
+
+        void countReply (const juce::MidiMessage& reply)
+        {
+            ++replies;
+
+            if (decodeBootloaderReply (reply) == BootloaderReply::powerCycle)
+                ++powerCycles;
+        }
 
         void send (const juce::MidiMessage& message)
         {
@@ -93,7 +76,8 @@ namespace
             for (size_t i = 0; i < length; ++i)
                 bytes[i] = input.byte();
 
-            send (juce::MidiMessage (bytes, (int) length));
+            if (zelmofuzz::isDeliverable (bytes, length))
+                send (juce::MidiMessage (bytes, (int) length));
         }
 
         template <size_t n>
@@ -119,18 +103,15 @@ namespace
 
             auto frame = bl::makeCommandFrame (code, parameter);
 
-            // Earlier answers (a block's) are counted before this frame's.
-            service.waitUntilDelivered();
-
             if (spoilt)
                 frame[(size_t) (input.byte() % bl::commandFrameSize)] ^= 0x10;
 
             const auto before = bootloader.getCounters();
-            const auto repliesBefore = replies.count.load();
+            const auto repliesBefore = replies;
+            const auto powerCyclesBefore = powerCycles;
             send (bl::makeLeadInMessage());
             const auto afterLeadIn = bootloader.getCounters();
             sendFrame (frame);
-            service.waitUntilDelivered();
             const auto after = bootloader.getCounters();
 
             ZELMO_FUZZ_CHECK (totalAnswers (after) == totalAnswers (afterLeadIn) + 1, "a frame after a lead-in is dealt with once");
@@ -145,18 +126,23 @@ namespace
             if (! spoilt && code == bl::connectCode && parameter == 0)
             {
                 ZELMO_FUZZ_CHECK (after.connects == before.connects + 1, "connect is always taken");
-                ZELMO_FUZZ_CHECK (replies.count.load() == repliesBefore + (faults.silentConnect ? 0 : 1), "connect answered unless silenced");
+                ZELMO_FUZZ_CHECK (replies == repliesBefore + (faults.silentConnect ? 0 : 1), "connect answered unless silenced");
             }
 
             if (! spoilt && code == bl::resetCode && parameter == 0)
             {
                 ZELMO_FUZZ_CHECK (after.resets == before.resets + 1, "reset is always taken");
                 const bool answered = faults.powerCycleReset || ! faults.silentReset;
-                ZELMO_FUZZ_CHECK (replies.count.load() == repliesBefore + (answered ? 1 : 0), "reset answered unless silenced");
+                ZELMO_FUZZ_CHECK (replies == repliesBefore + (answered ? 1 : 0), "reset answered unless silenced");
+                ZELMO_FUZZ_CHECK (powerCycles == powerCyclesBefore + (faults.powerCycleReset ? 1 : 0), "a power cycle asked for only by that fault");
+            }
+            else
+            {
+                ZELMO_FUZZ_CHECK (powerCycles == powerCyclesBefore, "only a reset asks for a power cycle");
             }
 
             if (after.refusedFrames > afterLeadIn.refusedFrames)
-                ZELMO_FUZZ_CHECK (replies.count.load() == repliesBefore, "a refused frame is never answered");
+                ZELMO_FUZZ_CHECK (replies == repliesBefore, "a refused frame is never answered");
         }
 
         /** A lead-in to line the decoder up, then a block frame numbered as the unit

@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# Runs every fuzzer of a ZELMO_FUZZ build for a set time each, on a corpus seeded from the
-# test fixtures, and fails if any of them found a crash, a leak, a time-out or a sanitizer
-# report. Reproducers go to BUILD_DIR/fuzz/findings/; replay one with
+# Runs every fuzzer of a ZELMO_FUZZ build for a set time each, then merges what each run
+# found into the kept corpus fuzz/corpus/<fuzzer>/ (only inputs that add coverage; the files
+# already there, named findings included, stay). Fails if any fuzzer found a crash, a leak,
+# a time-out or a sanitizer report. Reproducers go to BUILD_DIR/fuzz/findings/; replay one
+# with
 #     BUILD_DIR/fuzz/<fuzzer> BUILD_DIR/fuzz/findings/<file>
+# and, once mended, keep it as fuzz/corpus/<fuzzer>/finding-<what-it-was>.
 #
 #     run-fuzzers.sh BUILD_DIR [SECONDS_EACH] [FUZZER...]
+#     run-fuzzers.sh --merge-only BUILD_DIR [FUZZER...]     (merge the last runs' finds only)
+#
+# FUZZ_MERGE=0 skips the merge. Prints exec/s, coverage and corpus sizes per fuzzer.
 set -u
 
-build_dir=${1:?usage: run-fuzzers.sh BUILD_DIR [SECONDS_EACH] [FUZZER...]}
-seconds=${2:-60}
-shift $(( $# >= 2 ? 2 : $# ))
+merge_only=0
+if [ "${1:-}" = "--merge-only" ]; then
+    merge_only=1
+    shift
+fi
+
+build_dir=${1:?usage: run-fuzzers.sh [--merge-only] BUILD_DIR [SECONDS_EACH] [FUZZER...]}
+shift
+seconds=60
+if [ $merge_only -eq 0 ] && [ $# -gt 0 ]; then
+    seconds=$1
+    shift
+fi
 
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
+kept_dir="$here/corpus"
 fuzz_dir=$(cd "$build_dir/fuzz" && pwd) || { echo "no fuzz build in $build_dir (make fuzz)"; exit 2; }
 
 fuzzers=("$@")
@@ -34,30 +51,63 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 # Settings written by the mapping fuzzer's Veltro stay out of the user's folder.
 export XDG_CONFIG_HOME="$fuzz_dir/xdg-config"
 
+common_options=(-timeout=10 -rss_limit_mb=2048 -max_len=8192)
+
+options_for() {
+    case "$1" in
+        fuzz_mapping_file|fuzz_firmware_index) echo "-dict=$here/xml.dict" ;;
+    esac
+}
+
+# Adds to the kept corpus the inputs of the run's corpus that bring coverage it lacks.
+# Edges count, not hit counts (-use_counters=0), which keeps it to a few hundred files.
+merge() {
+    local name=$1 kept="$kept_dir/$1" found="$fuzz_dir/corpus/$1"
+    mkdir -p "$kept"
+    local before; before=$(ls "$kept" | wc -l)
+    "$fuzz_dir/$name" -merge=1 -use_counters=0 "${common_options[@]}" "$kept" "$found" "$seeds/$name" \
+        >"$fuzz_dir/logs/$name.merge.log" 2>&1 || { echo "   merge failed: $fuzz_dir/logs/$name.merge.log"; return 1; }
+    echo "   kept corpus fuzz/corpus/$name: $before -> $(ls "$kept" | wc -l) files"
+}
+
+if [ $merge_only -eq 1 ]; then
+    status=0
+    for name in "${fuzzers[@]}"; do
+        echo "== $name: merge"
+        merge "$name" || status=1
+    done
+    exit $status
+fi
+
 passed=0
 failed=0
 failures=()
+summary=()
 
 for name in "${fuzzers[@]}"; do
     corpus="$fuzz_dir/corpus/$name"
-    mkdir -p "$corpus"
-    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192
-             -print_final_stats=1 -artifact_prefix="$fuzz_dir/findings/$name-")
-
-    case "$name" in
-        fuzz_mapping_file|fuzz_firmware_index) options+=(-dict="$here/xml.dict") ;;
-    esac
-
+    mkdir -p "$corpus" "$kept_dir/$name"
     log="$fuzz_dir/logs/$name.log"
     echo "== $name: ${seconds}s"
     start=$(date +%s)
-    "$fuzz_dir/$name" "${options[@]}" "$corpus" "$seeds/$name" >"$log" 2>&1
+    # New inputs go to the first folder (the build's); the kept corpus is read only here.
+    # shellcheck disable=SC2046
+    "$fuzz_dir/$name" -max_total_time="$seconds" "${common_options[@]}" $(options_for "$name") \
+        -print_final_stats=1 -artifact_prefix="$fuzz_dir/findings/$name-" \
+        "$corpus" "$kept_dir/$name" "$seeds/$name" >"$log" 2>&1
     status=$?
+    elapsed=$(( $(date +%s) - start ))
     runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}')
-    echo "   exit $status, ${runs:-?} runs in $(( $(date +%s) - start ))s, corpus $(ls "$corpus" | wc -l) files"
+    last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+    rate=$(echo "$last" | grep -o 'exec/s: [0-9]*' | awk '{print $2}')
+    cov=$(echo "$last" | grep -o 'cov: [0-9]*' | awk '{print $2}')
+    corp=$(echo "$last" | grep -o 'corp: [0-9]*' | awk '{print $2}')
+    echo "   exit $status, ${runs:-?} runs in ${elapsed}s, ${rate:-?} exec/s, cov ${cov:-?}, corpus ${corp:-?} inputs"
+    summary+=("$(printf '%-28s %10s %8s %6s %6s' "$name" "${runs:-?}" "${rate:-?}" "${cov:-?}" "${corp:-?}")")
 
     if [ $status -eq 0 ]; then
         passed=$((passed + 1))
+        [ "${FUZZ_MERGE:-1}" = 0 ] || merge "$name"
     else
         failed=$((failed + 1))
         failures+=("$name")
@@ -66,6 +116,10 @@ for name in "${fuzzers[@]}"; do
     fi
 done
 
+echo
+printf '%-28s %10s %8s %6s %6s\n' target runs exec/s cov corpus
+printf '%s\n' "${summary[@]}"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "fuzz: $passed passed, $failed failed"
 if [ $failed -gt 0 ]; then
     echo "failed: ${failures[*]} (reproducers in $fuzz_dir/findings/)"
