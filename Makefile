@@ -89,7 +89,7 @@ test: build
 test-sanitize: deps
 	cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELMO_SANITIZE=address,undefined $(CMAKE_FLAGS)
 	cmake --build $(SAN_DIR) -j$(JOBS)
-	cd $(SAN_DIR) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(SAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    xvfb-run -a -s "-screen 0 1280x1024x24" ctest $(CTEST_FLAGS)
 	$(MAKE) test-tsan
 

@@ -18,8 +18,7 @@ namespace
         Setup()
         {
             // Veltro reads and writes its settings under XDG_CONFIG_HOME: keep them out of
-            // the user's. Veltro itself lives until the process ends, and is never deleted,
-            // so it writes nothing there.
+            // the user's.
             folder.createDirectory();
             setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
 
@@ -28,7 +27,12 @@ namespace
             defaultConfig = liveConfig;
         }
 
-        ~Setup() { folder.deleteRecursively(); }
+        // Veltro goes before JUCE's leak detector counts its trees at exit.
+        ~Setup()
+        {
+            Veltro::deleteInstance();
+            folder.deleteRecursively();
+        }
 
         /** Each input starts from the model a fresh start gives, so a finding reproduces alone. */
         void restoreDefaults()
@@ -36,6 +40,15 @@ namespace
             veltro->getModes().copyPropertiesAndChildrenFrom (defaults, nullptr);
             veltro->setCurrentMode (Mode::GTR);
             liveConfig = defaultConfig;
+            changed = false;
+        }
+
+        /** A refused file leaves every tree, the mode and the configuration as they were. */
+        void checkUnchanged (const juce::String& context) const
+        {
+            ZELMO_FUZZ_CHECK (veltro->getModes().isEquivalentTo (defaults), context + " changes no tree");
+            ZELMO_FUZZ_CHECK (veltro->getCurrentMode() == Mode::GTR, context + " keeps the mode");
+            ZELMO_FUZZ_CHECK (liveConfig == defaultConfig, context + " keeps the configuration");
         }
 
         const juce::File folder = juce::File::createTempFile ("zelmo-fuzz-settings");
@@ -45,6 +58,7 @@ namespace
         juce::ValueTree defaults;
         ConfigMessage defaultConfig;
         juce::uint64 inputs = 0;
+        bool changed = false;   // an accepted load since the last restoreDefaults
     };
 
     // One input in this many also goes through the disk (write, fsync, read).
@@ -88,49 +102,54 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // Each input starts from the defaults; only an accepted load changes the model, so only
+    // then is it put back (copying seven trees each time would cost most of the run).
     auto& s = setup();
-    s.restoreDefaults();
     auto& veltro = *s.veltro;
 
-    const auto modesBefore = veltro.getModes().createCopy();
-    const auto modeBefore = veltro.getCurrentMode();
-    const auto configBefore = liveConfig;
+    if (s.changed)
+        s.restoreDefaults();
 
     // The bytes as loadMapping reads them from a file, without the disk.
     const auto result = veltro.loadMappingData (data, size);
-    const auto modesAfter = veltro.getModes().createCopy();
-    const auto modeAfter = veltro.getCurrentMode();
-    const auto configAfter = liveConfig;
+    s.changed = result.wasOk();
 
     // Now and then the same bytes go through a real file both ways, so the file path is
     // fuzzed too and the two paths are seen to agree.
     const bool viaFile = ++s.inputs % fileRoundTripEvery == 0;
 
+    if (result.failed())
+    {
+        ZELMO_FUZZ_CHECK (result.getErrorMessage() == "Could not load mapping data", result.getErrorMessage());
+        s.checkUnchanged ("a refused file");
+
+        if (viaFile)
+        {
+            ZELMO_FUZZ_CHECK (s.mappingFile.replaceWithData (data, size), "writing the input file");
+            const auto fromFile = veltro.loadMapping (s.mappingFile);
+            s.changed = fromFile.wasOk();
+            ZELMO_FUZZ_CHECK (fromFile.getErrorMessage() == result.getErrorMessage(), "a file loads as its bytes: " + fromFile.getErrorMessage());
+            s.checkUnchanged ("a refused file on disk");
+        }
+
+        return 0;
+    }
+
+    checkUsableModel (veltro, "after load");
+    const auto modesLoaded = veltro.getModes().createCopy();
+    const auto modeLoaded = veltro.getCurrentMode();
+    const auto configLoaded = liveConfig;
+
+    // What was loaded can be saved, and loading what was saved gives the same model.
     if (viaFile)
     {
         s.restoreDefaults();
         ZELMO_FUZZ_CHECK (s.mappingFile.replaceWithData (data, size), "writing the input file");
         const auto fromFile = veltro.loadMapping (s.mappingFile);
-        ZELMO_FUZZ_CHECK (fromFile.wasOk() == result.wasOk() && fromFile.getErrorMessage() == result.getErrorMessage(),
-                          "a file and its bytes load alike: " + fromFile.getErrorMessage());
-        ZELMO_FUZZ_CHECK (veltro.getModes().isEquivalentTo (modesAfter), "a file and its bytes give the same trees");
-        ZELMO_FUZZ_CHECK (veltro.getCurrentMode() == modeAfter && liveConfig == configAfter, "a file and its bytes give the same mode");
-    }
+        ZELMO_FUZZ_CHECK (fromFile.wasOk(), "a file loads as its bytes: " + fromFile.getErrorMessage());
+        ZELMO_FUZZ_CHECK (veltro.getModes().isEquivalentTo (modesLoaded), "a file and its bytes give the same trees");
+        ZELMO_FUZZ_CHECK (veltro.getCurrentMode() == modeLoaded && liveConfig == configLoaded, "a file and its bytes give the same mode");
 
-    if (result.failed())
-    {
-        ZELMO_FUZZ_CHECK (result.getErrorMessage() == "Could not load mapping data", result.getErrorMessage());
-        ZELMO_FUZZ_CHECK (modesAfter.isEquivalentTo (modesBefore), "a refused file changes no tree");
-        ZELMO_FUZZ_CHECK (modeAfter == modeBefore, "a refused file keeps the mode");
-        ZELMO_FUZZ_CHECK (configAfter == configBefore, "a refused file keeps the configuration");
-        return 0;
-    }
-
-    checkUsableModel (veltro, "after load");
-
-    // What was loaded can be saved, and loading the saved text gives the same model.
-    if (viaFile)
-    {
         const auto saved = veltro.saveMapping (s.savedFile);
         ZELMO_FUZZ_CHECK (saved.wasOk(), "save after load: " + saved.getErrorMessage());
         const auto reloaded = veltro.loadMapping (s.savedFile);
@@ -146,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     checkUsableModel (veltro, "after reload");
-    ZELMO_FUZZ_CHECK (veltro.getCurrentMode() == modeAfter, "reload keeps the mode");
-    ZELMO_FUZZ_CHECK (liveConfig == configAfter, "reload keeps the configuration");
-    ZELMO_FUZZ_CHECK (veltro.getModes().isEquivalentTo (modesAfter), "reload keeps every tree");
+    ZELMO_FUZZ_CHECK (veltro.getCurrentMode() == modeLoaded, "reload keeps the mode");
+    ZELMO_FUZZ_CHECK (liveConfig == configLoaded, "reload keeps the configuration");
+    ZELMO_FUZZ_CHECK (veltro.getModes().isEquivalentTo (modesLoaded), "reload keeps every tree");
     return 0;
 }

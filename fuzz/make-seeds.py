@@ -111,6 +111,19 @@ def bootloader_seeds(out):
     write(out, "fuzz_simulated_bootloader", bytes([0] + frame_ops + [0] + frame_ops[:12] + [0] + frame_ops))
 
 
+MODES = [("GTR", "GTR"), ("Live", "Ableton Live"), ("Logic", "Logic"), ("Samplitude", "Samplitude/Cubase"),
+         ("Note", "Note"), ("CC", "CC"), ("Program", "Program")]
+
+
+def settings_seeds(out):
+    # The "modes" value as the editor writes it at exit (single-line XML), whole and spoilt.
+    controls = "".join(f'<control id="{i}" kind="button" chan="{i}" value="{60 + i}"/>' for i in range(1, 9))
+    trees = [f'<map mode="{short}" name="{name}"><controls>{controls}</controls></map>' for short, name in MODES]
+    write(out, "fuzz_settings_value", '<modes current="GTR">' + "".join(trees) + "</modes>")
+    write(out, "fuzz_settings_value", '<modes current="Live">' + "".join(trees[:6]) + "</modes>")
+    write(out, "fuzz_settings_value", '<modes>' + "".join(reversed(trees)) + "</modes>")
+
+
 def main():
     src, out = sys.argv[1], sys.argv[2]
     index_seeds(src, out)
@@ -118,6 +131,7 @@ def main():
     redirect_seeds(src, out)
     mapping_seeds(src, out)
     bootloader_seeds(out)
+    settings_seeds(out)
 
 
 if __name__ == "__main__":

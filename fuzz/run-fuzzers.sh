@@ -10,7 +10,8 @@
 #     run-fuzzers.sh BUILD_DIR [SECONDS_EACH] [FUZZER...]
 #     run-fuzzers.sh --merge-only BUILD_DIR [FUZZER...]     (merge the last runs' finds only)
 #
-# FUZZ_MERGE=0 skips the merge. Prints exec/s, coverage and corpus sizes per fuzzer.
+# FUZZ_MERGE=0 skips the merge; FUZZ_TIMEOUT sets the seconds an input may take (default 10).
+# Prints exec/s, coverage and corpus sizes per fuzzer.
 set -u
 
 merge_only=0
@@ -51,7 +52,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 # Settings written by the mapping fuzzer's Veltro stay out of the user's folder.
 export XDG_CONFIG_HOME="$fuzz_dir/xdg-config"
 
-common_options=(-timeout=10 -rss_limit_mb=2048 -max_len=8192)
+# A time-out is wall-clock time: on a loaded machine a niced run needs the longer FUZZ_TIMEOUT.
+common_options=(-timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 -max_len=8192)
 
 options_for() {
     case "$1" in
