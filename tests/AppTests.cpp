@@ -98,11 +98,6 @@ namespace
         return folder;
     }
 
-    bool waitForExit (juce::ChildProcess& process, int timeoutMs = 15000)
-    {
-        return process.waitForProcessToFinish (timeoutMs);
-    }
-
     /** The settings file a run left: its one entry, "modes", or an invalid tree. */
     juce::ValueTree readSavedModes (const TempSettingsFolder& settings)
     {
