@@ -275,11 +275,12 @@ TEST_F (AppTest, AtScaleTwoTheWindowHasTwiceThePixels)
         {
             RunningApp app (settings, runtime, c.environment);
             ASSERT_TRUE (app.started);
-            const auto windows = waitForWindows (title);
-            ASSERT_EQ (windows.size(), 1);
+            ASSERT_FALSE (waitForWindows (title).isEmpty());
 
-            // Give a late resize the time to show.
+            // Give a late resize the time to show, then ask again: one window, at twice the size.
             juce::Thread::sleep (500);
+            const auto windows = findWindows (title);
+            ASSERT_EQ (windows.size(), 1) << windows.joinIntoString (" ");
             const auto info = run ({ "xwininfo", "-id", windows[0] });
             EXPECT_EQ (geometryValue (info, "Width:"), 1728);
             EXPECT_EQ (geometryValue (info, "Height:"), 876);
