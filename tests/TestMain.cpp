@@ -5,10 +5,7 @@
 #include <dialogs/JuceDialogs.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#if JUCE_WINDOWS
- #include <fcntl.h>
- #include <io.h>
-#endif
+#include "support/TestOutput.h"
 
 #if JUCE_LINUX
  #include <X11/Xlib.h>
@@ -22,10 +19,7 @@ namespace
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
-   #if JUCE_WINDOWS
-    // Plain "\n" line ends, which CTest's test discovery reads on the Linux side.
-    _setmode (_fileno (stdout), _O_BINARY);
-   #endif
+    usePlainLineEnds();
    #if JUCE_LINUX
     XSetErrorHandler (ignoreXError);
    #endif

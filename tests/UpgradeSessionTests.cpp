@@ -4,6 +4,7 @@
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
 #include <TestFirmwareServer.h>
+#include <TestImages.h>
 #include <VirtualMidiService.h>
 #include <upgrader/FirmwareIndex.h>
 #include <upgrader/UpgradeSession.h>
@@ -14,28 +15,12 @@
 #include <mutex>
 
 using namespace orvex;
-using Bytes = std::vector<juce::uint8>;
+using Bytes = testimages::Bytes;
+using testimages::makeImage;
+using testimages::writeFile;
 
 namespace
 {
-    Bytes makeImage (size_t size, int seed)
-    {
-        Bytes bytes (size);
-        juce::Random random (seed);
-
-        for (auto& b : bytes)
-            b = (juce::uint8) random.nextInt (256);
-
-        return bytes;
-    }
-
-    juce::File writeFile (const juce::File& file, const Bytes& bytes)
-    {
-        file.getParentDirectory().createDirectory();
-        file.replaceWithData (bytes.data(), bytes.size());
-        return file;
-    }
-
     UpgradeSession::Timings quickTimings()
     {
         UpgradeSession::Timings t;

@@ -5,6 +5,7 @@
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
 #include <TestFirmwareServer.h>
+#include <TestImages.h>
 #include <TempSettingsFolder.h>
 #include <VirtualMidiService.h>
 #include <core/Veltro.h>
@@ -25,7 +26,9 @@
 
 using namespace orvex;
 using Wizard = FirmwareUpgradeComponent;
-using Bytes = std::vector<juce::uint8>;
+using Bytes = testimages::Bytes;
+using testimages::makeImage;
+using testimages::writeFile;
 
 namespace
 {
@@ -54,23 +57,6 @@ namespace
         std::vector<Bytes> messages;
     };
 
-    Bytes makeImage (size_t size, int seed)
-    {
-        Bytes bytes (size);
-        juce::Random random (seed);
-
-        for (auto& b : bytes)
-            b = (juce::uint8)random.nextInt (256);
-
-        return bytes;
-    }
-
-    juce::File writeFile (const juce::File& file, const Bytes& bytes)
-    {
-        file.getParentDirectory().createDirectory();
-        file.replaceWithData (bytes.data(), bytes.size());
-        return file;
-    }
 
     Wizard::Timings quickTimings()
     {
