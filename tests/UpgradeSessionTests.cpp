@@ -4,6 +4,7 @@
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
 #include <TestFirmwareServer.h>
+#include <QuickTimings.h>
 #include <TestImages.h>
 #include <VirtualMidiService.h>
 #include <upgrader/FirmwareIndex.h>
@@ -21,21 +22,6 @@ using testimages::writeFile;
 
 namespace
 {
-    UpgradeSession::Timings quickTimings()
-    {
-        UpgradeSession::Timings t;
-        t.connectWaitMs = t.eraseSettleMs = t.activatePauseMs = t.afterFlashMs = 0;
-        t.afterSuccessMs = t.beforeIdleMs = t.afterIdleMs = t.closeSettleMs = 0;
-        return t;
-    }
-
-    FlashTimings quickFlashTimings()
-    {
-        FlashTimings t;
-        t.sliceMs = 1.0;
-        return t;
-    }
-
     /** The simulated bootloader, with every message it is sent kept in order. */
     class RecordingBootloader final : public VirtualMidiDevice
     {

@@ -5,6 +5,7 @@
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
 #include <TestFirmwareServer.h>
+#include <QuickTimings.h>
 #include <TestImages.h>
 #include <TempSettingsFolder.h>
 #include <VirtualMidiService.h>
@@ -57,21 +58,6 @@ namespace
         std::vector<Bytes> messages;
     };
 
-
-    Wizard::Timings quickTimings()
-    {
-        Wizard::Timings t;
-        t.connectWaitMs = t.eraseSettleMs = t.activatePauseMs = t.afterFlashMs = 0;
-        t.afterSuccessMs = t.beforeIdleMs = t.afterIdleMs = t.closeSettleMs = 0;
-        return t;
-    }
-
-    FlashTimings quickFlashTimings()
-    {
-        FlashTimings t;
-        t.sliceMs = 1.0; // a missing reply costs 180 ms, a missing block acknowledgement 360 ms
-        return t;
-    }
 
     juce::String titleOf (Wizard& w)
     {
