@@ -9,5 +9,7 @@ if (ZELMO_SANITIZE)
     message (FATAL_ERROR "ZELMO_FUZZ brings its own sanitizers: leave ZELMO_SANITIZE empty")
 endif()
 
-add_compile_options (-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+# -O1, as libFuzzer advises: several times the executions of an unoptimised build, and the
+# sanitizers still see every access. The Debug configuration keeps JUCE's own checks on.
+add_compile_options (-O1 -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 add_link_options (-fsanitize=address,undefined)

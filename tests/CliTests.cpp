@@ -498,11 +498,17 @@ TEST_F (CliTest, PortsWithoutMidiSaysWhyOnStderr)
     EXPECT_EQ (result.exitCode, 0);
     EXPECT_FALSE (result.err.contains ("ALSA lib")) << "ALSA's own error printing is silenced: " << result.err;
 
+#if JUCE_WINDOWS
+    // The test prefix turns Wine's MIDI driver off; Windows gives no reason for an empty list.
+    EXPECT_EQ (result.out, "");
+    EXPECT_EQ (result.err, "No MIDI ports available.\n");
+#else
     if (juce::File ("/dev/snd/seq").exists())
         GTEST_SKIP() << "this machine has an ALSA sequencer";
 
     EXPECT_EQ (result.out, "");
     EXPECT_EQ (result.err, "No MIDI ports available: the ALSA sequencer cannot be opened (No such file or directory).\n");
+#endif
 }
 
 #if ! JUCE_WINDOWS   // XDG_CONFIG_HOME moves the settings on Linux only

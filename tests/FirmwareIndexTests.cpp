@@ -171,6 +171,14 @@ namespace
     const juce::String unavailable ("The firmware server is currently unavailable.");
     const juce::String noConnection ("Error connecting to server");
 
+    // curl's connect waits past the headers, so the probe meets the silence; WinINet's returns
+    // with them, so the probe passes and the fetch meets it. Both refuse, neither hangs.
+   #if JUCE_WINDOWS
+    const juce::String headersThenSilence = noConnection;
+   #else
+    const juce::String headersThenSilence = unavailable;
+   #endif
+
     struct ServerCase { juce::String behaviour; juce::String text; };
 
     void expectTexts (std::initializer_list<ServerCase> cases)
@@ -212,7 +220,7 @@ TEST (FirmwareIndex, SilentServersAreBoundedByTheTimeOuts)
 {
     expectTexts ({
         { "hang", unavailable },                // accepts and never answers
-        { "stall/0", unavailable },             // the headers, but never the body
+        { "stall/0", headersThenSilence },      // the headers, but never the body
         { "after/1/hang", noConnection },       // the probe passes, the fetch meets silence
         { "after/1/stall/60", noConnection },   // the body stops half-way
     });

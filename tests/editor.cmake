@@ -3,6 +3,11 @@ target_sources (zelmo_ui_tests PRIVATE
     ContrastTests.cpp
     EditorTests.cpp
     EditorCommandTests.cpp
-    EditorWindowTests.cpp
     DemoTests.cpp
     ${PROJECT_SOURCE_DIR}/src/app/SimulatedDeviceWindow.cpp)
+
+# Driven through X tools (xdotool, the X server's own screenshot): Linux only. On Windows the
+# real window is checked through the Windows API (AppTestsWindows.cpp).
+if (NOT WIN32)
+    target_sources (zelmo_ui_tests PRIVATE EditorWindowTests.cpp)
+endif()

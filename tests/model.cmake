@@ -8,8 +8,6 @@ target_sources (zelmo_engine_tests PRIVATE
 # The real editor's window: found through X11 tools on Linux, the Windows API on Windows.
 if (WIN32)
     target_sources (zelmo_ui_tests PRIVATE AppTestsWindows.cpp)
-    target_compile_definitions (zelmo_ui_tests PRIVATE ZELMO_DEMO_PATH="${ZELMO_HOST_DRIVE}$<TARGET_FILE:zelmo-demo>")
-    add_dependencies (zelmo_ui_tests zelmo-demo)
 else()
     target_sources (zelmo_ui_tests PRIVATE AppTests.cpp)
 endif()

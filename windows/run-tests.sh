@@ -29,7 +29,11 @@ trap cleanup EXIT
 
 started=$(date +%s)
 "$root/windows/wine-run" cmd /c exit      # creates the prefix on first use
-wineserver -p                              # stays up between the tests' processes
+wineserver -w                              # that server lingers a few seconds; a second one
+wineserver -p                              # that stays up between the tests' processes would fail
+# Wine's helper processes (services, the desktop) start with the first program and outlive it:
+# started here, they hold no test's output pipe open (a test's runner would wait for them).
+"$root/windows/wine-run" cmd /c exit </dev/null >/dev/null 2>&1
 echo "Wine ready in $(( $(date +%s) - started )) s (prefix $WINEPREFIX)"
 
 : >"$brokerPortFile"

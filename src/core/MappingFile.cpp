@@ -52,7 +52,8 @@ juce::Result MappingFile::write (const juce::ValueTree& map, const juce::File& t
     const auto failure = juce::Result::fail ("Failed to write mapping file");
     const auto text = toText (map);
 
-    if (text.isEmpty())
+    // A folder of that name is never replaced: ReplaceFile under Wine takes it, contents and all.
+    if (text.isEmpty() || target.isDirectory())
         return failure;
 
     const auto size = text.getNumBytesAsUTF8();
