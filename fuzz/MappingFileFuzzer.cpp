@@ -146,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         s.restoreDefaults();
         ZELMO_FUZZ_CHECK (s.mappingFile.replaceWithData (data, size), "writing the input file");
         const auto fromFile = veltro.loadMapping (s.mappingFile);
+        s.changed = true;   // the next input starts from the defaults again
         ZELMO_FUZZ_CHECK (fromFile.wasOk(), "a file loads as its bytes: " + fromFile.getErrorMessage());
         ZELMO_FUZZ_CHECK (veltro.getModes().isEquivalentTo (modesLoaded), "a file and its bytes give the same trees");
         ZELMO_FUZZ_CHECK (veltro.getCurrentMode() == modeLoaded && liveConfig == configLoaded, "a file and its bytes give the same mode");

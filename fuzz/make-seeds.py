@@ -123,6 +123,16 @@ def settings_seeds(out):
     write(out, "fuzz_settings_value", '<modes current="Live">' + "".join(trees[:6]) + "</modes>")
     write(out, "fuzz_settings_value", '<modes>' + "".join(reversed(trees)) + "</modes>")
 
+    # The settings file around it, in the two layouts JUCE writes: "PROP" or "CPRP" (zlib),
+    # then a little-endian count and NUL-terminated key and value pairs.
+    import struct
+    import zlib
+    value = '<modes current="GTR">' + "".join(trees) + "</modes>"
+    for entries in ([], [("modes", value)], [("modes", value), ("other", "1")]):
+        body = struct.pack("<i", len(entries)) + b"".join(k.encode() + b"\0" + v.encode() + b"\0" for k, v in entries)
+        write(out, "fuzz_settings_file", b"PROP" + body)
+        write(out, "fuzz_settings_file", b"CPRP" + zlib.compress(body))
+
 
 def main():
     src, out = sys.argv[1], sys.argv[2]

@@ -276,6 +276,8 @@ TEST (SettingsFileTest, EntriesAreReadOnlyFromWholeBinaryFiles)
         { "a key without its value", compressedEntries (juce::MemoryBlock ("\x01\x00\x00\x00modes", 9)) },
         { "fewer entries than counted", compressedEntries (juce::MemoryBlock ("\x02\x00\x00\x00modes\x00v\x00", 12)) },
         { "an empty key", compressedEntries (juce::MemoryBlock ("\x01\x00\x00\x00\x00value\x00", 11)) },
+        { "a value that is not UTF-8", compressedEntries (juce::MemoryBlock ("\x01\x00\x00\x00modes\x00\xff\x00", 12)) },
+        { "an overlong UTF-8 form", compressedEntries (juce::MemoryBlock ("\x01\x00\x00\x00modes\x00\xc1\x92\x00", 13)) },
         { "more than the limit once unpacked", compressedEntries (zeros.getMemoryBlock()) },
     };
 

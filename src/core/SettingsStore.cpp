@@ -68,7 +68,18 @@ namespace
             if (terminator == nullptr)
                 return false;
 
-            text = juce::String::fromUTF8 (p, (int) (terminator - p));
+            // JUCE writes well-formed UTF-8 only; other bytes (an overlong form, say) would
+            // not even be written back whole.
+            const auto length = (int) (terminator - p);
+
+            if (! juce::CharPointer_UTF8::isValidString (p, length))
+                return false;
+
+            text = juce::String::fromUTF8 (p, length);
+
+            if ((int) text.getNumBytesAsUTF8() != length)
+                return false;
+
             p = terminator + 1;
             return true;
         };
@@ -177,6 +188,19 @@ std::optional<juce::StringPairArray> SettingsStore::readEntries (const juce::Fil
     if (! in.openedOk())
         return std::nullopt;
 
+    auto entries = readEntries (in);
+
+    if (in.getStatus().failed())
+        return std::nullopt;
+
+    return entries;
+}
+
+std::optional<juce::StringPairArray> SettingsStore::readEntries (juce::InputStream& in)
+{
+    if (in.getTotalLength() > maxFileSize)
+        return std::nullopt;
+
     const auto magic = in.readInt();
     juce::MemoryBlock data;
 
@@ -198,9 +222,6 @@ std::optional<juce::StringPairArray> SettingsStore::readEntries (const juce::Fil
     {
         return std::nullopt;
     }
-
-    if (in.getStatus().failed())
-        return std::nullopt;
 
     return parseEntries (data);
 }

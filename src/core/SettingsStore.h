@@ -39,6 +39,9 @@ public:
         when the file is missing, unreadable, too large, or anything else. */
     static std::optional<juce::StringPairArray> readEntries (const juce::File&);
 
+    /** The same from a stream's bytes, from its position on. */
+    static std::optional<juce::StringPairArray> readEntries (juce::InputStream&);
+
 private:
     std::unique_ptr<juce::PropertiesFile> userFile, commonFile;
     bool commonChecked = false;
