@@ -1,4 +1,5 @@
 // zelmo: the editor's core on the command line.
+#include "Arguments.h"
 #include "Commands.h"
 #include "Console.h"
 #include "ConsoleDialogs.h"
@@ -54,12 +55,7 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    const auto line = parseCommandLine (arguments);
+    const auto line = parseCommandLine (getArguments (argc, argv));
 
     if (line.helpWanted)
     {

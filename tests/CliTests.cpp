@@ -231,6 +231,12 @@ TEST_F (CliTest, SaveWritesWhatSaveFileWouldWrite)
     EXPECT_EQ (lines[11], "    <control id=\"8\" kind=\"button\" chan=\"1\" value=\"47\"/>\r");
     EXPECT_TRUE (text.endsWith ("</map>\r\n"));
 
+    // A name beyond ASCII (and, on Windows, beyond the ANSI code page) reaches the disk as typed.
+    const auto named = juce::String::fromUTF8 ("R\xc3\xb6" "ck \xce\xbb\xe2\x99\xab.zelmo");
+    const auto saved = runCli ({ "save", named }, temp.getFolder());
+    EXPECT_EQ (saved.exitCode, 0) << saved.err;
+    EXPECT_TRUE (temp.getChildFile (named).existsAsFile());
+
     // A folder that does not exist: the editor's text, nothing written.
     const auto failed = runCli ({ "save", "no/such/folder/x.zelmo" }, temp.getFolder());
     EXPECT_EQ (failed.exitCode, 1);

@@ -1,0 +1,14 @@
+#include "Arguments.h"
+
+namespace cli
+{
+    juce::StringArray getArguments (int argc, char* argv[])
+    {
+        juce::StringArray arguments;
+
+        for (int i = 1; i < argc; ++i)
+            arguments.add (juce::String::fromUTF8 (argv[i]));
+
+        return arguments;
+    }
+}
