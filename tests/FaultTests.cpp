@@ -982,6 +982,10 @@ namespace
         { "InstructionInAQuotedValue", plainMap.replace ("chan=\"2\"", "chan=\"2\" x=\"<?y?>\""), false },
         { "MarkupInsideATag", plainMap.replace ("kind=\"button\"", "kind=\"button\" ,<a>"), false },
         { "NestedToTheLimit", "<map mode=\"Logic\">" + nested (StrictXml::maxDepth - 1) + "</map>", true },
+        { "UnknownEntityHoldingMarkup", "<map mode=\"Logic\">&<b>x&#x;</map>", false },        // read past the text
+        { "CharacterReferenceWithoutDigits", plainMap.replace ("chan=\"2\"", "chan=\"2\" x=\"&#;\""), false },
+        { "UnknownEntityInAValue", plainMap.replace ("chan=\"2\"", "chan=\"2\" x=\"&e;\""), false },
+        { "ReferencesJuceWrites", plainMap.replace ("chan=\"2\"", "chan=\"2\" x=\"&amp;&lt;&gt;&quot;&apos;&#13;&#x1F3B8;\""), true },
     };
 }
 

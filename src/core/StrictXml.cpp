@@ -26,6 +26,41 @@ namespace
         return true;
     }
 
+    /** Whether the '&' at p starts a reference JUCE reads safely: one of the five predefined
+        entities, or a character reference with one to eight hex or twelve decimal digits.
+        Anything else is no well-formed XML without a document type, and JUCE 7.0.5 expands
+        an unknown name as markup, where a cut-off "&#x" makes it read past the text's end. */
+    bool isWellFormedReference (Pointer p)
+    {
+        ++p;
+
+        for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), (int) strlen (name)) == 0)
+                return true;
+
+        if (*p != '#')
+            return false;
+
+        ++p;
+        const bool hex = *p == 'x' || *p == 'X';
+
+        if (hex)
+            ++p;
+
+        int digits = 0;
+
+        for (; *p != ';'; ++p, ++digits)
+        {
+            const auto c = *p;
+            const bool isDigit = hex ? juce::CharacterFunctions::getHexDigitValue (c) >= 0 : (c >= '0' && c <= '9');
+
+            if (! isDigit || digits >= (hex ? 8 : 12))
+                return false;
+        }
+
+        return digits > 0;
+    }
+
     /** Moves p past the '>' that ends the tag it is in, quoted attribute values skipped;
         tells whether the tag closed itself ("/>"). False when the text ends first, or when a
         '<' comes before the end: not well-formed, and where JUCE's parser recovers from an
@@ -38,7 +73,7 @@ namespace
         {
             const auto c = *p;
 
-            if (c == '<')
+            if (c == '<' || (c == '&' && ! isWellFormedReference (p)))
                 return false;
 
             if (quote != 0)
@@ -85,6 +120,9 @@ bool isSafeToParse (const juce::String& text)
     {
         if (*p != '<')
         {
+            if (*p == '&' && ! isWellFormedReference (p))
+                return false;
+
             ++p;
             continue;
         }

@@ -8,7 +8,9 @@
     document cut off before its end (JUCE accepts an unfinished start tag as a whole
     element), a processing instruction after the leading XML declaration (JUCE 7.0.5 loops
     for ever on one followed by text inside an element), and elements nested deeper than
-    maxDepth (the parser recurses once per level and would run out of stack). Neither the
+    maxDepth (the parser recurses once per level and would run out of stack), and an '&'
+    that starts no well-formed reference (JUCE expands an unknown name as markup and can read
+    past the end of it). Neither the
     mapping files nor the firmware index use any of these. */
 namespace StrictXml
 {
