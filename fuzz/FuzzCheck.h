@@ -76,15 +76,19 @@ namespace zelmofuzz
     }
 
     /** Swaps the case of ASCII letters only: the rules ignore case, and non-ASCII letters
-        can change their length or meaning in a case change. */
+        can change their length or meaning in a case change. Read as characters, so the
+        text ends where a character reads as NUL (an overlong form of it, say). */
     inline juce::String swapAsciiCase (const juce::String& text)
     {
         juce::String swapped;
         swapped.preallocateBytes (text.getNumBytesAsUTF8());
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        for (auto p = text.getCharPointer();;)
         {
-            auto c = *p;
+            auto c = p.getAndAdvance();
+
+            if (c == 0)
+                break;
 
             if (c >= 'a' && c <= 'z')
                 c = c - 'a' + 'A';

@@ -4,6 +4,14 @@ namespace orvex
 {
     namespace
     {
+        // Names come from the system and the disk as bytes. JUCE keeps malformed UTF-8 (an
+        // overlong NUL, say) as it came, and some of its functions read such text up to the
+        // NUL and others past it; read once as characters, every rule sees the same name.
+        juce::String asCharacters (const juce::String& text)
+        {
+            return juce::String (text.toUTF32());
+        }
+
         // Wildcards: the whole text, '*' any run, '?' one character, case ignored.
         bool matches (const juce::String& text, const char* pattern)
         {
@@ -150,7 +158,7 @@ namespace orvex
 
     int identifyProduct (const juce::String& portName)
     {
-        const auto name = portName.toLowerCase().trim();
+        const auto name = asCharacters (portName).toLowerCase().trim();
 
         for (auto& test : portNameTests)
             if (matches (name, test.pattern) || matches (name, test.alternative))
@@ -172,12 +180,14 @@ namespace orvex
         return productId != noProduct;
     }
 
-    bool isMatchingFirmwareFile (const juce::String& fileName, int productId)
+    bool isMatchingFirmwareFile (const juce::String& name, int productId)
     {
         auto* product = findProduct (productId);
 
         if (product == nullptr)
             return true;
+
+        const auto fileName = asCharacters (name);
 
         switch (product->fileRule)
         {
