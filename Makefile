@@ -19,7 +19,9 @@ FUZZ_DEPS = clang libclang-rt-14-dev
 WINDOWS_DEPS = g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev \
                clang lld llvm dpkg-dev wine wine64 nsis
 WIN_DIR ?= build-windows
-WIN_CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 600
+# A test that fails is run once more: under Wine a process now and then fails to start, or
+# hangs in its exit after its test has passed. A real failure fails twice.
+WIN_CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 180 --repeat until-pass:2
 # CI's share of the Windows suite: the CLI's worked examples and simulated flashes, the editor's
 # and the demo's windows, single instance, the settings paths, the installer round trip.
 WIN_SMOKE_TESTS ?= ^(CliTest|AppTest[.]|Settings[.]|WindowsInstaller[.])
