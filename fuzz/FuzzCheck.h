@@ -71,8 +71,11 @@ namespace zelmofuzz
         reads UTF-16 text with 2-byte loads, which a fuzz input's odd offset would misalign. */
     inline juce::String textFromBytes (const uint8_t* bytes, size_t count)
     {
-        const juce::MemoryBlock copy (bytes, count);
-        return juce::String::createStringFromData (copy.getData(), (int) copy.getSize());
+        // A terminator after the copy, as the program's buffers have: given a byte-order
+        // mark alone, JUCE reads one byte past the text.
+        juce::MemoryBlock copy (count + 1, true);
+        copy.copyFrom (bytes, 0, count);
+        return juce::String::createStringFromData (copy.getData(), (int) count);
     }
 
     /** Swaps the case of ASCII letters only: the rules ignore case, and non-ASCII letters

@@ -27,10 +27,17 @@ namespace
         return output.trim();
     }
 
-    /** Ids of the visible windows with exactly this title. */
+    /** Ids of the visible windows with exactly this title. Only the id lines count: while
+        windows come and go, xdotool also prints its failed property reads. */
     juce::StringArray findWindows (const juce::String& title)
     {
-        return juce::StringArray::fromLines (run ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }));
+        juce::StringArray ids;
+
+        for (const auto& line : juce::StringArray::fromLines (run ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" })))
+            if (line.isNotEmpty() && line.containsOnly ("0123456789"))
+                ids.add (line);
+
+        return ids;
     }
 
     juce::StringArray waitForWindows (const juce::String& title, int timeoutMs = 15000)

@@ -311,6 +311,7 @@ TEST_F (MappingFileTest, RefusedFilesChangeNothing)
     const Case cases[] {
         { "not XML",                 "mode=Logic chan=1\r\n" },
         { "empty",                   "" },
+        { "a byte-order mark alone", juce::String::fromUTF8 ("\xef\xbb\xbf") },   // read past the end (ASan)
         { "unclosed root",           "<map mode=\"Logic\"><controls>" },
         { "unfinished start tag",    "<map mode=\"Logic\"" },
         { "unfinished empty tag",    "<map mode=\"Logic\"/" },

@@ -210,10 +210,8 @@ TEST (SavedModes, ASessionsValueComesBackWhole)
 TEST (SavedModes, AnythingButSevenUsableModeTreesIsRefused)
 {
     const auto good = editedModesValue();
-    juce::String deep;
-
-    for (int i = 0; i < 100000; ++i)
-        deep << "<modes>";
+    // In one piece: appended 100 000 times it took minutes under ASan.
+    const auto deep = juce::String::repeatedString ("<modes>", 100000);
 
     struct Case { const char* what; juce::String value; };
     const Case cases[] {

@@ -98,8 +98,11 @@ juce::ValueTree MappingFile::fromData (const void* data, size_t size)
     if (size > (size_t) maxFileSize)
         return {};
 
-    // Parsed from text, not from the file, so a document cannot pull in other files.
-    const auto text = juce::String::createStringFromData (data, (int) size);
+    // Parsed from text, not from the file, so a document cannot pull in other files. The
+    // bytes get a terminator: given a byte-order mark alone, JUCE reads one byte past them.
+    juce::MemoryBlock terminated (size + 1, true);
+    terminated.copyFrom (data, 0, size);
+    const auto text = juce::String::createStringFromData (terminated.getData(), (int) size);
     const auto xml = StrictXml::parse (text);
 
     if (xml == nullptr)
