@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             continue;
 
         ZELMO_FUZZ_CHECK (kept < destination.getNumChildren(), "an entry of the product was dropped");
-        ZELMO_FUZZ_CHECK (destination.getChild (kept).isEquivalentTo (entry), "entries keep their order and content");
+        ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (destination.getChild (kept), entry), "entries keep their order and content");
         ++kept;
     }
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,5 +103,44 @@ namespace zelmofuzz
         }
 
         return swapped;
+    }
+
+    /** ValueTree::isEquivalentTo without its one undefined step: JUCE compares two empty
+        binary values with memcmp on null pointers, which UBSan stops the run for. */
+    inline bool sameTrees (const juce::ValueTree& a, const juce::ValueTree& b)
+    {
+        if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
+             || a.getNumChildren() != b.getNumChildren())
+            return false;
+
+        for (int i = 0; i < a.getNumProperties(); ++i)
+        {
+            const auto name = a.getPropertyName (i);
+
+            if (! b.hasProperty (name))
+                return false;
+
+            const auto& x = a[name];
+            const auto& y = b[name];
+            const auto* blockX = x.getBinaryData();
+            const auto* blockY = y.getBinaryData();
+
+            if (blockX != nullptr || blockY != nullptr)
+            {
+                if (blockX == nullptr || blockY == nullptr || blockX->getSize() != blockY->getSize()
+                     || (blockX->getSize() > 0 && *blockX != *blockY))
+                    return false;
+            }
+            else if (x != y)
+            {
+                return false;
+            }
+        }
+
+        for (int i = 0; i < a.getNumChildren(); ++i)
+            if (! sameTrees (a.getChild (i), b.getChild (i)))
+                return false;
+
+        return true;
     }
 }

@@ -46,7 +46,7 @@ namespace
         /** A refused file leaves every tree, the mode and the configuration as they were. */
         void checkUnchanged (const juce::String& context) const
         {
-            ZELMO_FUZZ_CHECK (veltro->getModes().isEquivalentTo (defaults), context + " changes no tree");
+            ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (veltro->getModes(), defaults), context + " changes no tree");
             ZELMO_FUZZ_CHECK (veltro->getCurrentMode() == Mode::GTR, context + " keeps the mode");
             ZELMO_FUZZ_CHECK (liveConfig == defaultConfig, context + " keeps the configuration");
         }
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto fromFile = veltro.loadMapping (s.mappingFile);
         s.changed = true;   // the next input starts from the defaults again
         ZELMO_FUZZ_CHECK (fromFile.wasOk(), "a file loads as its bytes: " + fromFile.getErrorMessage());
-        ZELMO_FUZZ_CHECK (veltro.getModes().isEquivalentTo (modesLoaded), "a file and its bytes give the same trees");
+        ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (veltro.getModes(), modesLoaded), "a file and its bytes give the same trees");
         ZELMO_FUZZ_CHECK (veltro.getCurrentMode() == modeLoaded && liveConfig == configLoaded, "a file and its bytes give the same mode");
 
         const auto saved = veltro.saveMapping (s.savedFile);
@@ -168,6 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     checkUsableModel (veltro, "after reload");
     ZELMO_FUZZ_CHECK (veltro.getCurrentMode() == modeLoaded, "reload keeps the mode");
     ZELMO_FUZZ_CHECK (liveConfig == configLoaded, "reload keeps the configuration");
-    ZELMO_FUZZ_CHECK (veltro.getModes().isEquivalentTo (modesLoaded), "reload keeps every tree");
+    ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (veltro.getModes(), modesLoaded), "reload keeps every tree");
     return 0;
 }

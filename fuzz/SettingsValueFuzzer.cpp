@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto again = SavedModes::read (saved);
     ZELMO_FUZZ_CHECK (again.isValid(), "the saved value reads back");
     checkWholeSet (again, "read back");
-    ZELMO_FUZZ_CHECK (again.isEquivalentTo (modes), "the saved value gives the same trees");
+    ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (again, modes), "the saved value gives the same trees");
     return 0;
 }
