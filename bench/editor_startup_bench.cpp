@@ -1,8 +1,9 @@
 // The editor's start-up against a bare JUCE window built with the same flags: the median time
-// from starting the program to the X server mapping its first window, and the resident memory
-// at that moment. Each program starts many times, alternately, with fresh settings and
-// runtime folders, and is killed once its window shows. Needs an X display (make
-// bench-release runs it under Xvfb); meaningful in a Release build.
+// from starting the program to the X server mapping its first window, the processor time its
+// threads had used by then (which the machine's load changes far less than the wall time),
+// and the resident memory at that moment. Each program starts many times, alternately, with
+// fresh settings and runtime folders, and is killed once its window shows. Needs an X display
+// (make bench-release runs it under Xvfb); meaningful in a Release build.
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,14 +29,42 @@ extern char** environ;
 
 namespace
 {
-    constexpr int runs = 30;
+    constexpr int runs = 40;
     constexpr int mapTimeoutMs = 20000;
 
     struct Start
     {
         double ms = -1.0;       // to the first map; negative when it never came
+        double cpuMs = -1.0;    // the process's threads on a processor until then
         long rssKb = -1;
     };
+
+    /** The time all the process's threads have run, from the scheduler's own count (ns). */
+    double readCpuMs (pid_t pid)
+    {
+        const auto tasks = "/proc/" + std::to_string (pid) + "/task";
+        auto* folder = opendir (tasks.c_str());
+
+        if (folder == nullptr)
+            return -1.0;
+
+        double total = 0.0;
+
+        while (auto* entry = readdir (folder))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+
+            std::ifstream schedstat (tasks + "/" + entry->d_name + "/schedstat");
+            double ns = 0.0;
+
+            if (schedstat >> ns)
+                total += ns / 1.0e6;
+        }
+
+        closedir (folder);
+        return total;
+    }
 
     long readRssKb (pid_t pid)
     {
@@ -120,6 +150,7 @@ namespace
             if (event.type == MapNotify && event.xmap.event == DefaultRootWindow (display))
             {
                 result.ms = elapsedMs();
+                result.cpuMs = readCpuMs (pid);
                 result.rssKb = readRssKb (pid);
             }
         }
@@ -164,7 +195,7 @@ int main()
 
     const std::string folder (folderTemplate);
     const char* programs[] = { ZELMO_APP_PATH, ZELMO_BARE_WINDOW_PATH };
-    std::vector<double> times[2], rss[2];
+    std::vector<double> times[2], cpu[2], rss[2];
     const auto loadBefore = loadAverage();
 
     // The first starts warm the page cache and the dynamic loader's caches.
@@ -183,19 +214,23 @@ int main()
             if (i >= 2)
             {
                 times[p].push_back (start.ms);
+                cpu[p].push_back (start.cpuMs);
                 rss[p].push_back ((double) start.rssKb);
             }
         }
     }
 
     XCloseDisplay (display);
-    std::system (("rm -rf '" + folder + "'").c_str());
+    [[maybe_unused]] const auto removed = std::system (("rm -rf '" + folder + "'").c_str());
 
     const auto editorMs = median (times[0]), bareMs = median (times[1]);
+    const auto editorCpu = median (cpu[0]), bareCpu = median (cpu[1]);
     const auto editorRss = median (rss[0]), bareRss = median (rss[1]);
 
     std::printf ("editor_startup_bench: vlarno-zelmo %.1f ms to its first window, bare JUCE window %.1f ms (median of %d): "
                  "%.2f x (goal <= 1.1 x)\n", editorMs, bareMs, runs, editorMs / bareMs);
+    std::printf ("editor_startup_bench: processor time until then %.1f ms against %.1f ms: %.2f x\n",
+                 editorCpu, bareCpu, editorCpu / bareCpu);
     std::printf ("editor_startup_bench: resident memory then %.1f MB against %.1f MB: %.2f x; load average %.1f to %.1f\n",
                  editorRss / 1024.0, bareRss / 1024.0, editorRss / bareRss, loadBefore, loadAverage());
     return 0;

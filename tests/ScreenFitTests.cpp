@@ -8,8 +8,8 @@
 #include <editor/AboutComponent.h>
 #include <editor/ContentComponent.h>
 #include <model/ValueLabels.h>
-#include <upgrader/FirmwareUpgradeComponent.h>
-#include <upgrader/ProductCatalogue.h>
+#include <wizard/FirmwareUpgradeComponent.h>
+#include <upgrade/ProductCatalogue.h>
 
 #include "support/PrivateXServer.h"
 #include "support/TempSettingsFolder.h"
