@@ -88,15 +88,15 @@ inline const XmlDocumentRow xmlDocumentRows[] = {
     { "CutOffBeforeTheRootEnds", xmlrows::plainMap.dropLastCharacters (1), false, xmlrows::illFormed },
     { "UnclosedComment", xmlrows::plainMap.replace ("<controls>", "<!-- <controls>"), false, xmlrows::illFormed },
     { "UnclosedCData", xmlrows::plainMap.replace ("<controls>", "<![CDATA[<controls>"), false, xmlrows::illFormed },
-    { "MismatchedEndTag", xmlrows::plainMap.replace ("</controls>", "</control>"), false, "mismatched tag" },
-    { "TwoRoots", xmlrows::plainMap + xmlrows::plainMap, false, "junk after document element" },
-    { "TextAfterTheRoot", xmlrows::plainMap + "x>", false, "junk after document element" },
+    { "MismatchedEndTag", xmlrows::plainMap.replace ("</controls>", "</control>"), false, "mismatched tag" },          // changed: accepted
+    { "TwoRoots", xmlrows::plainMap + xmlrows::plainMap, false, "junk after document element" },                     // changed: accepted
+    { "TextAfterTheRoot", xmlrows::plainMap + "x>", false, "junk after document element" },                          // changed: accepted
     { "MarkupInsideATag", xmlrows::plainMap.replace ("kind=\"button\"", "kind=\"button\" ,<a>"), false, xmlrows::illFormed },
     { "InstructionInAQuotedValue", xmlrows::withAttribute ("x=\"<?y?>\""), false, xmlrows::illFormed },
-    { "UnquotedValue", xmlrows::plainMap.replace ("chan=\"2\"", "chan=2"), false, xmlrows::illFormed },
-    { "AttributeTwice", xmlrows::withAttribute ("chan=\"3\""), false, "duplicate attribute" },                        // changed: first one read
+    { "UnquotedValue", xmlrows::plainMap.replace ("chan=\"2\"", "chan=2"), false, xmlrows::illFormed },             // changed: accepted
+    { "AttributeTwice", xmlrows::withAttribute ("chan=\"3\""), false, "duplicate attribute" },                        // changed: the index read the first
     { "AttributeTwiceOnceAsBinary", xmlrows::plainMap.replace ("mode=\"Logic\"", "mode=\"Logic\" base64:mode=\"" + xmlrows::binary ("GTR") + "\""),
-      false, "given twice" },                                                                                                // changed: first one read
-    { "ReferenceToCharacterZero", xmlrows::withAttribute ("x=\"&#0;\""), false, "invalid character number" },      // changed: ended the value
-    { "ControlCharacter", xmlrows::withAttribute ("x=\"\x01\""), false, xmlrows::illFormed },                         // changed: kept
+      false, "given twice" },                                                                                                // changed: the index read the first
+    { "ReferenceToCharacterZero", xmlrows::withAttribute ("x=\"&#0;\""), false, "invalid character number" },
+    { "ControlCharacter", xmlrows::withAttribute ("x=\"\x01\""), false, xmlrows::illFormed },                         // changed: accepted
 };
