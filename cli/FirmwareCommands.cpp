@@ -1,21 +1,13 @@
 #include "Commands.h"
 #include "Console.h"
 
+#include <upgrade/FirmwareCheck.h>
 #include <upgrade/FirmwareIndex.h>
 #include <upgrade/ProductCatalogue.h>
 #include <flashing/BootloaderFrames.h>
 
 namespace cli
 {
-    namespace
-    {
-        /** The file's name as the wizard's "Load File" tests it: lower case, trimmed. */
-        bool fitsProduct (const juce::File& file, int productId)
-        {
-            return orvex::isMatchingFirmwareFile (file.getFileName().toLowerCase().trim(), productId);
-        }
-    }
-
     int runFirmwareList (const Context& context)
     {
         const auto productId = getProductOption (context, orvex::vLarnoProductId);
@@ -24,15 +16,8 @@ namespace cli
             return exitUsage;
 
         if (context.line.has (Option::server))
-        {
-            const auto server = context.line.get (Option::server);
-
-            if (! orvex::SafeHttp::isPermittedUrl (server))
-                return reportUsageError (context.line.command,
-                                         "--server must be an https:// address (or http:// to this machine), not " + server.quoted());
-
-            orvex::setFirmwareServerBaseUrl (server);
-        }
+            if (const auto used = orvex::useFirmwareServer (context.line.get (Option::server)); used.failed())
+                return reportUsageError (context.line.command, "--server " + used.getErrorMessage());
 
         juce::ValueTree firmwares ("firmwares");
         const auto result = orvex::fetchFirmwareList (*productId, firmwares);
@@ -40,10 +25,8 @@ namespace cli
         if (result.failed())
             return reportFailure (result.getErrorMessage());
 
-        const auto baseUrl = orvex::firmwareServerBaseUrl();
-
         for (const auto& entry : firmwares)
-            Console::out (entry["name"].toString() + " v" + entry["version"].toString() + "\t" + baseUrl + entry["fw"].toString());
+            Console::out (orvex::getFirmwareEntryLabel (entry) + "\t" + orvex::getFirmwareEntryUrl (entry));
 
         return exitOk;
     }
@@ -56,29 +39,14 @@ namespace cli
             return exitUsage;
 
         const auto file = resolvePath (context.line.words[0]);
-        const auto model = orvex::getProductName (*productId) + " (product id " + juce::String (*productId) + ")";
+        juce::MemoryBlock image;
 
-        if (! file.existsAsFile() || ! juce::FileInputStream (file).openedOk())
-        {
-            return reportFailure ("Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read");
-        }
+        if (const auto problem = orvex::readFirmwareFile (file, *productId, true, image); problem.exists())
+            return reportFailure (problem.text, problem.reason);
 
-        if (! fitsProduct (file, *productId))
-        {
-            return reportFailure ("Not the matching firmware!", file.getFileName().quoted() + " is not a firmware file name for " + model);
-        }
-
-        const auto size = file.getSize();
-
-        if (! orvex::bootloader::isValidImageSize ((size_t) size))
-        {
-            return reportFailure ("Firmware Error!", juce::String (size) + " bytes: a firmware image has "
-                                  + juce::String ((int) orvex::bootloader::minImageSize) + " to "
-                                  + juce::String ((int) orvex::bootloader::imageSizeLimit - 1) + " bytes");
-        }
-
-        Console::err (file.getFileName() + " fits " + model + ": " + juce::String (size)
-                      + " bytes, " + juce::String (orvex::bootloader::countBlocks ((size_t) size)) + " blocks");
+        const auto size = image.getSize();
+        Console::err (file.getFileName() + " fits " + orvex::describeProduct (*productId) + ": " + juce::String ((juce::int64) size)
+                      + " bytes, " + juce::String (orvex::bootloader::countBlocks (size)) + " blocks");
         return exitOk;
     }
 }
