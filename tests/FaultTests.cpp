@@ -329,7 +329,9 @@ TEST_P (FaultMatrixServer, DownloadWarnsAndKeepsThePreviousImage)
         EXPECT_EQ (outcome.notice.text, row.download == Download::refused ? "Could not download firmware file" : "Firmware Error!");
 
         if (row.download == Download::wrongSize)
+        {
             EXPECT_TRUE (outcome.notice.detail.endsWith (" bytes: a firmware image has 512 to 63487 bytes")) << outcome.notice.detail;
+        }
     }
 }
 

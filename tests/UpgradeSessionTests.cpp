@@ -432,9 +432,13 @@ TEST_F (SessionTest, AFileThatCannotBeFlashedIsRefusedWhenChosenAndTheLinkStaysO
         const auto file = folder.getChildFile (row.fileName);
 
         if (row.size > 0)
+        {
             writeFile (file, makeImage ((size_t) row.size, 3));
+        }
         else if (row.size == 0)
+        {
             ASSERT_TRUE (file.create()); // writing no bytes would delete it
+        }
 
         const auto outcome = session.loadImage (file);
 
@@ -478,7 +482,7 @@ TEST_F (SessionTest, AFailedUpgradeCanBeTriedAgainOnTheSameLink)
     EXPECT_EQ (failed.notice.text, "Could not connect to hardware");
     EXPECT_TRUE (failed.canRetry);
 
-    ASSERT_TRUE (session.retryOnSameLink());
+    ASSERT_TRUE (session.retryOnSameLink().ok);
     EXPECT_EQ (session.getCompletedStep(), 3);
     EXPECT_TRUE (session.getLink()->isOpen());
     EXPECT_TRUE (session.isStepEnabled (4));
@@ -508,7 +512,9 @@ TEST_F (SessionTest, NoRetryOnceTheUpgradePortHasGone)
     const auto failed = session.flash();
     EXPECT_FALSE (failed.ok);
     EXPECT_FALSE (failed.canRetry);
-    EXPECT_FALSE (session.retryOnSameLink());
+    const auto retry = session.retryOnSameLink();
+    EXPECT_FALSE (retry.ok);
+    EXPECT_EQ (retry.notice.text, "Could not open the selected MIDI input device: Orvex firmware upgrade");
 }
 
 // The session decides which steps may start: the wizard enables its buttons by it.

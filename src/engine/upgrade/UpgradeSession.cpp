@@ -445,22 +445,23 @@ namespace orvex
         return outcome;
     }
 
-    bool UpgradeSession::retryOnSameLink()
+    UpgradeSession::Outcome UpgradeSession::retryOnSameLink()
     {
-        if (link == nullptr || upgradePortName.isEmpty() || link->getFirmwareSize() == 0)
-            return false;
-
-        link->openDevices (upgradePortName);
-
-        if (! link->isOpen())
+        if (link != nullptr && upgradePortName.isNotEmpty() && link->getFirmwareSize() > 0)
         {
+            link->openDevices (upgradePortName);
+
+            if (link->isOpen())
+            {
+                lockedSteps = connectBit | eraseBit;
+                setCompletedStep (3);
+                return Outcome::success();
+            }
+
             link->closeDevices();
-            return false;
         }
 
-        lockedSteps = connectBit | eraseBit;
-        setCompletedStep (3);
-        return true;
+        return Outcome::failure (DialogIcon::InfoIcon, "Midi Device", "Could not open the selected MIDI input device: " + upgradePortName);
     }
 
     void UpgradeSession::finishUpgrade (bool succeeded)

@@ -156,9 +156,9 @@ namespace orvex
         Outcome flash();
 
         /** After an Upgrade that canRetry: reopens the upgrade port on the same link, keeps the
-            image and goes back to the image step's end, so Upgrade may run again. False when
-            the port will not open (then the upgrade starts over). */
-        bool retryOnSameLink();
+            image and goes back to the image step's end, so Upgrade may run again. Fails like
+            Activate when the port will not open (then the upgrade starts over). */
+        Outcome retryOnSameLink();
 
         /** After Upgrade's notice: the pauses, then back to the start (nothing completed). */
         void finishUpgrade (bool succeeded);

@@ -491,9 +491,15 @@ namespace orvex
         {
             if (Dialogs::get().askOkCancel (outcome.notice.icon, outcome.notice.title,
                                             outcome.notice.text + "\n\n" + UpgradeSession::retryQuestion,
-                                            "Try Again", "Start Over")
-                && session.retryOnSameLink())
-                return;
+                                            "Try Again", "Start Over"))
+            {
+                const auto retry = session.retryOnSameLink();
+
+                if (retry.ok)
+                    return;
+
+                show (retry.notice);
+            }
         }
         else
         {
