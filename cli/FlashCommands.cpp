@@ -5,10 +5,10 @@
 #include "Simulation.h"
 
 #include <midi/MidiService.h>
+#include <upgrade/FirmwareCheck.h>
 #include <upgrade/FirmwareIndex.h>
 #include <upgrade/ProductCatalogue.h>
 #include <upgrade/UpgradeSession.h>
-#include <flashing/BootloaderFrames.h>
 #include <flashing/MidiInputHandler.h>
 
 namespace cli
@@ -16,18 +16,12 @@ namespace cli
     namespace
     {
         // How long the controller may take to show its upgrade ports after Erase.
-        constexpr double upgradePortWaitMs = 10000.0;
+        constexpr int upgradePortWaitMs = 10000;
 
-        bool fitsProduct (const juce::File& file, int productId)
+        /** The notice as one failure line, with what it is about and its reason when known. */
+        int reportNotice (const orvex::UpgradeSession::Notice& notice, const juce::String& subject = {})
         {
-            return orvex::isMatchingFirmwareFile (file.getFileName().toLowerCase().trim(), productId);
-        }
-
-        int reportImageSizeError (const juce::String& image, juce::uint32 size)
-        {
-            return reportFailureAbout (image, "Firmware Error!", juce::String ((juce::int64) size) + " bytes; a firmware image has "
-                                  + juce::String ((int) orvex::bootloader::minImageSize) + " to "
-                                  + juce::String ((int) orvex::bootloader::imageSizeLimit - 1) + " bytes");
+            return reportFailureAbout (subject, notice.text, notice.detail);
         }
 
         int withSimulatedImage (const Context& context, int exitCode)
@@ -59,41 +53,16 @@ namespace cli
             return exitOk;
         }
 
-        /** The first port that carries the upgrade-mode name as input and output, once it shows. */
-        juce::String waitForUpgradePort()
-        {
-            auto& midi = MidiService::get();
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-
-            for (;;)
-            {
-                const auto outputs = midi.getOutputNames();
-
-                for (const auto& name : midi.getInputNames())
-                    if (orvex::UpgradeSession::isUpgradePort (name) && outputs.contains (name))
-                        return name;
-
-                if (juce::Time::getMillisecondCounterHiRes() - start > upgradePortWaitMs)
-                    return {};
-
-                orvex::UpgradeSession::pause (50);
-            }
-        }
-
         /** --latest: the server's first entry for the product, downloaded into the session. */
-        int downloadLatest (orvex::UpgradeSession& session)
+        orvex::UpgradeSession::Outcome downloadLatest (orvex::UpgradeSession& session)
         {
             if (const auto fetched = session.fetchIndex(); ! fetched.ok)
-                return reportFailureAbout (orvex::firmwareServerBaseUrl(), fetched.notice.text);
+                return fetched;
 
             const auto entry = session.getFirmwares().getChild (0);
-            const auto url = orvex::firmwareServerBaseUrl() + entry["fw"].toString();
-            Console::err ("Downloading " + entry["name"].toString() + " v" + entry["version"].toString() + " from " + url);
-
-            if (const auto downloaded = session.download (juce::URL (url)); ! downloaded.ok)
-                return reportFailureAbout (url, downloaded.notice.text);
-
-            return exitOk;
+            const auto url = orvex::getFirmwareEntryUrl (entry);
+            Console::err ("Downloading " + orvex::getFirmwareEntryLabel (entry) + " from " + url);
+            return session.download (juce::URL (url));
         }
     }
 
@@ -111,20 +80,18 @@ namespace cli
 
         const auto file = resolvePath (context.line.words[0]);
 
-        if (! file.existsAsFile())
-        {
-            return withSimulatedImage (context, reportFailureAbout (context.line.words[0], "Firmware Error!", describeFileProblem (file)));
-        }
+        // The port is taken to be the controller's upgrade port already: Activate and Upgrade.
+        orvex::UpgradeSession session (*productId);
 
-        if (! fitsProduct (file, *productId))
+        if (const auto loaded = session.loadImage (file, false); ! loaded.ok)
+            return withSimulatedImage (context, reportNotice (loaded.notice, context.line.words[0]));
+
+        if (! orvex::fitsProduct (file, *productId))
             Console::err ("warning: " + file.getFileName().quoted() + " is not a firmware file name for "
                           + orvex::getProductName (*productId) + "; flashing it anyway");
 
-        // The port is taken to be the controller's upgrade port already: Activate and Upgrade.
-        orvex::UpgradeSession session (*productId);
         FlashReporter reporter (Console::isErrTerminal());
         showFlashingOn (session, reporter);
-        session.loadImage (file, false);
 
         if (const auto opened = session.activate (port.name, true); ! opened.ok)
             return withSimulatedImage (context, reportFailureAbout (port.name, opened.notice.text));
@@ -142,78 +109,45 @@ namespace cli
 
         if (line.has (Option::server))
         {
-            const auto server = line.get (Option::server);
-
             if (! latest)
                 return reportUsageError (line.command, "--server goes with --latest");
 
-            if (! orvex::SafeHttp::isPermittedUrl (server))
-                return reportUsageError (line.command,
-                                         "--server must be an https:// address (or http:// to this machine), not " + server.quoted());
-
-            orvex::setFirmwareServerBaseUrl (server);
+            if (const auto used = orvex::useFirmwareServer (line.get (Option::server)); used.failed())
+                return reportUsageError (line.command, "--server " + used.getErrorMessage());
         }
 
-        // Connect: the controller's port and the model it names.
         const auto port = findPortByName (MidiService::get().getInputNames(), line.get (Option::port), "input");
 
         if (port.index < 0)
             return withSimulatedImage (context, reportFailure (port.error));
 
         orvex::UpgradeSession session (orvex::vLarnoProductId);
-
-        if (const auto connected = session.connect (port.name); ! connected.ok)
-            return withSimulatedImage (context, reportFailureAbout (port.name, connected.notice.text));
-
-        const auto productId = session.getProductId();
-        Console::err ("Device: " + port.name + " (" + orvex::getProductName (productId) + ", product id " + juce::String (productId) + ")");
-
         FlashReporter reporter (Console::isErrTerminal());
         showFlashingOn (session, reporter);
 
-        // The image comes first: a refused file or a failed download leaves the controller
-        // in its normal mode.
-        if (latest)
+        // The session orders the steps; this only says what it is doing and gets the image.
+        orvex::UpgradeSession::Unattended plan;
+        plan.upgradePortWaitMs = upgradePortWaitMs;
+        plan.onStep = [&session, &port] (int step)
         {
-            if (const auto code = downloadLatest (session); code != exitOk)
-                return withSimulatedImage (context, code);
-        }
-        else
+            if (step == orvex::UpgradeSession::imageStep)
+                Console::err ("Device: " + port.name + " (" + orvex::getProductName (session.getProductId())
+                              + ", product id " + juce::String (session.getProductId()) + ")");
+            else if (step == orvex::UpgradeSession::eraseStep)
+                Console::err ("Entering firmware upgrade mode...");
+        };
+        plan.getImage = [latest, &line] (orvex::UpgradeSession& s)
         {
-            const auto file = resolvePath (line.words[0]);
+            return latest ? downloadLatest (s) : s.loadImage (resolvePath (line.words[0]));
+        };
 
-            if (! file.existsAsFile())
-            {
-                return withSimulatedImage (context, reportFailureAbout (line.words[0], "Firmware Error!", describeFileProblem (file)));
-            }
+        const auto outcome = session.runUnattended (port.name, plan);
+        reporter.finish (outcome.written);
 
-            if (const auto loaded = session.loadImage (file); ! loaded.ok)
-                return withSimulatedImage (context, reportFailureAbout (line.words[0], loaded.notice.text,
-                                                                        "not a firmware file name for " + orvex::getProductName (productId)));
-        }
+        if (! outcome.written)
+            return withSimulatedImage (context, reportNotice (outcome.notice));
 
-        if (! orvex::bootloader::isValidImageSize (session.getOrCreateLink().getFirmwareSize()))
-            return withSimulatedImage (context, reportImageSizeError (latest ? juce::String ("the downloaded image") : line.words[0],
-                                                                           session.getOrCreateLink().getFirmwareSize()));
-
-        // Erase: switch the controller into its firmware-upgrade mode.
-        Console::err ("Entering firmware upgrade mode...");
-
-        if (const auto erased = session.enterUpgradeMode(); ! erased.ok)
-            return withSimulatedImage (context, reportFailureAbout (port.name, erased.notice.text));
-
-        // Activate: the port it shows in upgrade mode.
-        const auto upgradePort = waitForUpgradePort();
-
-        if (upgradePort.isEmpty())
-            return withSimulatedImage (context, reportFailure ("No \"" + juce::String (orvex::UpgradeSession::upgradePortText)
-                                                               + "\" port appeared: the device did not enter firmware upgrade mode"));
-
-        session.startActivate();
-
-        if (const auto opened = session.activate (upgradePort); ! opened.ok)
-            return withSimulatedImage (context, reportFailureAbout (upgradePort, opened.notice.text));
-
-        return withSimulatedImage (context, flashAndReport (session, reporter));
+        Console::out (outcome.notice.text);
+        return withSimulatedImage (context, exitOk);
     }
 }

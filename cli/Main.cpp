@@ -2,7 +2,6 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Console.h"
-#include "ConsoleDialogs.h"
 #include "Simulation.h"
 
 #include <core/Veltro.h>
@@ -83,14 +82,8 @@ int main (int argc, char* argv[])
     {
         // The message loop turns during flashing waits and downloads; no window is ever opened.
         const juce::ScopedJuceInitialiser_GUI juce;
-        ConsoleDialogs dialogs;
-        Dialogs::install (&dialogs);
-
         exitCode = runCommand (line, faults);
-
         Veltro::deleteInstance();
-
-        Dialogs::install (nullptr);
     }
 
     return exitCode;

@@ -21,6 +21,7 @@
 #include <upgrade/FirmwareAcquisition.h>
 #include <upgrade/FirmwareIndex.h>
 #include <upgrade/ProductCatalogue.h>
+#include <upgrade/UpgradeSession.h>
 
 #include "FlashingHarness.h"
 #include <flashing/BootloaderFrames.h>
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P (BootloaderEveryPhase, BootloaderFaultMatrix, ::testing
 //==============================================================================
 // Every misbehaviour of the test firmware server, against both requests the wizard makes of
 // it: the index fetch and the image download. A failed fetch leaves the caller's tree as it
-// passed it; a failed download warns, leaves no file and keeps the image the link held.
+// passed it; a failed download warns and keeps the image the link held (downloads stay in memory).
 namespace
 {
     constexpr const char* unavailable = "The firmware server is currently unavailable.";
@@ -194,8 +195,7 @@ namespace
     enum class Download
     {
         served,      // the server's image
-        empty,       // the download "succeeds" with no bytes; the flashing run refuses a size of 0
-        otherBytes,  // whatever the server sent: the download does not judge content
+        wrongSize,   // a whole body that no bootloader takes: refused with the size, the previous image kept
         refused      // warning shown, the previous image kept
     };
 
@@ -221,13 +221,19 @@ namespace
         { "NeverAnswers", "hang", unavailable, Download::refused },
         { "AnswersThenGoesSilent", "stall/10", connectionError, Download::refused },
         { "HangsAfterTheProbe", "after/1/hang", connectionError, Download::served },   // one request: no probe
-        { "EmptyBody", "empty", connectionError, Download::empty },
-        { "NotXml", "malformed", connectionError, Download::otherBytes },
+        { "EmptyBody", "empty", connectionError, Download::wrongSize },
+        { "NotXml", "malformed", connectionError, Download::wrongSize },
         // The probe reads no body, but a slow machine may not get the huge answer's headers
         // in time: the probe gets the plain index, the fetch the huge body.
         { "HugeBody", "huge/2000000", connectionError, Download::refused, "after/1/huge/2000000" },
         { "HugeBodyWithoutLength", "huge-unsized/2000000", connectionError, Download::refused, "after/1/huge-unsized/2000000" },
         { "CutShort", "short/10", connectionError, Download::refused },
+        // Without an announced length a cut body cannot be told from a whole one (WinINet
+        // reports either as a plain end), so an image must announce its length. A cut index
+        // is never well-formed XML.
+        { "Chunked", "chunked", "", Download::refused },
+        { "ChunkedThenCut", "chunked-cut/100", connectionError, Download::refused },
+        { "NoLengthThenClosedEarly", "unsized-cut/100", connectionError, Download::refused },
         { "Trickles", "trickle/5", "", Download::served },
         { "Slow", "delay/200", "", Download::served },
     };
@@ -294,52 +300,66 @@ TEST_P (FaultMatrixServer, IndexFetchGivesItsTextAndLeavesTheTreeAsPassed)
     }
 }
 
-TEST_P (FaultMatrixServer, DownloadWarnsLeavesNoFileAndKeepsThePreviousImage)
+TEST_P (FaultMatrixServer, DownloadWarnsAndKeepsThePreviousImage)
 {
     const auto& row = GetParam();
     TestFirmwareServer server (root.getFolder());
     ASSERT_TRUE (server.isRunning());
 
-    ScriptedDialogs dialogs;
-    RecordingOwner owner;
-    MidiInputHandler link (owner);
+    UpgradeSession session (vLarnoProductId);
+    auto& link = session.getOrCreateLink();
     link.loadFirmware (writeImage (local.getFolder(), "v_larno_v1.03.bin", previousImage));
 
-    FirmwareAcquisition acquisition ([&link] (const juce::File& f) { link.loadFirmware (f); });
     auto limits = FirmwareAcquisition::defaultDownloadLimits();
     limits.connectionTimeoutMs = 2000;
     limits.stallTimeoutMs = 1000;
-    acquisition.setDownloadLimits (limits);
+    session.setDownloadLimits (limits);
 
-    const auto ok = acquisition.downloadFirmware (juce::URL (urlWith (server, row.behaviour) + "v_larno/v_larno_v1.04.bin"));
+    const auto outcome = session.download (juce::URL (urlWith (server, row.behaviour) + "v_larno/v_larno_v1.04.bin"));
 
-    EXPECT_EQ (ok, row.download != Download::refused);
-    EXPECT_FALSE (acquisition.getFirmwareFile().exists());   // the temporary file is gone either way
+    EXPECT_EQ (outcome.ok, row.download == Download::served);
     const Bytes held (link.getFirmwareData(), link.getFirmwareData() + link.getFirmwareSize());
+    EXPECT_EQ (held, row.download == Download::served ? servedImage : previousImage);
 
-    switch (row.download)
+    if (row.download != Download::served)
     {
-        case Download::served:     EXPECT_EQ (held, servedImage); break;
-        case Download::empty:      EXPECT_TRUE (held.empty()); break;
-        case Download::otherBytes: EXPECT_FALSE (held.empty()); EXPECT_NE (held, previousImage); break;
-        case Download::refused:    EXPECT_EQ (held, previousImage); break;
-    }
+        EXPECT_TRUE (outcome.notice.shown);
+        EXPECT_EQ (outcome.notice.icon, DialogIcon::WarningIcon);
+        EXPECT_EQ (outcome.notice.title, "Firmware Donwload");
+        EXPECT_EQ (outcome.notice.text, row.download == Download::refused ? "Could not download firmware file" : "Firmware Error!");
 
-    if (row.download == Download::refused)
-    {
-        ASSERT_EQ (dialogs.messages().size(), 1u);
-        EXPECT_EQ (dialogs.messages().front().icon, DialogIcon::WarningIcon);
-        EXPECT_EQ (dialogs.messages().front().title, "Firmware Donwload");
-        EXPECT_EQ (dialogs.messages().front().text, "Could not download firmware file");
-    }
-    else
-    {
-        EXPECT_TRUE (dialogs.messages().empty());
+        if (row.download == Download::wrongSize)
+        {
+            EXPECT_TRUE (outcome.notice.detail.endsWith (" bytes: a firmware image has 512 to 63487 bytes")) << outcome.notice.detail;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryMisbehaviour, FaultMatrixServer, ::testing::ValuesIn (serverRows),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The image goes from the answer to the link in memory: a disk that takes no more than a
+// few hundred bytes per file can neither shorten it nor stop the download.
+TEST_F (FaultMatrixServer, ADownloadOntoAFullDiskHoldsExactlyTheServedBytes)
+{
+    if (! ScopedFullDisk::available)
+        GTEST_SKIP() << "no way to fill the disk on this platform";
+
+    TestFirmwareServer server (root.getFolder());
+    ASSERT_TRUE (server.isRunning());
+
+    UpgradeSession session (vLarnoProductId);
+    UpgradeSession::Outcome outcome;
+
+    {
+        const ScopedFullDisk fullDisk (1000);
+        outcome = session.download (juce::URL (server.getBaseUrl() + "v_larno/v_larno_v1.04.bin"));
+    }
+
+    EXPECT_TRUE (outcome.ok) << outcome.notice.text;
+    auto& link = session.getOrCreateLink();
+    EXPECT_EQ (Bytes (link.getFirmwareData(), link.getFirmwareData() + link.getFirmwareSize()), servedImage);
+}
 
 //==============================================================================
 // MIDI ports that go away under the program's feet. Ports are opened by their index in a

@@ -1,12 +1,14 @@
 // Firmware acquisition: downloads from the test firmware server (the image reaches the
-// loader, no temporary file stays behind, failures warn) and the file chooser's name check.
+// loader in memory, whole, or not at all; a body without an announced length is refused on
+// every platform) and the worker that fetches it (it ends by itself, and no other thread
+// touches its stream). The file name rules are the session's (UpgradeSessionTests).
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <upgrade/FirmwareAcquisition.h>
 #include <upgrade/ProductCatalogue.h>
+#include <upgrade/UpgradeSession.h>
 
-#include "ScriptedDialogs.h"
 #include "TestFirmwareServer.h"
 
 using namespace orvex;
@@ -24,34 +26,21 @@ namespace
         return image;
     }
 
-    /** Stands in for the upgrade link: reads the file whole, as loadFirmware does. */
+    /** Stands in for the upgrade link: keeps what it is handed. */
     struct RecordingLoader
     {
         FirmwareAcquisition::ImageLoader get()
         {
-            return [this] (const juce::File& file)
+            return [this] (const juce::MemoryBlock& bytes)
             {
                 ++calls;
-                loadedFrom = file;
-                image.reset();
-                file.loadFileAsData (image);
+                image = bytes;
             };
         }
 
         int calls = 0;
-        juce::File loadedFrom;
         juce::MemoryBlock image;
     };
-
-    /** Nothing named after the download target is left in its folder. */
-    void expectNoTraceOf (const juce::File& target)
-    {
-        EXPECT_FALSE (target.exists()) << target.getFullPathName();
-
-        for (auto& f : target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false,
-                                                                  "*" + target.getFileName() + "*"))
-            ADD_FAILURE() << "left behind: " << f.getFullPathName();
-    }
 
     SafeHttp::Limits shortLimits()
     {
@@ -82,7 +71,7 @@ namespace
     };
 }
 
-TEST (FirmwareAcquisition, DownloadLoadsTheImageAndLeavesNoFile)
+TEST (FirmwareAcquisition, DownloadHandsTheWholeImageOver)
 {
     ServedImages served;
     ASSERT_TRUE (served.server.isRunning());
@@ -97,23 +86,17 @@ TEST (FirmwareAcquisition, DownloadLoadsTheImageAndLeavesNoFile)
 
     for (auto& c : cases)
     {
-        ScriptedDialogs dialogs;
         RecordingLoader loader;
         FirmwareAcquisition acquisition (loader.get());
 
-        EXPECT_TRUE (acquisition.downloadFirmware (served.url (c.path))) << c.path;
+        EXPECT_EQ (acquisition.download (served.url (c.path)), FirmwareAcquisition::DownloadResult::loaded) << c.path;
 
         EXPECT_EQ (loader.calls, 1);
         EXPECT_TRUE (loader.image == c.expected) << c.path;
-        EXPECT_EQ (loader.loadedFrom, acquisition.getFirmwareFile());
-        EXPECT_TRUE (acquisition.getFirmwareFile().getFileName().startsWith ("temp_"));
-        EXPECT_TRUE (acquisition.getFirmwareFile().isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory)));
-        expectNoTraceOf (acquisition.getFirmwareFile());
-        EXPECT_TRUE (dialogs.shown.empty());
     }
 }
 
-TEST (FirmwareAcquisition, FailedDownloadsWarnLoadNothingAndLeaveNoFile)
+TEST (FirmwareAcquisition, FailedDownloadsHandNothingOver)
 {
     ServedImages served;
     ASSERT_TRUE (served.server.isRunning());
@@ -124,6 +107,9 @@ TEST (FirmwareAcquisition, FailedDownloadsWarnLoadNothingAndLeaveNoFile)
         served.server.getBaseUrl() + "too_large.bin",                       // one byte over the largest image
         served.server.getBaseUrl ("huge-unsized/100000") + "x.bin",         // no length announced
         served.server.getBaseUrl ("short/1000") + "v_larno/v_larno_v1.04.bin",
+        served.server.getBaseUrl ("chunked") + "v_larno/v_larno_v1.04.bin",            // whole, but no length to tell
+        served.server.getBaseUrl ("chunked-cut/1000") + "v_larno/v_larno_v1.04.bin",
+        served.server.getBaseUrl ("unsized-cut/1000") + "v_larno/v_larno_v1.04.bin",
         served.server.getBaseUrl ("hang") + "v_larno/v_larno_v1.04.bin",
         served.server.getBaseUrl ("stall/1000") + "v_larno/v_larno_v1.04.bin",
         served.server.getBaseUrl ("redirect/6") + "v_larno/v_larno_v1.04.bin",
@@ -134,22 +120,12 @@ TEST (FirmwareAcquisition, FailedDownloadsWarnLoadNothingAndLeaveNoFile)
 
     for (auto& url : cases)
     {
-        ScriptedDialogs dialogs;
         RecordingLoader loader;
         FirmwareAcquisition acquisition (loader.get());
         acquisition.setDownloadLimits (shortLimits());
 
-        EXPECT_FALSE (acquisition.downloadFirmware (juce::URL (url))) << url;
-
+        EXPECT_EQ (acquisition.download (juce::URL (url)), FirmwareAcquisition::DownloadResult::failed) << url;
         EXPECT_EQ (loader.calls, 0) << url;
-        expectNoTraceOf (acquisition.getFirmwareFile());
-
-        ASSERT_EQ (dialogs.messages().size(), 1u) << url;
-        const auto warning = dialogs.messages().front();
-        EXPECT_EQ (warning.icon, DialogIcon::WarningIcon);
-        EXPECT_EQ (warning.title, "Firmware Donwload");
-        EXPECT_EQ (warning.text, "Could not download firmware file");
-        EXPECT_EQ (warning.buttonText, "OK");
     }
 }
 
@@ -158,7 +134,6 @@ TEST (FirmwareAcquisition, MessageLoopTurnsWhileDownloading)
     ServedImages served;
     ASSERT_TRUE (served.server.isRunning());
 
-    ScriptedDialogs dialogs;
     RecordingLoader loader;
     FirmwareAcquisition acquisition (loader.get());
 
@@ -167,10 +142,10 @@ TEST (FirmwareAcquisition, MessageLoopTurnsWhileDownloading)
     juce::MessageManager::callAsync ([&]
     {
         ranDuringDownload = acquisition.isDownloading();
-        secondCallRefused = ! acquisition.downloadFirmware (served.url ("largest.bin"));
+        secondCallRefused = acquisition.download (served.url ("largest.bin")) == FirmwareAcquisition::DownloadResult::failed;
     });
 
-    EXPECT_TRUE (acquisition.downloadFirmware (served.url ("trickle/20/v_larno/v_larno_v1.04.bin")));
+    EXPECT_EQ (acquisition.download (served.url ("trickle/20/v_larno/v_larno_v1.04.bin")), FirmwareAcquisition::DownloadResult::loaded);
 
     EXPECT_TRUE (ranDuringDownload);
     EXPECT_TRUE (secondCallRefused);
@@ -178,115 +153,57 @@ TEST (FirmwareAcquisition, MessageLoopTurnsWhileDownloading)
     EXPECT_TRUE (loader.image == served.small);
 }
 
-TEST (FirmwareAcquisition, DeletedWhileDownloadingReturnsFalseAndLeavesNoFile)
+TEST (FirmwareAcquisition, DeletedWhileDownloadingEndsCancelledAndHandsNothingOver)
 {
     ServedImages served;
     ASSERT_TRUE (served.server.isRunning());
 
-    ScriptedDialogs dialogs;
     RecordingLoader loader;
     auto acquisition = std::make_unique<FirmwareAcquisition> (loader.get());
-    juce::File target;
 
     // as when the wizard's window is closed while the loop turns
-    juce::MessageManager::callAsync ([&]
-    {
-        target = acquisition->getFirmwareFile();
-        acquisition.reset();
-    });
+    juce::MessageManager::callAsync ([&] { acquisition.reset(); });
 
-    EXPECT_FALSE (acquisition->downloadFirmware (served.url ("trickle/20/v_larno/v_larno_v1.04.bin")));
+    EXPECT_EQ (acquisition->download (served.url ("trickle/20/v_larno/v_larno_v1.04.bin")), FirmwareAcquisition::DownloadResult::cancelled);
 
     EXPECT_EQ (acquisition, nullptr);
     EXPECT_EQ (loader.calls, 0);
-    EXPECT_TRUE (dialogs.shown.empty());
-    expectNoTraceOf (target);
 }
 
-namespace
+// A cancelled request returns at once; its worker is left to end by itself, which it does
+// within the stall limit because its stream has a time-out of its own. Nothing on the
+// waiting thread closes the stream under the worker (ThreadSanitizer runs this suite).
+TEST (FirmwareAcquisition, ACancelledWorkerEndsByItselfWithinItsTimeOut)
 {
-    /** Also records where each open dialog starts. */
-    struct ChooserDialogs : ScriptedDialogs
+    ServedImages served;
+    ASSERT_TRUE (served.server.isRunning());
+
+    for (const auto* behaviour : { "stall/100", "hang" })
     {
-        juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns) override
-        {
-            startLocations.add (initial);
-            return ScriptedDialogs::browseForFileToOpen (title, initial, patterns);
-        }
-
-        juce::Array<juce::File> startLocations;
-    };
-}
-
-TEST (FirmwareAcquisition, ChosenFileNameMustFitTheProduct)
-{
-    ScopedTempFolder folder;
-
-    struct Case { const char* fileName; int productId; bool accepted; };
-
-    constexpr Case cases[] = {
-        { "V_Larno_v1.04.bin", 81, true },          // lower-cased before the check
-        { " v_larno_v1.05.bin ", 81, true },        // and trimmed
-        { "firmware.bin", 81, false },
-        { "dralm_kor_rt_v2.bin", 94, false },
-        { "firmware.bin", 170, true },
-        { "firmware.bin", noProduct, true },
-    };
-
-    for (auto& c : cases)
-    {
-        const auto file = folder.getChildFile (c.fileName);
-        file.replaceWithText ("image");
-
-        ChooserDialogs dialogs;
-        dialogs.openAnswers.push_back (file);
+        SCOPED_TRACE (behaviour);
         RecordingLoader loader;
         FirmwareAcquisition acquisition (loader.get());
+        acquisition.setDownloadLimits (shortLimits());   // 1 s: the cancel below comes first
 
-        EXPECT_EQ (acquisition.chooseFirmwareFile (c.productId), c.accepted) << c.fileName;
-        EXPECT_EQ (acquisition.getFirmwareFile(), file);
+        const auto before = SafeHttp::countRunningRequests();
+        int slices = 0;
 
-        ASSERT_FALSE (dialogs.shown.empty());
-        EXPECT_EQ (dialogs.shown.front().title, "Choose The Firmware File");
-        EXPECT_EQ (dialogs.shown.front().patterns, "*.bin");
+        const auto result = acquisition.download (served.url (juce::String (behaviour) + "/v_larno/v_larno_v1.04.bin"),
+                                                  [&] (juce::int64, juce::int64)
+                                                  {
+                                                      if (++slices == 5)
+                                                          acquisition.cancelDownload();
+                                                  });
 
-        if (c.accepted)
-        {
-            EXPECT_EQ (loader.calls, 1) << c.fileName;
-            EXPECT_EQ (loader.loadedFrom, file);
-            EXPECT_TRUE (dialogs.messages().empty());
-        }
-        else
-        {
-            EXPECT_EQ (loader.calls, 0) << c.fileName;
-            ASSERT_EQ (dialogs.messages().size(), 1u);
-            EXPECT_EQ (dialogs.messages().front().icon, DialogIcon::WarningIcon);
-            EXPECT_EQ (dialogs.messages().front().title, "Load File");
-            EXPECT_EQ (dialogs.messages().front().text, "Not the matching firmware!");
-            EXPECT_EQ (dialogs.messages().front().buttonText, "OK");
-        }
+        EXPECT_EQ (result, FirmwareAcquisition::DownloadResult::cancelled);
+        EXPECT_EQ (loader.calls, 0);
+
+        // Generous: a loaded machine; the point is that it ends without anyone's help.
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000;
+
+        while (SafeHttp::countRunningRequests() > before && juce::Time::getMillisecondCounterHiRes() < deadline)
+            juce::Thread::sleep (20);
+
+        EXPECT_EQ (SafeHttp::countRunningRequests(), before);
     }
-}
-
-TEST (FirmwareAcquisition, CancelledChooserChangesNothingAndTheNextStartsAtTheLastFile)
-{
-    ScopedTempFolder folder;
-    const auto refused = folder.getChildFile ("sub/firmware.bin");
-    refused.create();
-
-    ChooserDialogs dialogs;
-    RecordingLoader loader;
-    FirmwareAcquisition acquisition (loader.get());
-
-    dialogs.openAnswers.push_back (refused);
-    EXPECT_FALSE (acquisition.chooseFirmwareFile (81));
-
-    EXPECT_FALSE (acquisition.chooseFirmwareFile (81));     // cancelled: no answer queued
-    EXPECT_EQ (acquisition.getFirmwareFile(), refused);
-    EXPECT_EQ (dialogs.messages().size(), 1u);              // only the first refusal
-    EXPECT_EQ (loader.calls, 0);
-
-    ASSERT_EQ (dialogs.startLocations.size(), 2);
-    EXPECT_EQ (dialogs.startLocations[0], juce::File());
-    EXPECT_EQ (dialogs.startLocations[1], refused);
 }

@@ -399,3 +399,237 @@ TEST_F (SessionTest, EveryWaitKeepsTheMessageLoopTurning)
     EXPECT_TRUE (turnsDuring ([&] { session.loadImage (writeFile (folder.getChildFile ("v_larno_v1.05.bin"), image)); session.flash(); })) << "Upgrade";
     EXPECT_TRUE (turnsDuring ([&] { session.finishUpgrade (true); })) << "after Upgrade";
 }
+
+//==============================================================================
+// A file that no bootloader takes is refused when it is chosen, with the reasons the
+// command line's `firmware check` gives, and the session stays at the image step with its
+// upgrade port open, so that another file can be chosen.
+TEST_F (SessionTest, AFileThatCannotBeFlashedIsRefusedWhenChosenAndTheLinkStaysOpen)
+{
+    struct Row
+    {
+        const char* fileName;
+        int size; // -1: no such file
+        juce::String text, detail;
+    };
+
+    const Row rows[] = {
+        { "v_larno_small.bin", 511, "Firmware Error!", "511 bytes: a firmware image has 512 to 63487 bytes" },
+        { "v_larno_big.bin", 63488, "Firmware Error!", "63488 bytes: a firmware image has 512 to 63487 bytes" },
+        { "v_larno_empty.bin", 0, "Firmware Error!", "0 bytes: a firmware image has 512 to 63487 bytes" },
+        { "firmware.bin", 1536, "Not the matching firmware!", "\"firmware.bin\" is not a firmware file name for V-Larno (product id 81)" },
+        { "v_larno_absent.bin", -1, "Firmware Error!", {} },
+    };
+
+    UpgradeSession session (81);
+    prepare (session);
+    connectEraseActivate (session);
+    session.startImageStep();
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.fileName);
+        const auto file = folder.getChildFile (row.fileName);
+
+        if (row.size > 0)
+        {
+            writeFile (file, makeImage ((size_t) row.size, 3));
+        }
+        else if (row.size == 0)
+        {
+            ASSERT_TRUE (file.create()); // writing no bytes would delete it
+        }
+
+        const auto outcome = session.loadImage (file);
+
+        EXPECT_FALSE (outcome.ok);
+        EXPECT_EQ (outcome.notice.icon, DialogIcon::WarningIcon);
+        EXPECT_EQ (outcome.notice.title, "Load File");
+        EXPECT_EQ (outcome.notice.text, row.text);
+        EXPECT_EQ (outcome.notice.detail, row.detail.isNotEmpty() ? row.detail
+                                                                   : file.getFullPathName().quoted() + " is not a file that can be read");
+        EXPECT_EQ (session.getCompletedStep(), 2);
+        EXPECT_EQ (session.getLink()->getFirmwareSize(), 0u);
+        EXPECT_TRUE (session.getLink()->isOpen());
+        EXPECT_EQ (session.getFirmwareFile(), file) << "the next chooser starts there";
+    }
+
+    // The edges are taken, and the last one chosen is flashed.
+    ASSERT_TRUE (session.loadImage (writeFile (folder.getChildFile ("v_larno_min.bin"), makeImage (512, 4))).ok);
+    ASSERT_TRUE (session.loadImage (writeFile (folder.getChildFile ("v_larno_max.bin"), makeImage (63487, 5))).ok);
+    EXPECT_EQ (session.getCompletedStep(), 3);
+    EXPECT_EQ (session.getLink()->getFirmwareSize(), 63487u);
+    EXPECT_EQ (sent(), std::make_pair (1, false)) << "nothing reached the bootloader";
+}
+
+// Upgrade that fails after the controller entered its upgrade mode can be tried again on the
+// same link: the ports reopen, the image stays, and the next run writes it whole.
+TEST_F (SessionTest, AFailedUpgradeCanBeTriedAgainOnTheSameLink)
+{
+    UpgradeSession session (81);
+    prepare (session);
+    connectEraseActivate (session);
+    session.startImageStep();
+    ASSERT_TRUE (session.loadImage (writeFile (folder.getChildFile ("v_larno_v1.05.bin"), image)).ok);
+
+    SimulatedBootloader::Faults silent;
+    silent.silentConnect = true;
+    ASSERT_NE (bootloader(), nullptr);
+    bootloader()->bootloader.setFaults (silent);
+
+    const auto failed = session.flash();
+    EXPECT_FALSE (failed.ok);
+    EXPECT_EQ (failed.notice.text, "Could not connect to hardware");
+    EXPECT_TRUE (failed.canRetry);
+
+    ASSERT_TRUE (session.retryOnSameLink().ok);
+    EXPECT_EQ (session.getCompletedStep(), 3);
+    EXPECT_TRUE (session.getLink()->isOpen());
+    EXPECT_TRUE (session.isStepEnabled (4));
+    EXPECT_FALSE (session.isStepEnabled (0)) << "the controller is in upgrade mode: no Connect";
+
+    bootloader()->bootloader.setFaults ({});
+    const auto flashed = session.flash();
+    EXPECT_TRUE (flashed.ok) << flashed.notice.text;
+    EXPECT_EQ (bootloader()->bootloader.getImage(), image);
+    EXPECT_FALSE (flashed.canRetry);
+}
+
+TEST_F (SessionTest, NoRetryOnceTheUpgradePortHasGone)
+{
+    UpgradeSession session (81);
+    prepare (session);
+    connectEraseActivate (session);
+    session.startImageStep();
+    ASSERT_TRUE (session.loadImage (writeFile (folder.getChildFile ("v_larno_v1.05.bin"), image)).ok);
+
+    SimulatedBootloader::Faults silent;
+    silent.silentConnect = true;
+    bootloader()->bootloader.setFaults (silent);
+    // the unit switched off during the run
+    service.setPortHidden (controller.getUpgradeInputPortId(), true);
+
+    const auto failed = session.flash();
+    EXPECT_FALSE (failed.ok);
+    EXPECT_FALSE (failed.canRetry);
+    const auto retry = session.retryOnSameLink();
+    EXPECT_FALSE (retry.ok);
+    EXPECT_EQ (retry.notice.text, "Could not open the selected MIDI input device: Orvex firmware upgrade");
+}
+
+// The session decides which steps may start: the wizard enables its buttons by it.
+TEST_F (SessionTest, TheSessionSaysWhichStepsMayStart)
+{
+    UpgradeSession session (81);
+    prepare (session);
+
+    const auto enabled = [&session]
+    {
+        std::string s;
+
+        for (int i = 0; i < UpgradeSession::numSteps; ++i)
+            s += session.isStepEnabled (i) ? '1' : '0';
+
+        return s;
+    };
+
+    struct Row
+    {
+        const char* what;
+        std::function<void()> act;
+        std::string enabledAfter;
+    };
+
+    const auto file = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), image);
+
+    const Row rows[] = {
+        { "opened", [] {}, "10000" },
+        { "Connect", [&] { session.connect ("V-Larno MIDI 1"); }, "11000" },
+        { "Erase", [&] { session.enterUpgradeMode(); }, "11100" },
+        { "Activate refused", [&] { session.startActivate(); session.activate ("V-Larno MIDI 1"); }, "11100" },
+        { "Activate", [&] { session.startActivate(); session.activate ("Orvex firmware upgrade"); }, "01110" },
+        { "image step started", [&] { session.startImageStep(); }, "00110" },
+        { "a file refused", [&] { session.loadImage (folder.getChildFile ("firmware.bin")); }, "00110" },
+        { "an image", [&] { session.loadImage (file); }, "00111" },
+        { "Upgrade", [&] { session.finishUpgrade (session.flash().ok); }, "10000" },
+    };
+
+    for (const auto& row : rows)
+    {
+        row.act();
+        EXPECT_EQ (enabled(), row.enabledAfter) << row.what;
+    }
+
+    // While a step runs, none may start.
+    const UpgradeSession::ScopedStep running (session, 0);
+    EXPECT_TRUE (running.started());
+    EXPECT_EQ (enabled(), "00000");
+    EXPECT_FALSE (UpgradeSession::ScopedStep (session, 0).started()) << "no second step inside the first";
+}
+
+// A quit request (the window's close button, SIGTERM) ends a download at once instead of
+// spinning until it is done: the loop no longer waits once it is asked to stop. The quit
+// stops this process's message loop for good, so it runs in a child process.
+TEST_F (SessionTest, AQuitRequestCancelsADownloadAtOnce)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    startServer ("trickle/200/v_larno/v_larno_v1.05.bin"); // 32 pieces, 200 ms apart
+
+    EXPECT_EXIT (
+        {
+            UpgradeSession session (81);
+            prepare (session);
+            juce::MessageManager::callAsync ([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+
+            const auto outcome = session.download (juce::URL (firmwareServerBaseUrl() + "trickle/200/v_larno/v_larno_v1.05.bin"));
+            const auto cancelled = ! outcome.ok && ! outcome.notice.shown && session.getOrCreateLink().getFirmwareSize() == 0;
+            std::exit (cancelled ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
+// The command line's upgrade is the session's: the image comes before Erase, so a refused
+// file leaves the controller in its normal mode.
+TEST_F (SessionTest, TheUnattendedRunTakesTheImageBeforeErase)
+{
+    struct Row
+    {
+        const char* fileName;
+        size_t size;
+        std::vector<int> stepsStarted;
+        juce::String text;
+        std::pair<int, bool> sent;
+    };
+
+    const Row rows[] = {
+        { "firmware.bin", 1536, { 0, 3 }, "Not the matching firmware!", { 0, false } },
+        { "v_larno_small.bin", 100, { 0, 3 }, "Firmware Error!", { 0, false } },
+        { "v_larno_v1.05.bin", 1536, { 0, 3, 1, 2, 4 }, "Your firmware has been upgraded!", { 1, true } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.fileName);
+        Rig t;
+        UpgradeSession session (81);
+        t.prepare (session);
+        const auto file = writeFile (t.folder.getChildFile (row.fileName), makeImage (row.size, 9));
+
+        UpgradeSession::Unattended plan;
+        std::vector<int> started;
+        plan.onStep = [&started] (int step) { started.push_back (step); };
+        plan.getImage = [&file] (UpgradeSession& s) { return s.loadImage (file); };
+        plan.upgradePortWaitMs = 2000;
+
+        const auto outcome = session.runUnattended (SimulatedController::normalPortName, plan);
+
+        EXPECT_EQ (started, row.stepsStarted);
+        EXPECT_EQ (outcome.notice.text, row.text);
+        EXPECT_EQ (t.sent(), row.sent);
+
+        if (outcome.ok)
+        {
+            EXPECT_EQ (t.bootloader()->bootloader.getImage(), makeImage (row.size, 9));
+        }
+    }
+}

@@ -350,7 +350,8 @@ TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
 
         dialogs.openAnswers.push_back (refused);
         click (w, 3);
-        expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Load File", "Not the matching firmware!");
+        expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Load File",
+                       "Not the matching firmware!\n\"firmware.bin\" is not a firmware file name for V-Larno (product id 81)");
         EXPECT_EQ (enabledSteps (w), "00110");
         EXPECT_DOUBLE_EQ (w.getProgress(), 0.6);
         EXPECT_EQ (w.getFirmwareFile(), refused);
@@ -594,13 +595,14 @@ TEST_F (WizardTest, AFailedDownloadShowsItsWarningAndStaysAtActivate)
     expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Firmware Donwload", "Could not download firmware file");
 }
 
-TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
+TEST_F (WizardTest, AFailedUpgradeOffersToTryAgainAndStartOverGoesBackToConnect)
 {
     struct Case
     {
         const char* what;
         SimulatedBootloader::Faults faults;
         juce::String message;
+        bool offered; // the controller is left in its upgrade mode, with the image not written
     };
     SimulatedBootloader::Faults silentConnect, corruptBlock, powerCycle;
     silentConnect.silentConnect = true;
@@ -608,10 +610,10 @@ TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
     powerCycle.powerCycleReset = true;
 
     const Case cases[] = {
-        {"no connect reply", silentConnect, "Could not connect to hardware"},
-        {"a corrupt block", corruptBlock, "Could not write new firmware"},
+        {"no connect reply", silentConnect, "Could not connect to hardware", true},
+        {"a corrupt block", corruptBlock, "Could not write new firmware", true},
         {"reset asks for a power cycle", powerCycle,
-         "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect"},
+         "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect", false},
     };
 
     const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
@@ -621,6 +623,7 @@ TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
         SCOPED_TRACE (c.what);
         dialogs.shown.clear();
         addController();
+        dialogs.okCancelAnswers.push_back (false); // Start Over
 
         runWizard ([&] (Wizard& w)
                    {
@@ -633,8 +636,88 @@ TEST_F (WizardTest, FlashingFailuresAreShownAndTheWizardStartsOver)
             click (w, 4);
             expectIdle (w); });
 
-        expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Firmware Upgrade Error", c.message);
+        const auto questions = shownOf (ScriptedDialogs::Kind::okCancel);
+
+        if (c.offered)
+        {
+            ASSERT_EQ (questions.size(), 1u);
+            EXPECT_EQ (questions[0].icon, DialogIcon::WarningIcon);
+            EXPECT_EQ (questions[0].title, "Firmware Upgrade Error");
+            EXPECT_EQ (questions[0].text, c.message + "\n\nThe device is still in firmware upgrade mode. Try again?");
+            EXPECT_EQ (questions[0].buttonText, "Try Again");
+            EXPECT_TRUE (dialogs.messages().empty());
+        }
+        else
+        {
+            EXPECT_TRUE (questions.empty());
+            expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Firmware Upgrade Error", c.message);
+        }
     }
+}
+
+TEST_F (WizardTest, TryAgainKeepsTheLinkAndTheImageAndTheNextUpgradeWritesIt)
+{
+    addController();
+    const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
+    dialogs.okCancelAnswers.push_back (true); // Try Again
+
+    runWizard ([&] (Wizard& w)
+               {
+        connectEraseActivate (w);
+        SimulatedBootloader::Faults silentConnect;
+        silentConnect.silentConnect = true;
+        bootloader()->setFaults (silentConnect);
+        w.keyPressed (juce::KeyPress ('m'));
+        dialogs.openAnswers.push_back (image);
+        click (w, 3);
+        click (w, 4);
+
+        EXPECT_EQ (enabledSteps (w), "00111") << "still at Upgrade, without Connect or Erase";
+        EXPECT_DOUBLE_EQ (w.getProgress(), 0.8);
+        EXPECT_TRUE (w.getLink()->isOpen());
+        EXPECT_EQ (w.getLink()->getFirmwareSize(), version105.size());
+        EXPECT_TRUE (controller->isInUpgradeMode());
+
+        bootloader()->setFaults ({});
+        click (w, 4);
+        expectIdle (w); });
+
+    EXPECT_EQ (shownOf (ScriptedDialogs::Kind::okCancel).size(), 1u);
+    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    ASSERT_NE (bootloader(), nullptr);
+    EXPECT_EQ (bootloader()->getImage(), version105);
+}
+
+TEST_F (WizardTest, AFileThatCannotBeFlashedIsRefusedWhenChosenAndAnotherCanBeChosen)
+{
+    addController();
+    const auto tooSmall = writeFile (folder.getChildFile ("v_larno_v0.bin"), makeImage (100, 1));
+    const auto good = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
+
+    runWizard ([&] (Wizard& w)
+               {
+        connectEraseActivate (w);
+        w.keyPressed (juce::KeyPress ('m'));
+
+        dialogs.openAnswers.push_back (tooSmall);
+        click (w, 3);
+        expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Load File",
+                       "Firmware Error!\n100 bytes: a firmware image has 512 to 63487 bytes");
+        EXPECT_EQ (enabledSteps (w), "00110") << "Upgrade stays off";
+        EXPECT_TRUE (w.getLink()->isOpen());
+        EXPECT_EQ (w.getLink()->getFirmwareSize(), 0u);
+
+        dialogs.openAnswers.push_back (good);
+        click (w, 3);
+        EXPECT_EQ (enabledSteps (w), "00111");
+        click (w, 4);
+        expectIdle (w); });
+
+    const auto choosers = shownOf (ScriptedDialogs::Kind::openFile);
+    ASSERT_EQ (choosers.size(), 2u);
+    EXPECT_EQ (choosers[1].initial, tooSmall) << "the second chooser starts at the refused file";
+    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    EXPECT_EQ (bootloader()->getImage(), version105);
 }
 
 TEST_F (WizardTest, ConnectingAnotherModelGivesTheNextLinkThatModel)
@@ -675,7 +758,8 @@ TEST_F (WizardTest, ConnectingAnotherModelGivesTheNextLinkThatModel)
             EXPECT_EQ (enabledSteps (w), "00110");
         });
 
-    expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Load File", "Not the matching firmware!");
+    expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Load File",
+                   "Not the matching firmware!\n\"v_larno_v1.05.bin\" is not a firmware file name for DralmKor R (product id 94)");
 }
 
 //==============================================================================

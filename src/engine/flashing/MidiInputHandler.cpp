@@ -139,16 +139,6 @@ namespace orvex
 
     void MidiInputHandler::loadFirmware (const juce::File& file)
     {
-        if (flashing)
-        {
-            jassertfalse;
-            return;
-        }
-
-        firmwareSize = 0;
-        firmwareData.free();
-        firmwareFile = file;
-
         juce::MemoryBlock bytes;
         juce::FileInputStream stream (file);
 
@@ -157,7 +147,20 @@ namespace orvex
         if (stream.openedOk() && stream.getTotalLength() <= maxReadableFirmwareFileSize)
             stream.readIntoMemoryBlock (bytes);
 
-        firmwareSize = (juce::uint32) bytes.getSize();
+        setFirmware (bytes, file);
+    }
+
+    void MidiInputHandler::setFirmware (const juce::MemoryBlock& bytes, const juce::File& source)
+    {
+        if (flashing)
+        {
+            jassertfalse;
+            return;
+        }
+
+        firmwareFile = source;
+        firmwareSize = bytes.getSize() <= (size_t) maxReadableFirmwareFileSize ? (juce::uint32) bytes.getSize() : 0;
+        firmwareData.free();
         firmwareData.calloc ((size_t) firmwareSize + 1);
 
         if (firmwareSize > 0)

@@ -46,6 +46,10 @@ namespace orvex
             leaves size 0. The size is checked by the flashing run, not here. */
         void loadFirmware (const juce::File&);
 
+        /** Takes these bytes as the image (a download, or a file already read and checked);
+            getFirmwareFile becomes source. Nothing while a flashing run is under way. */
+        void setFirmware (const juce::MemoryBlock& image, const juce::File& source = {});
+
         juce::uint32 getFirmwareSize() const noexcept       { return firmwareSize; }
         const juce::uint8* getFirmwareData() const noexcept { return firmwareData.get(); }   // size + 1 bytes, last one 0
         const juce::File& getFirmwareFile() const noexcept  { return firmwareFile; }

@@ -1,33 +1,9 @@
 #include "FirmwareAcquisition.h"
 
-#include "ProductCatalogue.h"
-
-#include <dialogs/Dialogs.h>
-
 #include <juce_events/juce_events.h>
 
 namespace orvex
 {
-    namespace
-    {
-        // Keeps the window painting while the worker waits on the network.
-        void turnMessageLoop()
-        {
-            auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-            if (mm != nullptr && mm->isThisTheMessageThread())
-                mm->runDispatchLoopUntil (50);
-            else
-                juce::Thread::sleep (50);
-        }
-
-        void showDownloadFailure()
-        {
-            Dialogs::get().showMessage (DialogIcon::WarningIcon, "Firmware Donwload",
-                                        "Could not download firmware file", "OK", false);
-        }
-    }
-
     FirmwareAcquisition::FirmwareAcquisition (ImageLoader loader)
         : loadImage (std::move (loader))
     {
@@ -45,7 +21,23 @@ namespace orvex
         limits.stallTimeoutMs = 10000;
         limits.totalTimeoutMs = 60000;
         limits.maxBodyBytes = maxImageBytes;
+        limits.requireLength = true;
         return limits;
+    }
+
+    bool FirmwareAcquisition::turnMessageLoop (int ms)
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (mm == nullptr || ! mm->isThisTheMessageThread())
+        {
+            juce::Thread::sleep (ms);
+            return true;
+        }
+
+        // Once a quit is asked for, the loop comes back at once without waiting: a caller that
+        // kept turning it would spin until its own time-out.
+        return ! mm->hasStopMessageBeenSent() && mm->runDispatchLoopUntil (ms);
     }
 
     FirmwareAcquisition::DownloadResult FirmwareAcquisition::download (const juce::URL& downloadUrl, Progress progress)
@@ -56,17 +48,19 @@ namespace orvex
         downloading = true;
         cancelRequested = false;
 
-        // The file is deleted when this object goes, whatever happens below.
-        juce::TemporaryFile target;
-        firmwareFile = target.getFile();
+        // The flag lives on this call's stack: the waits below may delete this object.
+        bool quitRequested = false;
+        const auto waitSlice = [&quitRequested]
+        {
+            if (! turnMessageLoop (50))
+                quitRequested = true;
+        };
 
-        // The body is held in memory (it is at most maxImageBytes) and written only once
-        // it is complete, so a failed or cancelled download never leaves a file.
         const auto stillAlive = alive;
-        const auto watch = [this, stillAlive, progress] (juce::int64 received, juce::int64 total)
+        const auto watch = [this, stillAlive, progress, &quitRequested] (juce::int64 received, juce::int64 total)
         {
             // The message loop may have closed the window that owned this object.
-            if (! *stillAlive)
+            if (! *stillAlive || quitRequested)
                 return false;
 
             if (progress != nullptr)
@@ -75,7 +69,7 @@ namespace orvex
             return *stillAlive && ! cancelRequested;
         };
 
-        const auto response = SafeHttp::get (downloadUrl.toString (true), downloadLimits, turnMessageLoop, watch);
+        const auto response = SafeHttp::get (downloadUrl.toString (true), downloadLimits, waitSlice, watch);
 
         if (! *stillAlive)
             return DownloadResult::cancelled;
@@ -85,47 +79,12 @@ namespace orvex
         if (response.outcome == SafeHttp::Outcome::cancelled)
             return DownloadResult::cancelled;
 
-        if (! response.isSuccess() || ! firmwareFile.replaceWithData (response.body.getData(), response.body.getSize()))
+        if (! response.isSuccess())
             return DownloadResult::failed;
 
         if (loadImage != nullptr)
-            loadImage (firmwareFile);
+            loadImage (response.body);
 
         return DownloadResult::loaded;
-    }
-
-    bool FirmwareAcquisition::downloadFirmware (const juce::URL& downloadUrl)
-    {
-        if (downloading)
-            return false;
-
-        const auto result = download (downloadUrl);
-
-        if (result == DownloadResult::failed)
-            showDownloadFailure();
-
-        return result == DownloadResult::loaded;
-    }
-
-    bool FirmwareAcquisition::chooseFirmwareFile (int productId)
-    {
-        const auto chosen = Dialogs::get().browseForFileToOpen ("Choose The Firmware File", firmwareFile, "*.bin");
-
-        if (chosen == juce::File())
-            return false;
-
-        firmwareFile = chosen;
-
-        if (! isMatchingFirmwareFile (chosen.getFileName().toLowerCase().trim(), productId))
-        {
-            Dialogs::get().showMessage (DialogIcon::WarningIcon, "Load File",
-                                        "Not the matching firmware!", "OK", false);
-            return false;
-        }
-
-        if (loadImage != nullptr)
-            loadImage (firmwareFile);
-
-        return true;
     }
 }

@@ -46,14 +46,33 @@ namespace orvex
         return (productId == 94 || productId == 130) ? "firmware-special.xml" : "firmware.xml";
     }
 
-    bool isServerAvailable (const juce::URL& indexUrl, int timeoutMs, std::function<void()> waitSlice)
+    juce::Result useFirmwareServer (const juce::String& baseUrl)
+    {
+        if (! SafeHttp::isPermittedUrl (baseUrl))
+            return juce::Result::fail ("must be an https:// address (or http:// to this machine), not " + baseUrl.quoted());
+
+        setFirmwareServerBaseUrl (baseUrl);
+        return juce::Result::ok();
+    }
+
+    juce::String getFirmwareEntryUrl (const juce::ValueTree& entry)
+    {
+        return firmwareServerBaseUrl() + entry["fw"].toString();
+    }
+
+    juce::String getFirmwareEntryLabel (const juce::ValueTree& entry)
+    {
+        return entry["name"].toString() + " v" + entry["version"].toString();
+    }
+
+    bool isServerAvailable (const juce::URL& indexUrl, int timeoutMs, std::function<void()> waitSlice, SafeHttp::Watch watch)
     {
         SafeHttp::Limits limits;
         limits.connectionTimeoutMs = timeoutMs;
         limits.totalTimeoutMs = timeoutMs;
         limits.readBody = false;
 
-        return SafeHttp::get (indexUrl.toString (true), limits, std::move (waitSlice)).isSuccess();
+        return SafeHttp::get (indexUrl.toString (true), limits, std::move (waitSlice), std::move (watch)).isSuccess();
     }
 
     std::optional<int> parseFirmwarePid (const juce::String& text)
@@ -122,10 +141,10 @@ namespace orvex
         const auto baseUrl = options.baseUrl.isNotEmpty() ? withFinalSlash (options.baseUrl) : firmwareServerBaseUrl();
         const auto indexUrl = baseUrl + getFirmwareIndexFileName (productId);
 
-        if (! isServerAvailable (juce::URL::createWithoutParsing (indexUrl), options.probeTimeoutMs, options.waitSlice))
+        if (! isServerAvailable (juce::URL::createWithoutParsing (indexUrl), options.probeTimeoutMs, options.waitSlice, options.watch))
             return fail ("The firmware server is currently unavailable.");
 
-        const auto response = SafeHttp::get (indexUrl, options.fetchLimits, options.waitSlice);
+        const auto response = SafeHttp::get (indexUrl, options.fetchLimits, options.waitSlice, options.watch);
 
         if (! response.isSuccess() || response.body.isEmpty())
             return fail ("Error connecting to server");

@@ -24,11 +24,23 @@ namespace orvex
         int probeTimeoutMs = 3500;
         SafeHttp::Limits fetchLimits;       ///< the second request: 10 s to answer or stall, 1 MiB at most
         std::function<void()> waitSlice;    ///< called while the requests run (the wizard turns its message loop)
+        SafeHttp::Watch watch;              ///< returning false stops the requests (a quit)
     };
 
     /** The reachability probe: a GET of the index that gets a 2xx status within the time-out
         (redirects included); the body is not read. */
-    bool isServerAvailable (const juce::URL& indexUrl, int timeoutMs = 3500, std::function<void()> waitSlice = {});
+    bool isServerAvailable (const juce::URL& indexUrl, int timeoutMs = 3500, std::function<void()> waitSlice = {},
+                            SafeHttp::Watch watch = {});
+
+    /** Points this process at the server the user named (the CLI's --server), or refuses it
+        with the reason: "must be an https:// address (or http:// to this machine), not "...""". */
+    juce::Result useFirmwareServer (const juce::String& baseUrl);
+
+    /** An index entry's download address: the base URL followed by its "fw" text. */
+    juce::String getFirmwareEntryUrl (const juce::ValueTree& entry);
+
+    /** An index entry as the version chooser lists it: "V-Larno v1.04". */
+    juce::String getFirmwareEntryLabel (const juce::ValueTree& entry);
 
     /** Fetches the index for the product into destination, keeping only the product's entries
         in the server's order. Fails with the text the user is meant to see. */

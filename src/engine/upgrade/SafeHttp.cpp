@@ -130,35 +130,46 @@ namespace orvex
             return juce::Time::getMillisecondCounterHiRes();
         }
 
-        // A request that hits a limit returns at once; its worker is cancelled and ends on its
-        // own within about a second (JUCE's curl loop waits up to 980 ms on its sockets). The
-        // process waits for such workers at exit, before the statics they use are destroyed.
+        // A request that hits a limit returns at once; its worker is told to stop and ends on
+        // its own, at the latest when its stream's time-out runs out (plus a second for JUCE's
+        // curl loop, which waits up to 980 ms on its sockets). The process waits for such
+        // workers at exit, before the statics they use are destroyed.
         struct Workers
         {
             std::mutex lock;
             std::condition_variable allDone;
             int running = 0;
+            int longestTimeoutMs = 0;
 
-            void started()
+            void started (int timeoutMs)
             {
                 const std::lock_guard<std::mutex> l (lock);
                 ++running;
+                longestTimeoutMs = juce::jmax (longestTimeoutMs, timeoutMs);
             }
 
             void ended()
             {
                 {
                     const std::lock_guard<std::mutex> l (lock);
-                    --running;
+
+                    if (--running == 0)
+                        longestTimeoutMs = 0;
                 }
 
                 allDone.notify_all();
             }
 
+            int count()
+            {
+                const std::lock_guard<std::mutex> l (lock);
+                return running;
+            }
+
             void waitForAll()
             {
                 std::unique_lock<std::mutex> l (lock);
-                allDone.wait_for (l, std::chrono::seconds (3), [this] { return running == 0; });
+                allDone.wait_for (l, std::chrono::milliseconds (longestTimeoutMs + 2000), [this] { return running == 0; });
             }
         };
 
@@ -184,8 +195,9 @@ namespace orvex
             juce::ignoreUnused (registered);
         }
 
-        // What the worker and the waiting thread share. The waiting thread may cancel the
-        // stream that is in flight; the mutex keeps that stream alive while it does.
+        // What the worker and the waiting thread share. Only the worker touches its stream:
+        // closing a stream from another thread while the worker reads it (JUCE's cancel)
+        // races with the read, so a cancel only asks, and the worker stops at its next step.
         struct Transfer
         {
             explicit Transfer (SafeHttp::Limits l) : limits (l) {}
@@ -198,25 +210,7 @@ namespace orvex
             std::atomic<juce::int64> received { 0 }, announcedLength { -1 };
             juce::WaitableEvent finishedEvent;
 
-            std::mutex streamLock;
-            juce::WebInputStream* stream = nullptr;
-
-            void cancel()
-            {
-                const std::lock_guard<std::mutex> lock (streamLock);
-                cancelled = true;
-
-                if (stream != nullptr)
-                    stream->cancel();
-            }
-
-            // Returns false when the transfer was cancelled before the stream was published.
-            bool publish (juce::WebInputStream* s)
-            {
-                const std::lock_guard<std::mutex> lock (streamLock);
-                stream = s;
-                return ! cancelled;
-            }
+            void cancel() { cancelled = true; }
 
             void finish (SafeHttp::Outcome outcome)
             {
@@ -231,16 +225,17 @@ namespace orvex
                 {
                     response.finalUrl = url;
 
-                    auto webStream = std::make_unique<juce::WebInputStream> (juce::URL::createWithoutParsing (url), false);
-                    webStream->withNumRedirectsToFollow (0);
-
-                    const auto outcome = runHop (*webStream, hop, url);
-
+                    if (cancelled)
                     {
-                        const std::lock_guard<std::mutex> lock (streamLock);
-                        stream = nullptr;
+                        finish (SafeHttp::Outcome::cancelled);
+                        return;
                     }
 
+                    auto webStream = std::make_unique<juce::WebInputStream> (juce::URL::createWithoutParsing (url), false);
+                    webStream->withNumRedirectsToFollow (0);
+                    webStream->withConnectionTimeout (limits.streamTimeoutMs());
+
+                    const auto outcome = runHop (*webStream, hop, url);
                     webStream.reset();
 
                     if (outcome.has_value())
@@ -256,8 +251,11 @@ namespace orvex
             {
                 using Outcome = SafeHttp::Outcome;
 
-                if (! publish (&webStream) || ! webStream.connect (nullptr))
+                if (! webStream.connect (nullptr))
                     return Outcome::failed;
+
+                if (cancelled)
+                    return Outcome::cancelled;
 
                 const auto status = webStream.getStatusCode();
                 response.statusCode = status;
@@ -300,12 +298,18 @@ namespace orvex
                 if (announced > limits.maxBodyBytes)
                     return Outcome::tooLarge;
 
+                if (announced < 0 && limits.requireLength)
+                    return Outcome::failed;
+
                 // Small reads: a read returns only when its buffer is full or the body ends,
                 // and progress must show up for the stall time-out.
                 char buffer[1024];
 
                 for (;;)
                 {
+                    if (cancelled)
+                        return Outcome::cancelled;
+
                     const auto numRead = webStream.read (buffer, (int) sizeof (buffer));
 
                     if (numRead <= 0)
@@ -339,6 +343,16 @@ namespace orvex
                 return t - lastProgress > limits.stallTimeoutMs;
             }
         };
+    }
+
+    int SafeHttp::Limits::streamTimeoutMs() const noexcept
+    {
+        return juce::jmax (1, juce::jmin (connectionTimeoutMs, stallTimeoutMs, totalTimeoutMs));
+    }
+
+    int SafeHttp::countRunningRequests()
+    {
+        return workers().count();
     }
 
     bool SafeHttp::Response::isSuccess() const noexcept
@@ -418,7 +432,7 @@ namespace orvex
         auto transfer = std::make_shared<Transfer> (limits);
         const auto startTime = now();
 
-        workers().started();
+        workers().started (limits.streamTimeoutMs());
 
         std::thread ([transfer, url]() mutable
         {

@@ -21,6 +21,14 @@ namespace orvex
             juce::int64 maxBodyBytes = 1 << 20; ///< a longer body is refused
             int maxRedirects = 5;
             bool readBody = true;               ///< false: only the final status is wanted
+
+            /** A body without an announced length is refused. Only a length tells a cut body
+                from a whole one: WinINet ends a broken body as if it were complete. */
+            bool requireLength = false;
+
+            /** The time-out of each stream the worker opens: no longer than the stall limit,
+                so a worker that is no longer waited for ends by itself. */
+            int streamTimeoutMs() const noexcept;
         };
 
         enum class Outcome
@@ -52,9 +60,14 @@ namespace orvex
 
         /** Runs the request on a worker thread and returns when it ends, a limit is hit or
             the watch cancels it. Meanwhile the calling thread calls waitSlice over and over
-            (by default it sleeps a few milliseconds), so it may keep a message loop turning. */
+            (by default it sleeps a few milliseconds), so it may keep a message loop turning.
+            A request that returns early leaves its worker to end by itself: nothing closes a
+            stream under the thread that reads it. */
         static Response get (const juce::String& url, const Limits&, std::function<void()> waitSlice = {},
                              Watch watch = {});
+
+        /** Requests whose workers are still running, cancelled ones included. */
+        static int countRunningRequests();
 
         /** https:// to any host, or http:// to 127.x.x.x, localhost or [::1]; nothing else,
             and no user name or unusual character in the host part. */

@@ -1,5 +1,6 @@
 #include "UpgradeSession.h"
 
+#include "FirmwareCheck.h"
 #include "FirmwareIndex.h"
 #include "ProductCatalogue.h"
 #include "UpgradeModeMessage.h"
@@ -18,6 +19,14 @@ namespace orvex
         void turnLoopOnce()
         {
             UpgradeSession::pause (20);
+        }
+
+        constexpr int connectBit = 1 << 0, eraseBit = 1 << 1;
+
+        bool isQuitRequested()
+        {
+            auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+            return mm != nullptr && mm->hasStopMessageBeenSent();
         }
     } // namespace
 
@@ -50,7 +59,7 @@ namespace orvex
     UpgradeSession::UpgradeSession (int productIdToUse)
         : productId (productIdToUse),
           defaultProductId (productIdToUse),
-          acquisition ([this] (const juce::File& file) { getOrCreateLink().loadFirmware (file); }),
+          acquisition ([this] (const juce::MemoryBlock& bytes) { downloaded = bytes; }),
           pacing (isPacingWanted (juce::SystemStats::getOperatingSystemType()))
     {
     }
@@ -95,6 +104,34 @@ namespace orvex
 
         return total >= 0 ? downloading + kib (received) + " of " + kib (total) + " KiB"
                           : downloading + kib (received) + " KiB";
+    }
+
+    //==============================================================================
+    bool UpgradeSession::isStepEnabled (int step) const
+    {
+        const auto completed = getCompletedStep();
+        const auto count = completed == -1 ? 1 : (completed >= 0 && completed < numSteps ? completed + 2 : 0);
+
+        return ! stepRunning && step >= 0 && step < count && (lockedSteps & (1 << step)) == 0;
+    }
+
+    UpgradeSession::ScopedStep::ScopedStep (UpgradeSession& s, int step)
+    {
+        if (! s.isStepEnabled (step))
+            return;
+
+        session = &s;
+        session->stepRunning = true;
+        session->progressChanged();
+    }
+
+    UpgradeSession::ScopedStep::~ScopedStep()
+    {
+        if (session == nullptr)
+            return;
+
+        session->stepRunning = false;
+        session->progressChanged();
     }
 
     //==============================================================================
@@ -180,6 +217,7 @@ namespace orvex
     void UpgradeSession::startConnect (const std::function<void (int)>& onTry)
     {
         deviceName = {};
+        lockedSteps = 0;
         setCompletedStep (-1);
 
         for (int n = 1; n <= 5 && getMidiPortNames (false).isEmpty(); ++n)
@@ -218,6 +256,7 @@ namespace orvex
 
     UpgradeSession::Outcome UpgradeSession::enterUpgradeMode()
     {
+        lockedSteps = 0;
         setCompletedStep (0);
 
         auto& midi = MidiService::get();
@@ -245,6 +284,7 @@ namespace orvex
 
     void UpgradeSession::startActivate()
     {
+        lockedSteps = 0;
         setCompletedStep (1);
         pause (timings.activatePauseMs);
         getOrCreateLink();
@@ -270,6 +310,8 @@ namespace orvex
             return Outcome::failure (DialogIcon::InfoIcon, "Midi Device", "Could not open the selected MIDI input device: " + upgradePortName);
         }
 
+        // The controller now shows only its upgrade port: a new Connect would find nothing.
+        lockedSteps = connectBit;
         setCompletedStep (2);
         return Outcome::success();
     }
@@ -281,6 +323,7 @@ namespace orvex
 
     void UpgradeSession::startImageStep()
     {
+        lockedSteps = connectBit | eraseBit;
         setCompletedStep (2);
         getOrCreateLink();
     }
@@ -291,7 +334,12 @@ namespace orvex
 
         FirmwareIndexOptions options;
         options.waitSlice = turnLoopOnce;
+        options.watch = [] (juce::int64, juce::int64) { return ! isQuitRequested(); };
         const auto fetched = fetchFirmwareList (productId, firmwares, options);
+
+        // A quit ended the fetch: nothing to tell a window that is going.
+        if (isQuitRequested())
+            return Outcome::failure (DialogIcon::NoIcon, wizardTitle, "Cancelled", false);
 
         if (fetched.failed())
         {
@@ -305,30 +353,41 @@ namespace orvex
 
     UpgradeSession::Outcome UpgradeSession::download (const juce::URL& url)
     {
+        downloaded.reset();
+
         const auto result = acquisition.download (url, [this] (juce::int64 received, juce::int64 total)
                                                   {
             if (onDownloadProgress != nullptr)
                 onDownloadProgress (received, total); });
 
-        firmwareFile = acquisition.getFirmwareFile();
+        auto image = std::move (downloaded);
+        downloaded.reset();
 
-        switch (result)
+        if (result == FirmwareAcquisition::DownloadResult::cancelled)
         {
-        case FirmwareAcquisition::DownloadResult::loaded:
-            setCompletedStep (3);
-            return Outcome::success();
-
-        case FirmwareAcquisition::DownloadResult::cancelled:
             setCompletedStep (2);
             return Outcome::failure (DialogIcon::NoIcon, wizardTitle, "Download cancelled", false);
+        }
 
-        case FirmwareAcquisition::DownloadResult::failed:
-            break;
+        auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Firmware Donwload", "Could not download firmware file");
+        outcome.notice.buttonText = "OK";
+
+        if (result == FirmwareAcquisition::DownloadResult::loaded)
+        {
+            if (const auto problem = checkImageSize ((juce::int64) image.getSize()); problem.exists())
+            {
+                outcome.notice.text = problem.text;
+                outcome.notice.detail = problem.reason;
+            }
+            else
+            {
+                getOrCreateLink().setFirmware (image);
+                setCompletedStep (3);
+                return Outcome::success();
+            }
         }
 
         setCompletedStep (2);
-        auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Firmware Donwload", "Could not download firmware file");
-        outcome.notice.buttonText = "OK";
         return outcome;
     }
 
@@ -342,14 +401,17 @@ namespace orvex
         firmwareFile = file;
         auto& upgradeLink = getOrCreateLink();
 
-        if (requireMatchingName && ! isMatchingFirmwareFile (file.getFileName().toLowerCase().trim(), upgradeLink.getProductId()))
+        juce::MemoryBlock image;
+
+        if (const auto problem = readFirmwareFile (file, upgradeLink.getProductId(), requireMatchingName, image); problem.exists())
         {
-            auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Load File", "Not the matching firmware!");
+            auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Load File", problem.text);
+            outcome.notice.detail = problem.reason;
             outcome.notice.buttonText = "OK";
             return outcome;
         }
 
-        upgradeLink.loadFirmware (file);
+        upgradeLink.setFirmware (image, file);
         setCompletedStep (3);
         return Outcome::success();
     }
@@ -359,6 +421,7 @@ namespace orvex
         setCompletedStep (3);
         auto& upgradeLink = getOrCreateLink();
 
+        lockedSteps = 0;
         const auto result = upgradeLink.flashFirmware();
         upgradeLink.closeDevices();
         pause (timings.afterFlashMs);
@@ -373,7 +436,32 @@ namespace orvex
 
         auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Firmware Upgrade Error", result.getErrorMessage());
         outcome.written = result.getErrorMessage() == MidiInputHandler::powerCycleText;
+
+        // Still in its bootloader, still listed: the same port can take another run.
+        auto& midi = MidiService::get();
+        outcome.canRetry = ! outcome.written && upgradePortName.isNotEmpty()
+                           && midi.getInputNames().contains (upgradePortName)
+                           && midi.getOutputNames().contains (upgradePortName);
         return outcome;
+    }
+
+    UpgradeSession::Outcome UpgradeSession::retryOnSameLink()
+    {
+        if (link != nullptr && upgradePortName.isNotEmpty() && link->getFirmwareSize() > 0)
+        {
+            link->openDevices (upgradePortName);
+
+            if (link->isOpen())
+            {
+                lockedSteps = connectBit | eraseBit;
+                setCompletedStep (3);
+                return Outcome::success();
+            }
+
+            link->closeDevices();
+        }
+
+        return Outcome::failure (DialogIcon::InfoIcon, "Midi Device", "Could not open the selected MIDI input device: " + upgradePortName);
     }
 
     void UpgradeSession::finishUpgrade (bool succeeded)
@@ -389,6 +477,64 @@ namespace orvex
         pause (timings.afterIdleMs);
         deviceName = {};
         upgradePortName = {};
+    }
+
+    juce::String UpgradeSession::waitForUpgradePort (int waitMs)
+    {
+        auto& midi = MidiService::get();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        for (;;)
+        {
+            const auto outputs = midi.getOutputNames();
+
+            for (const auto& name : midi.getInputNames())
+                if (isUpgradePort (name) && outputs.contains (name))
+                    return name;
+
+            if (juce::Time::getMillisecondCounterHiRes() - start > waitMs)
+                return {};
+
+            pause (50);
+        }
+    }
+
+    UpgradeSession::Outcome UpgradeSession::runUnattended (const juce::String& portName, const Unattended& plan)
+    {
+        const auto activateFirstUpgradePort = [this, &plan]
+        {
+            const auto port = waitForUpgradePort (plan.upgradePortWaitMs);
+
+            if (port.isEmpty())
+                return Outcome::failure (DialogIcon::WarningIcon, wizardTitle,
+                                         "No \"" + juce::String (upgradePortText) + "\" port appeared: the device did not enter firmware upgrade mode");
+
+            startActivate();
+            return activate (port);
+        };
+
+        const std::pair<int, std::function<Outcome()>> steps[] = {
+            { connectStep, [&] { return connect (portName); } },
+            { imageStep, [&] { return plan.getImage != nullptr ? plan.getImage (*this) : Outcome::failure (DialogIcon::WarningIcon, wizardTitle, "No image"); } },
+            { eraseStep, [&] { return enterUpgradeMode(); } },
+            { activateStep, activateFirstUpgradePort },
+            { upgradeStep, [&] { return flash(); } },
+        };
+
+        Outcome outcome;
+
+        for (const auto& [step, run] : steps)
+        {
+            if (plan.onStep != nullptr)
+                plan.onStep (step);
+
+            outcome = run();
+
+            if (! outcome.ok)
+                break;
+        }
+
+        return outcome;
     }
 
     void UpgradeSession::resetUpgradePorts (bool turnLoop)

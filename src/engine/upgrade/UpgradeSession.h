@@ -23,7 +23,9 @@ namespace orvex
         model), Erase (switch it into firmware-upgrade mode), Activate (open its upgrade
         port), an image (download or file) and Upgrade (flash it). Each operation decides,
         sends, waits and returns what the user is to be told; the wizard shows it, the
-        command-line tool prints it. Every wait keeps the message loop turning. */
+        command-line tool prints it. The session also says which steps may start now
+        (isStepEnabled), so no view orders them itself. Every wait keeps the message loop
+        turning. */
     class UpgradeSession final : public UpgradeLinkOwner
     {
     public:
@@ -53,6 +55,7 @@ namespace orvex
             DialogIcon icon = DialogIcon::NoIcon;
             juce::String title, text;
             juce::String buttonText; // empty: the framework's default
+            juce::String detail; // why, for people: a second line under the text (empty: none)
             bool shown = true;  // false: the wizard says nothing (the command line still prints text)
             bool async = false; // the wizard does not wait for it to be dismissed
         };
@@ -67,12 +70,40 @@ namespace orvex
                 a power cycle). */
             bool written = false;
 
+            /** Upgrade failed with the controller still in its upgrade mode and its port
+                listed: retryOnSameLink can set up another run. */
+            bool canRetry = false;
+
             static Outcome success() { return {}; }
             static Outcome failure (DialogIcon icon, const juce::String& title, const juce::String& text, bool shown = true);
         };
 
+        /** Asked after a failed Upgrade that can be tried again (Outcome::canRetry). */
+        static constexpr const char* retryQuestion = "The device is still in firmware upgrade mode. Try again?";
+
         UpgradeSession (int productId);
         ~UpgradeSession() override;
+
+        //==============================================================================
+        /** Whether the step (0 Connect .. 4 Upgrade) may start now: every step up to the one
+            after the last completed, less those the last step ruled out (Connect once the
+            upgrade port is open, Erase once the image step began); none while a step runs. */
+        bool isStepEnabled (int step) const;
+
+        /** Marks a step as running for its lifetime, if it may start (started()). */
+        class ScopedStep
+        {
+        public:
+            ScopedStep (UpgradeSession&, int step);
+            ~ScopedStep();
+
+            bool started() const noexcept { return session != nullptr; }
+
+        private:
+            UpgradeSession* session = nullptr;
+
+            JUCE_DECLARE_NON_COPYABLE (ScopedStep)
+        };
 
         //==============================================================================
         /** Connect, first half: forgets the device and waits while no MIDI input exists, up
@@ -105,23 +136,54 @@ namespace orvex
             "Firmware Upgrade" notice; no entry at all is not a failure of its own. */
         Outcome fetchIndex();
 
-        /** Downloads and loads the image. Progress goes to onDownloadProgress; cancel() or a
-            failure leaves no file and the step before. */
+        /** Downloads the image and hands it to the link in memory. Progress goes to
+            onDownloadProgress; cancel(), a request to quit the message loop or a failure
+            leaves the image before and the step before. A body that no bootloader takes is
+            refused with the size ("Firmware Error!" and why). */
         Outcome download (const juce::URL&);
 
         /** Stops a download under way: it ends cancelled, with nothing to tell. */
         void cancel();
         bool isDownloading() const noexcept { return acquisition.isDownloading(); }
 
-        /** Loads the image from a file. With requireMatchingName, a file whose name does not fit
-            the link's product is refused ("Load File": "Not the matching firmware!"). */
+        /** Loads the image from a file, checked as `zelmo firmware check` checks it: a file
+            that cannot be read, whose size no bootloader takes, or (with requireMatchingName)
+            whose name does not fit the link's product is refused ("Load File": the headline
+            and why), and the step, the link and the image before stay as they were. */
         Outcome loadImage (const juce::File&, bool requireMatchingName = true);
 
         /** Upgrade: the flashing run, the link's ports closed afterwards, then afterFlashMs. */
         Outcome flash();
 
+        /** After an Upgrade that canRetry: reopens the upgrade port on the same link, keeps the
+            image and goes back to the image step's end, so Upgrade may run again. Fails like
+            Activate when the port will not open (then the upgrade starts over). */
+        Outcome retryOnSameLink();
+
         /** After Upgrade's notice: the pauses, then back to the start (nothing completed). */
         void finishUpgrade (bool succeeded);
+
+        //==============================================================================
+        /** The steps by number, as the wizard's buttons are numbered. */
+        enum StepNumber { connectStep = 0, eraseStep, activateStep, imageStep, upgradeStep };
+
+        /** What an upgrade without questions (the command line) needs besides the port. */
+        struct Unattended
+        {
+            std::function<Outcome (UpgradeSession&)> getImage; // loadImage or fetchIndex + download
+            std::function<void (int step)> onStep;             // each step as it starts
+            int upgradePortWaitMs = 10000;                     // for the upgrade port to show after Erase
+        };
+
+        /** The whole upgrade without questions, in the session's order: Connect on the port,
+            the image (before Erase, so that a refused file or a failed download leaves the
+            controller in its normal mode), Erase, Activate on the first upgrade port to show,
+            Upgrade. The first failure ends it with its outcome; else Upgrade's outcome. */
+        Outcome runUnattended (const juce::String& portName, const Unattended&);
+
+        /** The first port listed as input and output that carries the upgrade-port text,
+            waiting up to waitMs for one to show; empty if none did. */
+        static juce::String waitForUpgradePort (int waitMs);
 
         /** Tells every upgrade port to restart the controller into its firmware (the lead-in
             and the reset frame), then waits closeSettleMs. turnLoop false: plain sleeps, for
@@ -144,6 +206,7 @@ namespace orvex
         MidiInputHandler& getOrCreateLink();
 
         void setTimings (const Timings& t) noexcept { timings = t; }
+        void setDownloadLimits (const SafeHttp::Limits& limits) { acquisition.setDownloadLimits (limits); }
         void setFlashTimings (const FlashTimings&);
         void setPacing (bool shouldPace);
 
@@ -174,11 +237,15 @@ namespace orvex
         juce::File firmwareFile;
         juce::ValueTree firmwares { "firmwares" };
         std::unique_ptr<MidiInputHandler> link;
+        juce::MemoryBlock downloaded; // handed over by the acquisition, then to the link
         FirmwareAcquisition acquisition;
 
         juce::CriticalSection progressLock;
         int completedStep = -1;
         double progress = 0.0;
+
+        int lockedSteps = 0; // bit i: step i stays off until another step runs
+        bool stepRunning = false;
 
         Timings timings;
         std::unique_ptr<FlashTimings> flashTimings;

@@ -16,7 +16,7 @@ namespace orvex
         for (int i = 0; i < firmwares.getNumChildren(); ++i)
         {
             const auto entry = firmwares.getChild (i);
-            comboBox.addItem (entry["name"].toString() + " v" + entry["version"].toString(), i + 1);
+            comboBox.addItem (getFirmwareEntryLabel (entry), i + 1);
         }
 
         comboBox.setSelectedItemIndex (0, juce::dontSendNotification);
@@ -43,7 +43,7 @@ namespace orvex
         if (index < 0 || index >= firmwares.getNumChildren())
             return {};
 
-        return juce::URL (firmwareServerBaseUrl() + firmwares.getChild (index)["fw"].toString());
+        return juce::URL (getFirmwareEntryUrl (firmwares.getChild (index)));
     }
 
     void FirmwareSelectComponent::resized()

@@ -15,8 +15,6 @@ namespace orvex
         // Program-wide, as the T key is a switch of the upgrader rather than of one dialog.
         bool serviceMode = false;
 
-        constexpr int connectBit = 1 << 0, eraseBit = 1 << 1;
-
         Dialogs::DialogOptions chooserOptions (const juce::String& title, juce::Component& content, juce::Component& centreAround)
         {
             Dialogs::DialogOptions options;
@@ -213,11 +211,8 @@ namespace orvex
     //==============================================================================
     void FirmwareUpgradeComponent::updateStepButtons()
     {
-        const auto step = getCurrentStep();
-        const auto count = step == -1 ? 1 : (step >= 0 && step < numSteps ? step + 2 : 0);
-
         for (int i = 0; i < numSteps; ++i)
-            stepButtons[(size_t) i].setEnabled (! stepRunning && i < count && (lockedSteps & (1 << i)) == 0);
+            stepButtons[(size_t) i].setEnabled (session.isStepEnabled (i));
     }
 
     void FirmwareUpgradeComponent::setBusy (bool busy)
@@ -346,22 +341,23 @@ namespace orvex
     void FirmwareUpgradeComponent::show (const UpgradeSession::Notice& notice)
     {
         if (notice.shown && notice.text.isNotEmpty())
-            showAlert (notice.icon, notice.title, notice.text, notice.async, notice.buttonText);
+            showAlert (notice.icon, notice.title, notice.detail.isEmpty() ? notice.text : notice.text + "\n" + notice.detail,
+                       notice.async, notice.buttonText);
     }
 
     //==============================================================================
     void FirmwareUpgradeComponent::runStep (int step)
     {
-        // The buttons are disabled while a step runs; a click queued before that, or one
-        // sent past the button, must not start a second step inside the first one's waits.
-        if (stepRunning)
-            return;
-
+        // The session says which steps may start: a click queued before a button was
+        // disabled, or one sent past it, must not start a step out of turn, or a second step
+        // inside the first one's waits.
         const ScopedOperation operation (*this);
 
         {
-            const juce::ScopedValueSetter<bool> running (stepRunning, true);
-            updateStepButtons();
+            const UpgradeSession::ScopedStep running (session, step);
+
+            if (! running.started())
+                return;
 
             switch (step)
             {
@@ -391,7 +387,6 @@ namespace orvex
     void FirmwareUpgradeComponent::connectStep()
     {
         useServer = useServerAtOpen;
-        lockedSteps = 0;
         session.startConnect ([this] (int n) { setTitleStatus ("(" + juce::String (n) + ")"); });
 
         juce::String chosenName;
@@ -415,13 +410,11 @@ namespace orvex
 
     void FirmwareUpgradeComponent::eraseStep()
     {
-        lockedSteps = 0;
         show (session.enterUpgradeMode().notice);
     }
 
     void FirmwareUpgradeComponent::activateStep()
     {
-        lockedSteps = 0;
         session.startActivate();
 
         juce::String chosenName;
@@ -432,16 +425,11 @@ namespace orvex
             return;
         }
 
-        const auto outcome = session.activate (chosenName, serviceMode);
-        show (outcome.notice);
-
-        if (outcome.ok)
-            lockedSteps = connectBit;
+        show (session.activate (chosenName, serviceMode).notice);
     }
 
     void FirmwareUpgradeComponent::firmwareStep()
     {
-        lockedSteps = connectBit | eraseBit;
         session.startImageStep();
 
         if (useServer)
@@ -494,10 +482,30 @@ namespace orvex
 
     void FirmwareUpgradeComponent::upgradeStep()
     {
-        lockedSteps = 0;
         const auto outcome = session.flash();
         setStatusText (wizardTitle);
-        show (outcome.notice);
+
+        // The controller sits in its bootloader: another run on the same link beats a power
+        // cycle and the five steps from the start.
+        if (outcome.canRetry)
+        {
+            if (Dialogs::get().askOkCancel (outcome.notice.icon, outcome.notice.title,
+                                            outcome.notice.text + "\n\n" + UpgradeSession::retryQuestion,
+                                            "Try Again", "Start Over"))
+            {
+                const auto retry = session.retryOnSameLink();
+
+                if (retry.ok)
+                    return;
+
+                show (retry.notice);
+            }
+        }
+        else
+        {
+            show (outcome.notice);
+        }
+
         session.finishUpgrade (outcome.ok);
         setStatusText (wizardTitle);
     }

@@ -42,8 +42,7 @@ namespace orvex
         /** step < 0: nothing completed, bar empty; else steps 0..step are done. */
         void setCompletedStep (int step) { session.setCompletedStep (step); }
 
-        /** Enables the buttons that the current step allows: every step up to the next one,
-            less those the last step locked; none while a step runs. */
+        /** Enables the buttons of the steps the session allows now. */
         void updateStepButtons();
 
         /** Disables (true) or enables (false) all five step buttons. */
@@ -105,8 +104,6 @@ namespace orvex
         double progress = 0.0;
         juce::ProgressBar progressBar { progress };
 
-        bool stepRunning = false;
-        int lockedSteps = 0; // bit i: step button i stays disabled after the last step
         int activeOperations = 0;
 
         struct ScopedOperation;

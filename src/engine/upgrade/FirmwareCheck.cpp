@@ -1,0 +1,65 @@
+#include "FirmwareCheck.h"
+
+#include "ProductCatalogue.h"
+#include <flashing/BootloaderFrames.h>
+
+namespace orvex
+{
+    namespace
+    {
+        // Far larger files are never images; read whole they would cost gigabytes.
+        constexpr juce::int64 maxReadableFileSize = 16 * 1024 * 1024;
+    }
+
+    juce::String describeProduct (int productId)
+    {
+        return getProductName (productId) + " (product id " + juce::String (productId) + ")";
+    }
+
+    bool fitsProduct (const juce::File& file, int productId)
+    {
+        return isMatchingFirmwareFile (file.getFileName().toLowerCase().trim(), productId);
+    }
+
+    FirmwareProblem checkImageSize (juce::int64 size)
+    {
+        if (size >= 0 && bootloader::isValidImageSize ((size_t) size))
+            return {};
+
+        return { "Firmware Error!", juce::String (size) + " bytes: a firmware image has "
+                                        + juce::String ((int) bootloader::minImageSize) + " to "
+                                        + juce::String ((int) bootloader::imageSizeLimit - 1) + " bytes" };
+    }
+
+    FirmwareProblem readFirmwareFile (const juce::File& file, int productId, bool requireMatchingName, juce::MemoryBlock& image)
+    {
+        image.reset();
+        juce::FileInputStream stream (file);
+
+        if (! file.existsAsFile() || ! stream.openedOk())
+            return { "Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read" };
+
+        if (requireMatchingName && ! fitsProduct (file, productId))
+            return { "Not the matching firmware!", file.getFileName().quoted() + " is not a firmware file name for " + describeProduct (productId) };
+
+        if (const auto length = stream.getTotalLength(); length > maxReadableFileSize)
+            return checkImageSize (length);
+
+        // The size that counts is what was read, not what the folder said a moment before.
+        stream.readIntoMemoryBlock (image);
+
+        if (! stream.isExhausted())
+        {
+            image.reset();
+            return { "Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read" };
+        }
+
+        if (auto problem = checkImageSize ((juce::int64) image.getSize()); problem.exists())
+        {
+            image.reset();
+            return problem;
+        }
+
+        return {};
+    }
+}
