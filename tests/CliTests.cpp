@@ -240,7 +240,9 @@ TEST_F (CliTest, SaveWritesWhatSaveFileWouldWrite)
     // A folder that does not exist: the editor's text, nothing written.
     const auto failed = runCli ({ "save", "no/such/folder/x.zelmo" }, temp.getFolder());
     EXPECT_EQ (failed.exitCode, 1);
-    EXPECT_EQ (failed.lastErrLine(), "Failed to write mapping file");
+    EXPECT_TRUE (failed.lastErrLine().startsWith ("Failed to write mapping file "
+                                                  + temp.getChildFile ("no/such/folder/x.zelmo").getFullPathName() + ": "))
+        << failed.lastErrLine();
 }
 
 TEST_F (CliTest, IdentifyNamesModels)
