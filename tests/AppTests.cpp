@@ -528,7 +528,7 @@ namespace
         {
             folder.createDirectory();
             const auto script = folder.getChildFile ("zenity");
-            script.replaceWithText ("#!/bin/sh\necho $$ > '" + pidFile.getFullPathName() + "'\nexec sleep 600\n");
+            script.replaceWithText ("#!/bin/sh\necho $$ > '" + pidFile.getFullPathName() + "'\nexec sleep 600\n", false, false, "\n");
             chmod (script.getFullPathName().toRawUTF8(), 0755);
         }
 
@@ -584,6 +584,7 @@ TEST_F (AppTest, AQuitWhileAFileChooserIsOpenEndsTheChooser)
     SpawnedProcess app ({ ZELMO_APP_PATH }, environment);
     const auto windows = waitForWindows (title);
     ASSERT_EQ (windows.size(), 1);
+    juce::Thread::sleep (500);   // a click the moment the window appears can go missing
 
     clickInWindow (windows[0], loadButtonCentre);
     const auto end = juce::Time::getMillisecondCounter() + 15000;
@@ -672,26 +673,46 @@ namespace
         if (state == WizardState::warning)
             return ::testing::AssertionSuccess();
 
-        run ({ "xdotool", "windowfocus", "--sync", warning[0] });
-        run ({ "xdotool", "key", "--clearmodifiers", "Return" });
-        auto wizard = waitForWindows (wizardTitle);
+        // Return answers OK once the box has the keyboard focus, which can take a moment.
+        juce::StringArray wizard;
+
+        for (int attempt = 0; attempt < 5 && wizard.isEmpty(); ++attempt)
+        {
+            run ({ "xdotool", "windowfocus", "--sync", warning[0] });
+            juce::Thread::sleep (200);
+            run ({ "xdotool", "key", "--clearmodifiers", "Return" });
+            wizard = waitForWindows (wizardTitle, 3000);
+        }
 
         if (wizard.isEmpty())
             return ::testing::AssertionFailure() << "no wizard";
 
+        // A click on a window that has just appeared can go missing: clicked again until it
+        // shows (a step ignores clicks while it runs, and its chooser is modal).
         const auto choose = [] (const juce::String& wizardWindow, int step, bool confirm) -> ::testing::AssertionResult
         {
-            clickInWindow (wizardWindow, stepButtonCentre (step));
-            const auto chooser = waitForWindows (deviceChooserTitle);
+            juce::StringArray chooser;
+
+            for (int attempt = 0; attempt < 4 && chooser.isEmpty(); ++attempt)
+            {
+                juce::Thread::sleep (300);
+                clickInWindow (wizardWindow, stepButtonCentre (step));
+                chooser = waitForWindows (deviceChooserTitle, 4000);
+            }
 
             if (chooser.isEmpty())
                 return ::testing::AssertionFailure() << "no chooser at step " << step;
 
             if (confirm)
             {
-                clickInWindow (chooser[0], chooserOkCentre);
+                for (int attempt = 0; attempt < 4 && ! findWindows (deviceChooserTitle).isEmpty(); ++attempt)
+                {
+                    juce::Thread::sleep (300);
+                    clickInWindow (chooser[0], chooserOkCentre);
+                    waitForNoWindow (deviceChooserTitle, 3000);
+                }
 
-                if (! waitForNoWindow (deviceChooserTitle))
+                if (! findWindows (deviceChooserTitle).isEmpty())
                     return ::testing::AssertionFailure() << "the chooser stayed at step " << step;
             }
 
@@ -739,8 +760,9 @@ TEST_P (AppWizardQuitTest, EndsCleanlyWithTheSettingsWritten)
 
     SpawnedProcess demo ({ ZELMO_DEMO_PATH }, appEnvironment (settings, runtime));
     const auto windows = waitForWindows (title);
-    ASSERT_EQ (windows.size(), 1);
+    ASSERT_EQ (windows.size(), 1) << demo.getOutput().substr (0, 3000);
     ASSERT_EQ (waitForWindows ("Simulated V-Larno").size(), 1);
+    juce::Thread::sleep (500);   // a click the moment the window appears can go missing
 
     ASSERT_TRUE (driveWizardTo (row.state, windows[0]));
 
