@@ -15,15 +15,13 @@ namespace
 
     const juce::String folderInTheWay ("it is a folder");
 
+   #if ! JUCE_WINDOWS
     // The system's reason for the last failure of a call that sets errno.
     juce::String lastErrorText()
     {
-       #if JUCE_WINDOWS
-        return "the system refused it";
-       #else
         return juce::String (std::strerror (errno));
-       #endif
     }
+   #endif
 
     /** Writes all bytes with no buffer between us and the file, so a full disk shows here and
         not as a short file that looks whole. */
