@@ -21,11 +21,12 @@ namespace cli
 
     juce::String describeMappingFileFailure (const juce::String& path, const juce::String& text, bool forWriting)
     {
-        // The engine's own cause, on the lines after its text, says it best.
-        if (text.trim().containsAnyOf ("\r\n"))
+        const auto file = resolvePath (path);
+
+        // The engine's own cause, after its text or after the file's name in it, says it best.
+        if (text.trim().containsAnyOf ("\r\n") || text.contains (file.getFullPathName() + ": "))
             return Console::describeFailure (path, text);
 
-        const auto file = resolvePath (path);
         auto cause = describeFileProblem (file, forWriting);
 
         // A readable file the engine refused without saying why, or a write that failed on

@@ -484,3 +484,312 @@ TEST_F (AppTest, TwoUsersEachGetTheirOwnEditor)
     EXPECT_TRUE (home.getChildFile ("config/OrvexAudio/VLarno/VLarno.conf").existsAsFile()) << "the second user's settings";
     home.deleteRecursively();
 }
+
+//==============================================================================
+TEST_F (AppTest, AStartRightAfterAQuitShowsItsWindow)
+{
+    SpawnedProcess first ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    ASSERT_TRUE (first.started());
+    ASSERT_EQ (waitForWindows (title).size(), 1);
+
+    // The new start arrives while the first one is still shutting down.
+    first.sendSignal (SIGTERM);
+    SpawnedProcess next ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    ASSERT_TRUE (next.started());
+    EXPECT_EQ (first.waitForExit(), 0) << first.getOutput();
+
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+
+    while (findWindows (title).isEmpty() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (100);
+
+    EXPECT_EQ (findWindows (title).size(), 1) << "the second start ended without a window: " << next.getOutput();
+
+    next.sendSignal (SIGTERM);
+    EXPECT_EQ (next.waitForExit(), 0) << next.getOutput();
+}
+
+TEST_F (AppTest, TheDemoKeepsItsSettingsApartFromTheEditors)
+{
+    // The editor's settings of an earlier run.
+    SpawnedProcess editor ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    ASSERT_EQ (waitForWindows (title).size(), 1);
+    editor.sendSignal (SIGTERM);
+    ASSERT_EQ (editor.waitForExit(), 0);
+    juce::MemoryBlock editors;
+    ASSERT_TRUE (settings.settingsFile().loadFileAsData (editors));
+
+    SpawnedProcess demo ({ ZELMO_DEMO_PATH }, appEnvironment (settings, runtime));
+    ASSERT_EQ (waitForWindows ("Simulated V-Larno").size(), 1);
+    demo.sendSignal (SIGTERM);
+    EXPECT_EQ (demo.waitForExit(), 0) << demo.getOutput();
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (settings.settingsFile().loadFileAsData (after));
+    EXPECT_EQ (after, editors) << "the demo wrote the editor's settings";
+
+    const auto demoFile = settings.settingsFile().getSiblingFile ("VLarno-demo.conf");
+    const auto entries = SettingsStore::readEntries (demoFile);
+    ASSERT_TRUE (entries.has_value()) << "the demo's own settings";
+    EXPECT_EQ (juce::ValueTree::fromXml ((*entries)["modes"]).getNumChildren(), 7);
+}
+
+namespace
+{
+    /** A stand-in for zenity on the PATH: it notes its pid and waits as a chooser would, for
+        a user who never comes. */
+    struct ChooserThatWaits
+    {
+        ChooserThatWaits()
+        {
+            folder.createDirectory();
+            const auto script = folder.getChildFile ("zenity");
+            script.replaceWithText ("#!/bin/sh\necho $$ > '" + pidFile.getFullPathName() + "'\nexec sleep 600\n", false, false, "\n");
+            chmod (script.getFullPathName().toRawUTF8(), 0755);
+        }
+
+        ~ChooserThatWaits()
+        {
+            if (const auto pid = running(); pid > 0)
+                kill (pid, SIGKILL);
+
+            folder.deleteRecursively();
+        }
+
+        /** The chooser's pid while its process lives, else 0. */
+        pid_t running() const
+        {
+            const auto pid = (pid_t) pidFile.loadFileAsString().trim().getIntValue();
+
+            if (pid <= 0)
+                return 0;
+
+            // Ended but not yet reaped counts as ended: "Z" after the name in /proc's stat.
+            const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+            const auto state = stat.fromLastOccurrenceOf (")", false, false).trim().substring (0, 1);
+            return stat.isNotEmpty() && state != "Z" ? pid : 0;
+        }
+
+        std::string path() const
+        {
+            return "PATH=" + folder.getFullPathName().toStdString() + ":"
+                 + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString();
+        }
+
+        const juce::File folder = juce::File::createTempFile ("zelmo-chooser");
+        const juce::File pidFile = folder.getChildFile ("pid");
+    };
+
+    /** A click at a point of the window, where its component lays out the button (scale 1). */
+    void clickInWindow (const juce::String& window, juce::Point<int> where)
+    {
+        run ({ "xdotool", "windowraise", window });   // above the demo's device window
+        run ({ "xdotool", "mousemove", "--window", window, juce::String (where.x), juce::String (where.y), "click", "1" });
+    }
+
+    const juce::Point<int> loadButtonCentre { 343 + 2 * 106 + 47, 438 - 33 + 11 };
+    const juce::Point<int> upgradeButtonCentre { 65 + 47, 438 - 33 + 11 };
+}
+
+TEST_F (AppTest, AQuitWhileAFileChooserIsOpenEndsTheChooser)
+{
+    ChooserThatWaits chooser;
+    auto environment = appEnvironment (settings, runtime);
+    environment.set.push_back (chooser.path());
+
+    SpawnedProcess app ({ ZELMO_APP_PATH }, environment);
+    const auto windows = waitForWindows (title);
+    ASSERT_EQ (windows.size(), 1);
+    juce::Thread::sleep (500);   // a click the moment the window appears can go missing
+
+    clickInWindow (windows[0], loadButtonCentre);
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+
+    while (chooser.running() == 0 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (50);
+
+    ASSERT_NE (chooser.running(), 0) << "\"Load File\" opened no chooser";
+
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit(), 0) << "the quit waited for the chooser: " << app.getOutput();
+    EXPECT_EQ (readSavedModes (settings).getNumChildren(), 7);
+
+    const auto gone = juce::Time::getMillisecondCounter() + 5000;
+
+    while (chooser.running() != 0 && juce::Time::getMillisecondCounter() < gone)
+        juce::Thread::sleep (50);
+
+    EXPECT_EQ (chooser.running(), 0) << "the chooser outlived the editor";
+}
+
+//==============================================================================
+// A quit in every state of the firmware upgrade wizard, in the demo (the simulated controller
+// and its MIDI service go right after the editor): exit 0, no crash, the settings written.
+namespace
+{
+    enum class WizardState
+    {
+        warning,              // the warning before the wizard
+        open,                 // nothing done yet
+        deviceChooser,        // Connect's chooser up
+        connected,
+        erased,               // the controller in its upgrade mode
+        upgradePortChooser,   // Activate's chooser up
+        activated             // the link open on the upgrade ports
+    };
+
+    struct WizardRow
+    {
+        const char* name;
+        WizardState state;
+    };
+
+    const WizardRow wizardRows[] {
+        { "Warning", WizardState::warning },
+        { "Open", WizardState::open },
+        { "DeviceChooser", WizardState::deviceChooser },
+        { "Connected", WizardState::connected },
+        { "Erased", WizardState::erased },
+        { "UpgradePortChooser", WizardState::upgradePortChooser },
+        { "Activated", WizardState::activated },
+    };
+
+    // Where the wizard (514 x 464) and its chooser (300 x 200) lay out their buttons.
+    juce::Point<int> stepButtonCentre (int step) { return { 17 + 96 * step + 45, 66 + 26 + 10 }; }
+    const juce::Point<int> chooserOkCentre { 90 + 50, 160 + 15 };
+
+    const juce::String wizardTitle ("Firmware Upgrade");
+    const juce::String deviceChooserTitle ("Choose Your Orvex Device");
+
+    /** Waits for the window to go (or for any window of that title to be gone). */
+    bool waitForNoWindow (const juce::String& windowTitle, int timeoutMs = 15000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! findWindows (windowTitle).isEmpty())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::Thread::sleep (100);
+        }
+
+        return true;
+    }
+
+    /** Brings the demo's wizard to the state; false with a note when a step did not show. */
+    ::testing::AssertionResult driveWizardTo (WizardState state, const juce::String& mainWindow)
+    {
+        clickInWindow (mainWindow, upgradeButtonCentre);
+        const auto warning = waitForWindows ("Firmware Upgrader about to start");
+
+        if (warning.isEmpty())
+            return ::testing::AssertionFailure() << "no warning box";
+
+        if (state == WizardState::warning)
+            return ::testing::AssertionSuccess();
+
+        // Return answers OK once the box has the keyboard focus, which can take a moment.
+        juce::StringArray wizard;
+
+        for (int attempt = 0; attempt < 5 && wizard.isEmpty(); ++attempt)
+        {
+            run ({ "xdotool", "windowfocus", "--sync", warning[0] });
+            juce::Thread::sleep (200);
+            run ({ "xdotool", "key", "--clearmodifiers", "Return" });
+            wizard = waitForWindows (wizardTitle, 3000);
+        }
+
+        if (wizard.isEmpty())
+            return ::testing::AssertionFailure() << "no wizard";
+
+        // A click on a window that has just appeared can go missing: clicked again until it
+        // shows (a step ignores clicks while it runs, and its chooser is modal).
+        const auto choose = [] (const juce::String& wizardWindow, int step, bool confirm) -> ::testing::AssertionResult
+        {
+            juce::StringArray chooser;
+
+            for (int attempt = 0; attempt < 4 && chooser.isEmpty(); ++attempt)
+            {
+                juce::Thread::sleep (300);
+                clickInWindow (wizardWindow, stepButtonCentre (step));
+                chooser = waitForWindows (deviceChooserTitle, 4000);
+            }
+
+            if (chooser.isEmpty())
+                return ::testing::AssertionFailure() << "no chooser at step " << step;
+
+            if (confirm)
+            {
+                for (int attempt = 0; attempt < 4 && ! findWindows (deviceChooserTitle).isEmpty(); ++attempt)
+                {
+                    juce::Thread::sleep (300);
+                    clickInWindow (chooser[0], chooserOkCentre);
+                    waitForNoWindow (deviceChooserTitle, 3000);
+                }
+
+                if (! findWindows (deviceChooserTitle).isEmpty())
+                    return ::testing::AssertionFailure() << "the chooser stayed at step " << step;
+            }
+
+            return ::testing::AssertionSuccess();
+        };
+
+        if (state == WizardState::open)
+            return ::testing::AssertionSuccess();
+
+        if (auto r = choose (wizard[0], 0, state != WizardState::deviceChooser); ! r || state == WizardState::deviceChooser)
+            return r;
+
+        // Connected: the title names the model.
+        wizard = waitForWindows (wizardTitle + ": V-Larno");
+
+        if (wizard.isEmpty())
+            return ::testing::AssertionFailure() << "not connected";
+
+        if (state == WizardState::connected)
+            return ::testing::AssertionSuccess();
+
+        clickInWindow (wizard[0], stepButtonCentre (1));
+        juce::Thread::sleep (3000);   // Erase sends and waits (1.35 s); it says nothing when it worked
+
+        if (state == WizardState::erased)
+            return ::testing::AssertionSuccess();
+
+        if (auto r = choose (wizard[0], 2, state != WizardState::upgradePortChooser); ! r || state == WizardState::upgradePortChooser)
+            return r;
+
+        juce::Thread::sleep (500);
+        return findWindows ("Midi Device").isEmpty() && findWindows ("Step 3").isEmpty()
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "Activate refused the port";
+    }
+
+    void PrintTo (const WizardRow& r, std::ostream* os) { *os << r.name; }
+
+    struct AppWizardQuitTest : AppTest, ::testing::WithParamInterface<WizardRow> {};
+}
+
+TEST_P (AppWizardQuitTest, EndsCleanlyWithTheSettingsWritten)
+{
+    const auto& row = GetParam();
+
+    SpawnedProcess demo ({ ZELMO_DEMO_PATH }, appEnvironment (settings, runtime));
+    const auto windows = waitForWindows (title);
+    ASSERT_EQ (windows.size(), 1) << demo.getOutput().substr (0, 3000);
+    ASSERT_EQ (waitForWindows ("Simulated V-Larno").size(), 1);
+    juce::Thread::sleep (500);   // a click the moment the window appears can go missing
+
+    ASSERT_TRUE (driveWizardTo (row.state, windows[0]));
+
+    demo.sendSignal (SIGTERM);
+    EXPECT_EQ (demo.waitForExit(), 0) << demo.getOutput();
+
+    const auto entries = SettingsStore::readEntries (settings.settingsFile().getSiblingFile ("VLarno-demo.conf"));
+    ASSERT_TRUE (entries.has_value()) << "no settings written";
+    EXPECT_EQ (juce::ValueTree::fromXml ((*entries)["modes"]).getNumChildren(), 7);
+    EXPECT_TRUE (findWindows (wizardTitle).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (AppEveryState, AppWizardQuitTest, ::testing::ValuesIn (wizardRows),
+                          [] (const auto& info) { return std::string (info.param.name); });

@@ -287,6 +287,9 @@ TEST_F (CliTest, SaveWritesWhatSaveFileWouldWrite)
     // A folder that does not exist: the editor's text, nothing written.
     const auto failed = runCli ({ "save", "no/such/folder/x.zelmo" }, temp.getFolder());
     expectFailure (failed, "no/such/folder/x.zelmo", "Failed to write mapping file", true);
+    EXPECT_TRUE (failed.lastErrLine().contains ("Failed to write mapping file "
+                                                + temp.getChildFile ("no/such/folder/x.zelmo").getFullPathName() + ": "))
+        << failed.lastErrLine();
     EXPECT_FALSE (temp.getChildFile ("no").exists());
 }
 

@@ -252,7 +252,13 @@ TEST_F (EditorCommandTest, FailedSaveWarnsWithItsText)
     folder.getChildFile ("missing").replaceWithText ("not a folder");
     dialogs.saveAnswers.push_back (folder.getChildFile ("missing").getChildFile ("x.zelmo"));
     click (panel->getSaveButton());
-    expectOneWarning ("Save Mapping", "Failed to write mapping file");
+    const auto target = folder.getChildFile ("missing").getChildFile ("x.zelmo");
+   #if JUCE_LINUX
+    expectOneWarning ("Save Mapping", "Failed to write mapping file " + target.getFullPathName() + ": Not a directory");
+   #else
+    ASSERT_EQ (dialogs.messages().size(), 1u);
+    EXPECT_TRUE (dialogs.messages()[0].text.startsWith ("Failed to write mapping file " + target.getFullPathName() + ": "));
+   #endif
 
     EXPECT_FALSE (folder.getChildFile ("missing").isDirectory());
 }

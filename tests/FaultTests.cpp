@@ -6,6 +6,7 @@
 //   FaultMatrixPorts       a MIDI port that disappears between listing and opening, or refuses
 //   FaultMatrixServer      every misbehaviour of the test firmware server, index and download
 //   FaultMatrixFiles       a mapping folder or settings folder that cannot be written, a full disk
+//   FaultMatrixSmallDisk   a real file system filled to its last byte, for a Save
 //   FaultMatrixReplaced    a mapping file replaced on disk while the program runs
 #include <gtest/gtest.h>
 
@@ -611,21 +612,40 @@ namespace
         const char* name;
         FileFault fault;
         bool save;              // false: load
-        const char* text;
+        const char* text;       // a save's: the text before the file's path, then ": " and the reason
+        const char* reason;     // a save's reason as Linux gives it (Windows words its own)
     };
 
     void PrintTo (const FileRow& r, std::ostream* os) { *os << r.name; }
 
     const FileRow fileRows[] = {
-        { "SaveIntoReadOnlyFolder", FileFault::readOnlyFolder, true, "Failed to write mapping file" },
-        { "SaveIntoMissingFolder", FileFault::missingFolder, true, "Failed to write mapping file" },
-        { "SaveOntoAFolder", FileFault::targetIsAFolder, true, "Failed to write mapping file" },
-        { "SaveOnAFullDisk", FileFault::diskFull, true, "Failed to write mapping file" },
-        { "LoadFromReadOnlyFolder", FileFault::readOnlyFolder, false, "" },
-        { "LoadUnreadableFile", FileFault::unreadableFile, false, "Could not load mapping data" },
-        { "LoadFromMissingFolder", FileFault::missingFolder, false, "Could not load mapping data" },
-        { "LoadAFolder", FileFault::targetIsAFolder, false, "Could not load mapping data" },
+        { "SaveIntoReadOnlyFolder", FileFault::readOnlyFolder, true, "Failed to write mapping file", "Permission denied" },
+        { "SaveIntoMissingFolder", FileFault::missingFolder, true, "Failed to write mapping file", "No such file or directory" },
+        { "SaveOntoAFolder", FileFault::targetIsAFolder, true, "Failed to write mapping file", "it is a folder" },
+        { "SaveOnAFullDisk", FileFault::diskFull, true, "Failed to write mapping file", "File too large" },
+        { "LoadFromReadOnlyFolder", FileFault::readOnlyFolder, false, "", "" },
+        { "LoadUnreadableFile", FileFault::unreadableFile, false, "Could not load mapping data", "" },
+        { "LoadFromMissingFolder", FileFault::missingFolder, false, "Could not load mapping data", "" },
+        { "LoadAFolder", FileFault::targetIsAFolder, false, "Could not load mapping data", "" },
     };
+}
+
+namespace
+{
+    /** "Failed to write mapping file <path>: <reason>", the reason in Linux's words there. */
+    void expectWriteFailure (const juce::Result& result, const juce::File& target, const juce::String& linuxReason)
+    {
+        const auto prefix = "Failed to write mapping file " + target.getFullPathName() + ": ";
+        const auto text = result.getErrorMessage();
+        ASSERT_TRUE (text.startsWith (prefix)) << text;
+
+       #if JUCE_LINUX
+        EXPECT_EQ (text.substring (prefix.length()), linuxReason);
+       #else
+        juce::ignoreUnused (linuxReason);
+        EXPECT_TRUE (text.substring (prefix.length()).trim().isNotEmpty()) << text;
+       #endif
+    }
 }
 
 class FaultMatrixFiles : public ::testing::TestWithParam<FileRow>
@@ -696,7 +716,10 @@ TEST_P (FaultMatrixFiles, RefusedOperationSaysSoAndChangesNothing)
         result = row.save ? veltro.saveMapping (target) : veltro.loadMapping (target);
     }
 
-    EXPECT_EQ (result.getErrorMessage(), juce::String (row.text));
+    if (row.save)
+        expectWriteFailure (result, target, row.reason);
+    else
+        EXPECT_EQ (result.getErrorMessage(), juce::String (row.text));
 
     folder.getFolder().setReadOnly (false, true);
     chmod (folder.getChildFile ("kept.zelmo").getFullPathName().toRawUTF8(), 0644);
@@ -734,7 +757,9 @@ namespace
     {
         readOnlyFolder,
         folderBlockedByAFile,
-        diskFull
+        diskFull,
+        smallDiskFull,
+        folderNamedLikeTheFile
     };
 
     struct SettingsRow
@@ -749,6 +774,8 @@ namespace
         { "ReadOnlyFolder", SettingsFault::readOnlyFolder },
         { "FolderBlockedByAFile", SettingsFault::folderBlockedByAFile },
         { "DiskFull", SettingsFault::diskFull },
+        { "SmallDiskFull", SettingsFault::smallDiskFull },
+        { "FolderNamedLikeTheFile", SettingsFault::folderNamedLikeTheFile },
     };
 }
 
@@ -761,6 +788,25 @@ protected:
 TEST_P (FaultMatrixSettings, ExitWithoutWritingLeavesTheOldSettingsWhole)
 {
     const auto& row = GetParam();
+
+   #if JUCE_LINUX
+    // The settings on a real file system of their own that is then filled to the last byte.
+    std::unique_ptr<ScopedSmallDisk> smallDisk;
+
+    if (row.fault == SettingsFault::smallDiskFull)
+    {
+        smallDisk = std::make_unique<ScopedSmallDisk> (64);
+
+        if (! smallDisk->mounted)
+            GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+
+        setenv ("XDG_CONFIG_HOME", smallDisk->folder.getFullPathName().toRawUTF8(), 1);
+    }
+   #else
+    if (row.fault == SettingsFault::smallDiskFull)
+        GTEST_SKIP() << "no small file system to mount on this platform";
+   #endif
+
     const auto settingsFile = settingsFolder.settingsFile();
 
     // What an earlier run left.
@@ -786,6 +832,19 @@ TEST_P (FaultMatrixSettings, ExitWithoutWritingLeavesTheOldSettingsWhole)
             ASSERT_TRUE (vendorFolder.replaceWithText ("not a folder"));
             break;
         case SettingsFault::diskFull:
+            break;
+       #if JUCE_LINUX
+        case SettingsFault::smallDiskFull:
+            smallDisk->fill();
+            break;
+       #else
+        case SettingsFault::smallDiskFull:
+            break;
+       #endif
+        case SettingsFault::folderNamedLikeTheFile:
+            ASSERT_TRUE (settingsFile.deleteFile());
+            ASSERT_TRUE (settingsFile.getChildFile ("take.wav").create());
+            ASSERT_TRUE (settingsFile.getChildFile ("take.wav").replaceWithText ("x"));
             break;
     }
 
@@ -821,6 +880,14 @@ TEST_P (FaultMatrixSettings, ExitWithoutWritingLeavesTheOldSettingsWhole)
         return;
     }
 
+    if (row.fault == SettingsFault::folderNamedLikeTheFile)
+    {
+        EXPECT_EQ (settingsFile.getChildFile ("take.wav").loadFileAsString(), "x") << "the folder was replaced";
+        EXPECT_EQ (settingsFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+            << "a temporary file was left behind";
+        return;
+    }
+
     EXPECT_EQ (contentOf (settingsFile), before) << "the old settings were damaged";
     EXPECT_EQ (settingsFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
         << "a temporary file was left behind";
@@ -828,6 +895,34 @@ TEST_P (FaultMatrixSettings, ExitWithoutWritingLeavesTheOldSettingsWhole)
 
 INSTANTIATE_TEST_SUITE_P (AtExit, FaultMatrixSettings, ::testing::ValuesIn (settingsRows),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A disk that is really full (a small file system filled to its last byte, ENOSPC), for a Save:
+// the old mapping file stays byte for byte and nothing is left beside it.
+TEST (FaultMatrixSmallDisk, SaveSaysWhyAndKeepsTheOldFile)
+{
+   #if JUCE_LINUX
+    TempSettingsFolder settingsFolder;
+    ScopedSmallDisk disk (64);
+
+    if (! disk.mounted)
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+
+    auto& veltro = *Veltro::getInstance();
+    const auto target = disk.folder.getChildFile ("kept.zelmo");
+    ASSERT_TRUE (veltro.saveMapping (target).wasOk());
+    const auto before = contentOf (target);
+
+    disk.fill();
+    veltro.getCurrentMapping().getControlById (1).setProperty (ModelIds::value, 99, nullptr);
+    expectWriteFailure (veltro.saveMapping (target), target, "No space left on device");
+
+    EXPECT_EQ (contentOf (target), before);
+    EXPECT_EQ (disk.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "a temporary file was left behind";
+    Veltro::deleteInstance();
+   #else
+    GTEST_SKIP() << "no small file system to mount on this platform";
+   #endif
+}
 
 //==============================================================================
 // A mapping file replaced on disk while the program runs (another program saved over it, a
@@ -952,7 +1047,7 @@ TEST_P (FaultMatrixReplaced, ModelChangesOnlyOnALoadAndOnlyToAWholeFile)
 
     if (row.replacement == Replacement::folder)
     {
-        EXPECT_EQ (saved.getErrorMessage(), "Failed to write mapping file");
+        expectWriteFailure (saved, file, "it is a folder");
         EXPECT_EQ (file.getChildFile ("take.wav").loadFileAsString(), "x");   // the folder and what it holds stay
     }
     else

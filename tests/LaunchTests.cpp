@@ -6,7 +6,13 @@
 
 #include "support/SpawnedProcess.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -120,6 +126,21 @@ namespace
         const juce::File fallback = temp.getChildFile ("vlarno-zelmo-" + juce::String ((int) getuid()));
     };
 
+    /** Hands the command line over on a thread of its own while this, the message thread,
+        turns its loop, as the running instance's does. */
+    bool sendWhileTheLoopTurns (const InstanceHandover& sender, const juce::String& commandLine)
+    {
+        std::atomic<int> sent { -1 };
+        std::thread sending ([&] { sent = sender.sendToRunningInstance (commandLine) ? 1 : 0; });
+
+        while (sent < 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        sending.join();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        return sent == 1;
+    }
+
     int modeOf (const juce::File& f)
     {
         struct stat info {};
@@ -173,18 +194,100 @@ TEST_F (RuntimeFolders, SecondClaimHandsItsCommandLineToTheFirst)
 
     InstanceHandover second ("vlarno-zelmo");
     EXPECT_EQ (second.claim(), InstanceHandover::Claim::taken);
-    EXPECT_TRUE (second.sendToRunningInstance ("--from-second \"a b\""));
+
+    // Taken means handled on the first one's message thread, so that loop turns meanwhile.
+    const auto sent = sendWhileTheLoopTurns (second, "--from-second \"a b\"");
+    EXPECT_TRUE (sent);
+    EXPECT_EQ (received, juce::StringArray ("--from-second \"a b\""));
 
     // The demo has a lock of its own.
     InstanceHandover demo ("zelmo-demo");
     EXPECT_EQ (demo.claim(), InstanceHandover::Claim::first);
+}
 
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
+TEST_F (RuntimeFolders, AStoppedHandOverTakesNothingMoreAndLeavesNoSocket)
+{
+    InstanceHandover first ("vlarno-zelmo");
+    ASSERT_EQ (first.claim(), InstanceHandover::Claim::first);
+    juce::StringArray received;
+    first.listen ([&] (const juce::String& commandLine) { received.add (commandLine); });
 
-    while (received.isEmpty() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    // Quitting: from here on a new start must not be swallowed.
+    first.stop();
+    EXPECT_FALSE (runtime.getChildFile ("vlarno-zelmo.sock").exists());
 
-    EXPECT_EQ (received, juce::StringArray ("--from-second \"a b\""));
+    InstanceHandover second ("vlarno-zelmo");
+    EXPECT_EQ (second.claim(), InstanceHandover::Claim::taken) << "the lock is held to the end";
+    EXPECT_FALSE (sendWhileTheLoopTurns (second, "--late"));
+    EXPECT_TRUE (received.isEmpty());
+}
+
+TEST_F (RuntimeFolders, AStartWhoseHandOverIsNotTakenWaitsForTheLockAndStartsItself)
+{
+    auto first = std::make_unique<InstanceHandover> ("vlarno-zelmo");
+    ASSERT_EQ (first->claim(), InstanceHandover::Claim::first);
+    first->listen ([] (const juce::String&) {});
+    first->stop();
+
+    // The first one ends a moment later, its settings written.
+    std::thread ending ([&first] { juce::Thread::sleep (300); first.reset(); });
+
+    InstanceHandover second ("vlarno-zelmo");
+    juce::String whyNot;
+    EXPECT_EQ (second.claimOrHandOver ("", whyNot), InstanceHandover::Claim::first) << whyNot;
+    ending.join();
+
+    EXPECT_TRUE (runtime.getChildFile ("vlarno-zelmo.sock").exists());
+    EXPECT_EQ (InstanceHandover::getClaimed(), &second);
+}
+
+TEST_F (RuntimeFolders, AStartThatNeitherHandsOverNorGetsTheLockSaysWhy)
+{
+    // A first instance that holds the lock and never answers (hung, or stopped in a debugger).
+    InstanceHandover first ("vlarno-zelmo");
+    ASSERT_EQ (first.claim(), InstanceHandover::Claim::first);
+
+    InstanceHandover second ("vlarno-zelmo");
+    juce::String whyNot;
+    EXPECT_EQ (second.claimOrHandOver ("", whyNot, 500), InstanceHandover::Claim::refused);
+    EXPECT_TRUE (whyNot.contains ("did not answer")) << whyNot;
+    EXPECT_TRUE (whyNot.contains (runtime.getChildFile ("vlarno-zelmo.lock").getFullPathName())) << whyNot;
+}
+
+TEST_F (RuntimeFolders, ASenderThatStallsCannotHoldUpTheNextHandOver)
+{
+    InstanceHandover first ("vlarno-zelmo");
+    ASSERT_EQ (first.claim(), InstanceHandover::Claim::first);
+    juce::StringArray received;
+    first.listen ([&] (const juce::String& commandLine) { received.add (commandLine); });
+
+    // Connects and trickles a byte now and then, for longer than any hand-over may take.
+    std::atomic<bool> stopTrickling { false };
+    std::thread trickler ([this, &stopTrickling]
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const auto path = runtime.getChildFile ("vlarno-zelmo.sock").getFullPathName().toStdString();
+        std::copy (path.begin(), path.end(), address.sun_path);
+        const auto fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+        if (connect (fd, (const sockaddr*) &address, sizeof (address)) == 0)
+        {
+            for (int i = 0; i < 100 && ! stopTrickling && send (fd, "x", 1, MSG_NOSIGNAL) == 1; ++i)
+                juce::Thread::sleep (100);
+        }
+
+        ::close (fd);
+    });
+
+    juce::Thread::sleep (200);
+    InstanceHandover second ("vlarno-zelmo");
+    EXPECT_TRUE (sendWhileTheLoopTurns (second, "--next"));
+    EXPECT_TRUE (received.contains ("--next")) << received.joinIntoString ("|");
+    EXPECT_FALSE (received.contains ("xxx")) << "a hand-over cut off at its deadline is dropped";
+
+    stopTrickling = true;
+    trickler.join();
 }
 
 TEST_F (RuntimeFolders, LockIsFreeOnceTheHolderEnds)

@@ -8,11 +8,24 @@
 #include "support/ScopedFileSystemLimits.h"
 #include "support/TempSettingsFolder.h"
 
+#include <sys/stat.h>
+
 
 namespace
 {
     const juce::String loadFailure ("Could not load mapping data");
     const juce::String writeFailure ("Failed to write mapping file");
+
+    /** The save failure's text: the file, then the reason; on Windows any reason in its own words. */
+    juce::String writeFailureFor (const juce::File& target, const juce::String& linuxReason)
+    {
+       #if JUCE_LINUX
+        return writeFailure + " " + target.getFullPathName() + ": " + linuxReason;
+       #else
+        juce::ignoreUnused (linuxReason);
+        return writeFailure + " " + target.getFullPathName() + ": ";
+       #endif
+    }
 
     juce::String crlf (std::initializer_list<const char*> lines)
     {
@@ -416,8 +429,9 @@ TEST_F (MappingFileTest, FailedSaveLeavesTheOldFileIntact)
         if (hasAdministratorRights() && ! user.active)
             GTEST_SKIP() << "cannot drop file-system rights as root here";
 
-        EXPECT_EQ (veltro.saveMapping (target).getErrorMessage(), writeFailure);
-        EXPECT_EQ (veltro.saveMapping (folder.getChildFile ("new.zelmo")).getErrorMessage(), writeFailure);
+        EXPECT_EQ (veltro.saveMapping (target).getErrorMessage(), writeFailureFor (target, "Permission denied"));
+        const auto fresh = folder.getChildFile ("new.zelmo");
+        EXPECT_EQ (veltro.saveMapping (fresh).getErrorMessage(), writeFailureFor (fresh, "Permission denied"));
     }
 
     ASSERT_TRUE (folder.setReadOnly (false));
@@ -427,13 +441,54 @@ TEST_F (MappingFileTest, FailedSaveLeavesTheOldFileIntact)
     {
         // The disk fills up half-way through the temporary file.
         const ScopedFullDisk fullDisk (100);
-        EXPECT_EQ (veltro.saveMapping (target).getErrorMessage(), writeFailure);
+        EXPECT_EQ (veltro.saveMapping (target).getErrorMessage(), writeFailureFor (target, "File too large"));
     }
 
     EXPECT_EQ (bytesOfFile (target), old);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
 
     // A target that is a folder, or inside a missing folder, fails the same way.
-    EXPECT_EQ (veltro.saveMapping (folder).getErrorMessage(), writeFailure);
-    EXPECT_EQ (veltro.saveMapping (folder.getChildFile ("no/such/folder.zelmo")).getErrorMessage(), writeFailure);
+    EXPECT_TRUE (veltro.saveMapping (folder).getErrorMessage().startsWith (writeFailure + " " + folder.getFullPathName() + ": "));
+    const auto missing = folder.getChildFile ("no/such/folder.zelmo");
+    EXPECT_TRUE (veltro.saveMapping (missing).getErrorMessage().startsWith (writeFailure + " " + missing.getFullPathName() + ": "));
+}
+
+TEST_F (MappingFileTest, SavingOverALinkWritesThroughToItsTargetWithItsModeBits)
+{
+    const auto stored = folder.getChildFile ("store/live.zelmo");
+    ASSERT_TRUE (stored.getParentDirectory().createDirectory());
+    ASSERT_TRUE (veltro.saveMapping (stored).wasOk());
+
+    const auto link = folder.getChildFile ("desk/live.zelmo");
+    ASSERT_TRUE (link.getParentDirectory().createDirectory());
+
+    // Relative, as links made by hand often are: it is read from the link's folder.
+    if (! juce::File::createSymbolicLink (link, "../store/live.zelmo", false))
+        GTEST_SKIP() << "no symbolic links here";
+
+   #if ! JUCE_WINDOWS
+    ASSERT_EQ (chmod (stored.getFullPathName().toRawUTF8(), 0600), 0);
+   #endif
+
+    veltro.getCurrentMapping().getControlById (1).setProperty (ModelIds::value, 99, nullptr);
+    ASSERT_TRUE (veltro.saveMapping (link).wasOk());
+
+    EXPECT_TRUE (link.isSymbolicLink()) << "the link was replaced by a plain file";
+    EXPECT_TRUE (bytesOfFile (stored).contains ("value=\"99\""));
+    EXPECT_EQ (bytesOfFile (link), bytesOfFile (stored));
+    EXPECT_EQ (stored.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (link.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+   #if ! JUCE_WINDOWS
+    struct stat info {};
+    ASSERT_EQ (stat (stored.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0600u) << "the file lost its permissions";
+   #endif
+
+    // A link that leads nowhere is written through as well: the file appears where it points.
+    const auto dangling = folder.getChildFile ("desk/new.zelmo");
+    ASSERT_TRUE (juce::File::createSymbolicLink (dangling, "../store/new.zelmo", false));
+    ASSERT_TRUE (veltro.saveMapping (dangling).wasOk());
+    EXPECT_TRUE (dangling.isSymbolicLink());
+    EXPECT_TRUE (folder.getChildFile ("store/new.zelmo").existsAsFile());
 }

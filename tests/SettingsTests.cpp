@@ -7,7 +7,10 @@
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 
+#include "support/ScopedFileSystemLimits.h"
 #include "support/TempSettingsFolder.h"
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -356,4 +359,233 @@ TEST (SettingsRestoreTest, AStoredValueThatFailsTheChecksGivesTheDefaults)
         EXPECT_EQ ((int) Mapping (veltro.getModes().getChild (m)).getControlById (1)[ModelIds::value], 23);
 
     EXPECT_EQ (veltro.getLastFolder(), juce::File()) << "only an absolute path is taken";
+}
+
+//==============================================================================
+// The store on files of the test's own: a common and a per-user file, as on Windows, so that
+// the choice between them runs on every platform.
+namespace
+{
+    struct StoreFolders
+    {
+        StoreFolders()
+        {
+            root.createDirectory();
+            places.common.getParentDirectory().createDirectory();
+            places.user.getParentDirectory().createDirectory();
+        }
+
+        ~StoreFolders()
+        {
+            root.setReadOnly (false, true);
+            chmod (places.common.getFullPathName().toRawUTF8(), 0644);
+            root.deleteRecursively();
+        }
+
+        void write (const juce::File& file, const juce::String& modes)
+        {
+            writeSettings (file, [&] { juce::StringPairArray e; e.set ("modes", modes); return e; }());
+        }
+
+        static juce::String modesIn (const juce::File& file)
+        {
+            const auto entries = SettingsStore::readEntries (file);
+            return entries.has_value() ? (*entries)["modes"] : juce::String ("(unreadable)");
+        }
+
+        /** An ordinary user may write the per-user folders (the test runs as root). */
+        void openUserFolders() const
+        {
+            for (auto f = places.user.getParentDirectory(); f != root; f = f.getParentDirectory())
+                chmod (f.getFullPathName().toRawUTF8(), 0777);
+        }
+
+        /** Everything in the folders, so that a left temporary file shows. */
+        juce::StringArray contents() const
+        {
+            juce::StringArray names;
+
+            for (const auto& f : root.findChildFiles (juce::File::findFilesAndDirectories, true))
+                names.add (f.getRelativePathFrom (root));
+
+            names.sort (false);
+            return names;
+        }
+
+        const juce::File root = juce::File::createTempFile ("zelmo-store");
+        const SettingsStore::Places places { root.getChildFile ("common/OrvexAudio/VLarno/VLarno.conf"),
+                                             root.getChildFile ("user/OrvexAudio/VLarno/VLarno.conf") };
+    };
+}
+
+TEST (SettingsStore, TheWritabilityCheckNeverTouchesTheRealFile)
+{
+    StoreFolders folders;
+    folders.write (folders.places.common, "<modes current=\"Live\"/>");
+    const auto before = folders.contents();
+    const auto longAgo = juce::Time (2001, 0, 1, 12, 0);
+    ASSERT_TRUE (folders.places.common.setLastModificationTime (longAgo));
+
+    {
+        SettingsStore store (folders.places);
+        EXPECT_EQ (store.getChosenFile(), folders.places.common);
+        ASSERT_NE (store.getCommonSettings(), nullptr);
+        EXPECT_EQ (store.readStoredValue ("modes"), "<modes current=\"Live\"/>");
+        EXPECT_EQ (folders.contents(), before) << "the throw-away file stays behind";
+    }
+
+    // Nothing set, nothing written: the file is the one that was there.
+    EXPECT_EQ (folders.places.common.getLastModificationTime(), longAgo);
+    EXPECT_FALSE (folders.places.user.exists());
+
+    if (! ScopedFullDisk::available)
+        return;   // Windows: no way to fill the disk for this process alone
+
+    // The check, and then the exit's write, on a disk that takes no more than 16 bytes per file.
+    {
+        const ScopedFullDisk fullDisk (16);
+        SettingsStore store (folders.places);
+        store.getCommonSettings()->setValue ("modes", "<modes current=\"CC\"/>");
+    }
+
+    EXPECT_EQ (StoreFolders::modesIn (folders.places.common), "<modes current=\"Live\"/>") << "a short file replaced the good one";
+    EXPECT_EQ (folders.contents(), before);
+}
+
+TEST (SettingsStore, ReadsComeFromTheFileTheWritesGoTo)
+{
+    StoreFolders folders;
+    folders.write (folders.places.common, "<modes current=\"Live\"/>");    // another user's, long ago
+    folders.write (folders.places.user, "<modes current=\"Logic\"/>");     // this user's last run
+
+    // The per-user folder is this user's; the common one only others can write.
+    folders.openUserFolders();
+    ASSERT_TRUE (folders.places.common.getParentDirectory().setReadOnly (true));
+
+    {
+        const ScopedOrdinaryUser user;
+
+        if (hasAdministratorRights() && ! user.active)
+            GTEST_SKIP() << "cannot take an ordinary user's file rights here (Wine runs as an administrator)";
+
+        SettingsStore store (folders.places);
+        EXPECT_EQ (store.getChosenFile(), folders.places.user);
+        EXPECT_EQ (store.readStoredValue ("modes"), "<modes current=\"Logic\"/>") << "this user's edits come back";
+        store.getCommonSettings()->setValue ("modes", "<modes current=\"CC\"/>");
+    }
+
+    EXPECT_EQ (StoreFolders::modesIn (folders.places.user), "<modes current=\"CC\"/>");
+    EXPECT_EQ (StoreFolders::modesIn (folders.places.common), "<modes current=\"Live\"/>");
+
+    // The next run of the same user reads what this one wrote.
+    const ScopedOrdinaryUser user;
+    SettingsStore next (folders.places);
+    EXPECT_EQ (next.readStoredValue ("modes"), "<modes current=\"CC\"/>");
+}
+
+TEST (SettingsStore, AUserWithoutAFileOfTheirOwnStartsFromTheCommonOne)
+{
+    StoreFolders folders;
+    folders.write (folders.places.common, "<modes current=\"Live\"/>");
+    ASSERT_TRUE (folders.places.common.getParentDirectory().setReadOnly (true));
+    folders.openUserFolders();
+
+    const ScopedOrdinaryUser user;
+
+    if (hasAdministratorRights() && ! user.active)
+        GTEST_SKIP() << "cannot take an ordinary user's file rights here (Wine runs as an administrator)";
+
+    SettingsStore store (folders.places);
+    EXPECT_EQ (store.getChosenFile(), folders.places.user);
+    EXPECT_EQ (store.readStoredValue ("modes"), "<modes current=\"Live\"/>");
+}
+
+TEST (SettingsStore, AFolderNamedLikeTheSettingsFileIsNeverReplaced)
+{
+    StoreFolders folders;
+
+    for (const auto& place : { folders.places.common, folders.places.user })
+    {
+        ASSERT_TRUE (place.createDirectory());
+        ASSERT_TRUE (place.getChildFile ("take.wav").replaceWithText ("x"));
+    }
+
+    const auto before = folders.contents();
+
+    {
+        SettingsStore store (folders.places);
+        EXPECT_EQ (store.getChosenFile(), folders.places.user) << "the common place is refused";
+        store.getCommonSettings()->setValue ("modes", "<modes current=\"CC\"/>");
+    }
+
+    EXPECT_EQ (folders.contents(), before) << "nothing replaced, nothing left behind";
+
+    for (const auto& place : { folders.places.common, folders.places.user })
+        EXPECT_EQ (place.getChildFile ("take.wav").loadFileAsString(), "x");
+}
+
+TEST (SettingsStore, AnOldFileThatCannotBeReadStaysUntilAVerifiedWriteReplacesIt)
+{
+    StoreFolders folders;
+    folders.write (folders.places.user, "<modes current=\"Logic\"/>");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (folders.places.user.loadFileAsData (before));
+
+    folders.openUserFolders();
+    chmod (folders.places.user.getFullPathName().toRawUTF8(), 0);
+    const SettingsStore::Places userOnly { {}, folders.places.user };
+
+    {
+        const ScopedOrdinaryUser user;
+
+        if (hasAdministratorRights() && ! user.active)
+            GTEST_SKIP() << "cannot take an ordinary user's file rights here (Wine runs as an administrator)";
+
+        if (! ScopedFullDisk::available)
+            GTEST_SKIP() << "no way to fill the disk on this platform";
+
+        // The exit's write fails: the old file must still be there after it.
+        const ScopedFullDisk fullDisk (16);
+        SettingsStore store (userOnly);
+        EXPECT_EQ (store.readStoredValue ("modes"), "");
+        store.getCommonSettings()->setValue ("modes", "<modes current=\"CC\"/>");
+    }
+
+    chmod (folders.places.user.getFullPathName().toRawUTF8(), 0644);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (folders.places.user.loadFileAsData (after));
+    EXPECT_EQ (after, before) << "the old file was deleted before the new one was written";
+
+    // Readable again and with room to write, the next exit replaces it.
+    {
+        SettingsStore store (userOnly);
+        store.getUserSettings()->setValue ("modes", "<modes current=\"CC\"/>");
+    }
+
+    EXPECT_EQ (StoreFolders::modesIn (folders.places.user), "<modes current=\"CC\"/>");
+}
+
+TEST (Settings, TheDemosFileIsApartFromTheEditors)
+{
+    TempSettingsFolder folder;
+    writeSettings (folder.settingsFile(), [] { juce::StringPairArray e; e.set ("modes", editedModesValue()); return e; }());
+    juce::MemoryBlock editors;
+    ASSERT_TRUE (folder.settingsFile().loadFileAsData (editors));
+
+    SettingsPaths::setFileName ("VLarno-demo.conf");
+    const auto demoFile = folder.settingsFile();
+    EXPECT_EQ (demoFile.getFileName(), "VLarno-demo.conf");
+    EXPECT_EQ (demoFile.getParentDirectory(), SettingsPaths::userFile().getParentDirectory());
+
+    auto& veltro = *Veltro::getInstance();
+    EXPECT_FALSE (veltro.restoreSettings()) << "the demo starts from its own file, not the editor's";
+    veltro.setCurrentMode (Mode::CC);
+    Veltro::deleteInstance();
+    SettingsPaths::setFileName ("VLarno.conf");
+
+    ASSERT_NE (demoFile, folder.settingsFile());
+    juce::MemoryBlock after;
+    ASSERT_TRUE (folder.settingsFile().loadFileAsData (after));
+    EXPECT_EQ (after, editors) << "the demo wrote the editor's settings";
+    EXPECT_EQ (juce::ValueTree::fromXml ((*SettingsStore::readEntries (demoFile))["modes"])[ModelIds::current].toString(), "CC");
 }

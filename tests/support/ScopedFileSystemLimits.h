@@ -75,3 +75,42 @@ struct ScopedFullDisk
 inline bool hasAdministratorRights() { return geteuid() == 0; }
 
 #endif
+
+#if JUCE_LINUX
+#include <sys/mount.h>
+
+/** A real, small file system (tmpfs) mounted on a fresh folder for the test's lifetime, so a
+    write runs into ENOSPC the way a full disk gives it. Needs root (CI runs as root);
+    mounted stays false elsewhere and the test skips. */
+struct ScopedSmallDisk
+{
+    explicit ScopedSmallDisk (int kilobytes)
+    {
+        folder.createDirectory();
+        const auto sizeOption = "size=" + juce::String (kilobytes) + "k,mode=0777";
+        mounted = mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV,
+                         sizeOption.toRawUTF8()) == 0;
+    }
+
+    ~ScopedSmallDisk()
+    {
+        if (mounted)
+            umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+
+        folder.deleteRecursively();
+    }
+
+    /** Takes every free byte, with one file of filler: new files can still be made, but
+        nothing written into them. */
+    void fill()
+    {
+        juce::FileOutputStream filler (folder.getChildFile ("filler"), 0);
+        const juce::MemoryBlock block (4096, true);
+
+        while (filler.write (block.getData(), block.getSize())) {}
+    }
+
+    const juce::File folder = juce::File::createTempFile ("zelmo-small-disk");
+    bool mounted = false;
+};
+#endif

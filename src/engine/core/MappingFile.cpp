@@ -1,5 +1,6 @@
 #include "MappingFile.h"
 
+#include "WholeFileWriter.h"
 #include "XmlReader.h"
 
 #include <model/ModelIds.h>
@@ -105,35 +106,14 @@ juce::String MappingFile::toText (const juce::ValueTree& map)
 
 juce::Result MappingFile::write (const juce::ValueTree& map, const juce::File& target)
 {
-    const auto failure = juce::Result::fail ("Failed to write mapping file");
     const auto text = toText (map);
+    const auto written = text.isEmpty() ? juce::Result::fail ("there is no mapping to write")
+                                        : WholeFileWriter::write (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    // A folder of that name is never replaced: ReplaceFile under Wine takes it, contents and all.
-    if (text.isEmpty() || target.isDirectory())
-        return failure;
+    if (written.failed())
+        return juce::Result::fail ("Failed to write mapping file " + target.getFullPathName() + ": " + written.getErrorMessage());
 
-    const auto size = text.getNumBytesAsUTF8();
-    const juce::TemporaryFile temp (target);   // beside the target; deleted unless moved over it
-
-    {
-        // Unbuffered, and the size checked once closed: JUCE's buffered stream reports a
-        // short write (a full disk) as success, which would put half a file over the old one.
-        juce::FileOutputStream out (temp.getFile(), 0);
-
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), size))
-            return failure;
-
-        out.flush();   // fsync
-
-        if (out.getStatus().failed())
-            return failure;
-    }
-
-    // One attempt: overwriteTargetFileWithTemporary would retry for half a second.
-    if (temp.getFile().getSize() != (juce::int64) size || ! temp.getFile().replaceFileIn (target))
-        return failure;
-
-    return juce::Result::ok();
+    return written;
 }
 
 juce::ValueTree MappingFile::read (const juce::File& source)

@@ -14,8 +14,9 @@ public:
     static juce::String toText (const juce::ValueTree& map);
 
     /** Writes through a temporary file beside the target that then replaces it, so a
-        failed or short write leaves the old file as it was.
-        Fails with "Failed to write mapping file" (also for an invalid tree). */
+        failed or short write leaves the old file as it was (WholeFileWriter: a link is
+        written through, the permissions kept). Fails with "Failed to write mapping file
+        <path>: <reason>" (also for an invalid tree). */
     static juce::Result write (const juce::ValueTree& map, const juce::File& target);
 
     /** The tree held by the file: the root element whatever its name, every attribute as a

@@ -9,7 +9,7 @@ namespace SettingsPaths
         const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
         // A relative XDG_CONFIG_HOME counts as unset.
         const auto base = juce::File::isAbsolutePath (xdg) ? juce::File (xdg) : juce::File ("~/.config");
-        return base.getChildFile ("OrvexAudio/VLarno/VLarno.conf");
+        return base.getChildFile ("OrvexAudio/VLarno").getChildFile (getFileName());
     }
 
     juce::File commonFile() { return {}; }

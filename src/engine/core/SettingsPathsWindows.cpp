@@ -16,7 +16,7 @@ namespace SettingsPaths
         {
             const auto base = testRoot() != juce::File() ? testRoot().getChildFile (testFolder)
                                                          : juce::File::getSpecialLocation (location);
-            return base.getChildFile ("OrvexAudio").getChildFile ("VLarno").getChildFile ("VLarno.conf");
+            return base.getChildFile ("OrvexAudio").getChildFile ("VLarno").getChildFile (getFileName());
         }
     }
 

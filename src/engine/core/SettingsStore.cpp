@@ -1,50 +1,53 @@
 #include "SettingsStore.h"
 
 #include "SettingsPaths.h"
+#include "WholeFileWriter.h"
 
 #include <cstring>
 
-namespace
+/** A file's settings as this run changes them. JUCE's object holds them but never touches a
+    file: it is made on no file, may not save, and has no save timer. */
+struct SettingsStore::Pending
 {
-    // JUCE writes a properties file through a buffered stream that takes a full disk for
-    // success, then moves the short file over the good one. So the settings go to a file
-    // beside it first and are read back; only a copy that reads back whole replaces it.
-    void saveWhole (juce::PropertiesFile& file, const juce::PropertiesFile::Options& options)
+    Pending (const juce::File& file, const juce::PropertiesFile::Options& options)
+        : target (file), properties (juce::File(), withoutSaving (options))
     {
-        if (! file.needsToBeSaved())
+        // What the file held is kept, unless it was damaged; the file itself stays until
+        // a verified copy replaces it.
+        if (const auto entries = readEntries (target))
+            properties.getAllProperties().addArray (*entries);
+    }
+
+    ~Pending()
+    {
+        if (! properties.needsToBeSaved())
             return;
 
-        file.setNeedsToBeSaved (false);   // JUCE's own save must not run at destruction either
+        // Failures stay silent: a folder that cannot be created means nothing is saved.
+        const auto entries = properties.getAllProperties();
+        const auto bytes = toCompressedBinary (entries);
 
-        const juce::TemporaryFile staging (file.getFile());
-
-        {
-            juce::PropertiesFile copy (staging.getFile(), options);
-            copy.addAllPropertiesFrom (file);
-
-            if (! copy.save())
-                return;
-
-            copy.setNeedsToBeSaved (false);
-        }
-
-        juce::PropertiesFile check (staging.getFile(), options);
-
-        if (check.getAllProperties() == file.getAllProperties())
-            staging.overwriteTargetFileWithTemporary();
+        if (target.getParentDirectory().createDirectory())
+            WholeFileWriter::write (target, bytes.getData(), bytes.getSize(), [&entries] (const juce::File& written)
+            {
+                const auto back = readEntries (written);
+                return back.has_value() && *back == entries;
+            });
     }
 
-    // A file that readEntries refuses holds nothing the program can use, and JUCE's loader
-    // must never see it: it goes, and the settings written at exit take its place.
-    std::unique_ptr<juce::PropertiesFile> openForWriting (const juce::File& file,
-                                                          const juce::PropertiesFile::Options& options)
+    static juce::PropertiesFile::Options withoutSaving (juce::PropertiesFile::Options options)
     {
-        if (file.existsAsFile() && ! SettingsStore::readEntries (file).has_value())
-            file.deleteFile();
-
-        return std::make_unique<juce::PropertiesFile> (file, options);
+        options.doNotSave = true;
+        options.millisecondsBeforeSaving = -1;
+        return options;
     }
 
+    const juce::File target;
+    juce::PropertiesFile properties;
+};
+
+namespace
+{
     constexpr int magicPlain      = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
     constexpr int magicCompressed = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
 
@@ -103,16 +106,14 @@ namespace
     }
 }
 
-SettingsStore::SettingsStore() = default;
+SettingsStore::SettingsStore() : SettingsStore (Places { SettingsPaths::commonFile(), SettingsPaths::userFile() }) {}
+
+SettingsStore::SettingsStore (Places p) : places (std::move (p)) {}
 
 SettingsStore::~SettingsStore()
 {
-    // Failures stay silent: a folder that cannot be created means nothing is saved.
-    if (commonFile != nullptr)
-        saveWhole (*commonFile, getOptions());
-
-    if (userFile != nullptr)
-        saveWhole (*userFile, getOptions());
+    commonFile.reset();
+    userFile.reset();
 }
 
 juce::PropertiesFile::Options SettingsStore::getOptions()
@@ -131,51 +132,73 @@ juce::File SettingsStore::getUserSettingsFile()
     return SettingsPaths::userFile();
 }
 
-juce::PropertiesFile* SettingsStore::getUserSettings()
+SettingsStore::Pending& SettingsStore::open (std::unique_ptr<Pending>& pending, const juce::File& file)
 {
-    if (userFile == nullptr)
+    if (pending == nullptr)
     {
-        auto options = getOptions();
-        options.commonToAllUsers = false;
-        userFile = openForWriting (getUserSettingsFile(), options);
+        pending = std::make_unique<Pending> (file, getOptions());
     }
 
-    return userFile.get();
+    return *pending;
+}
+
+juce::File SettingsStore::getChosenFile()
+{
+    // JUCE decides by saving the real file once as a test, unchecked: on a full disk that
+    // put a short file over the good one. A throw-away file beside it tells the same.
+    if (! commonChosen.has_value())
+        commonChosen = places.common != juce::File() && WholeFileWriter::canWriteBeside (places.common);
+
+    return *commonChosen ? places.common : places.user;
+}
+
+juce::PropertiesFile* SettingsStore::getUserSettings()
+{
+    return &open (userFile, places.user).properties;
 }
 
 juce::PropertiesFile* SettingsStore::getCommonSettings()
 {
-    const auto common = SettingsPaths::commonFile();
-
-    if (common == juce::File())
+    if (getChosenFile() != places.common)
         return getUserSettings();
 
-    if (commonFile == nullptr)
-        commonFile = openForWriting (common, getOptions());
-
-    if (! commonChecked)
-    {
-        commonChecked = true;
-        commonWritable = commonFile->save();
-    }
-
-    return commonWritable ? commonFile.get() : getUserSettings();
+    return &open (commonFile, places.common).properties;
 }
 
-juce::String SettingsStore::readStoredValue (const juce::String& key) const
+juce::String SettingsStore::readStoredValue (const juce::String& key)
 {
-    juce::Array<juce::File> files;
+    // Reads follow the writes: a user who cannot write the common file gets back what was
+    // written to their own file, not the common file's older value.
+    juce::Array<juce::File> files { getChosenFile() };
 
-    if (const auto common = SettingsPaths::commonFile(); common != juce::File())
-        files.add (common);   // written there at exit whenever it could be
-
-    files.add (getUserSettingsFile());
+    if (files[0] != places.common && places.common != juce::File())
+        files.add (places.common);
 
     for (const auto& file : files)
         if (const auto entries = readEntries (file); entries.has_value() && entries->containsKey (key))
             return (*entries)[key];
 
     return {};
+}
+
+juce::MemoryBlock SettingsStore::toCompressedBinary (const juce::StringPairArray& entries)
+{
+    // JUCE's layout, as PropertiesFile::saveAsBinary writes it.
+    juce::MemoryOutputStream out;
+    out.writeInt (magicCompressed);
+
+    {
+        juce::GZIPCompressorOutputStream zipped (out, 9);
+        zipped.writeInt (entries.size());
+
+        for (int i = 0; i < entries.size(); ++i)
+        {
+            zipped.writeString (entries.getAllKeys()[i]);
+            zipped.writeString (entries.getAllValues()[i]);
+        }
+    }
+
+    return out.getMemoryBlock();
 }
 
 std::optional<juce::StringPairArray> SettingsStore::readEntries (const juce::File& file)

@@ -9,12 +9,21 @@
     Windows the framework's common file with the per-user one as fallback.
     The files are outside input: they are read only through readEntries, never by JUCE's
     properties-file parser, which would take any size and falls back to its lenient XML
-    parser (one that loops for ever on some documents) for anything that is not binary. */
+    parser (one that loops for ever on some documents) for anything that is not binary.
+    Nor are they written by JUCE's writer, which takes a full disk for success: a file is
+    replaced only by a copy that was written whole and read back (WholeFileWriter). */
 class SettingsStore
 {
 public:
-    SettingsStore();
-    ~SettingsStore();   // writes any pending change
+    /** The two files; common is File() where the platform has none. */
+    struct Places
+    {
+        juce::File common, user;
+    };
+
+    SettingsStore();                    // SettingsPaths' places
+    explicit SettingsStore (Places);    // tests: files of their own
+    ~SettingsStore();                   // writes what was changed
 
     /** "VLarno", "OrvexAudio/VLarno", ".conf", common to all users, compressed binary. */
     static juce::PropertiesFile::Options getOptions();
@@ -22,15 +31,20 @@ public:
     /** Where the per-user file lives. */
     static juce::File getUserSettingsFile();
 
-    /** The common file when it can be written, else the per-user one (as JUCE's
-        ApplicationProperties::getCommonSettings (true) decides). */
+    /** The file the settings are written to, and read from: the common file when a throw-away
+        file can be written beside it (the real one is never touched to find out), else the
+        per-user one. Decided once per store. */
+    juce::File getChosenFile();
+
+    /** The chosen file's settings (ApplicationProperties::getCommonSettings (true) in spirit). */
     juce::PropertiesFile* getCommonSettings();
 
     juce::PropertiesFile* getUserSettings();
 
-    /** The value stored under the key: from the common file where there is one and it holds
-        the key, else from the per-user file; empty when missing or refused by readEntries. */
-    juce::String readStoredValue (const juce::String& key) const;
+    /** The value stored under the key in the chosen file; where that is the per-user file and
+        it lacks the key, the common file's (the per-user file falls back to it for reads).
+        Empty when missing or refused by readEntries. */
+    juce::String readStoredValue (const juce::String& key);
 
     /** A settings file larger than this, or whose entries take more once decompressed, is refused. */
     static constexpr int maxFileSize = 4 * 1024 * 1024;
@@ -42,10 +56,17 @@ public:
     /** The same from a stream's bytes, from its position on. */
     static std::optional<juce::StringPairArray> readEntries (juce::InputStream&);
 
+    /** The entries in JUCE's compressed binary properties format. */
+    static juce::MemoryBlock toCompressedBinary (const juce::StringPairArray&);
+
 private:
-    std::unique_ptr<juce::PropertiesFile> userFile, commonFile;
-    bool commonChecked = false;
-    bool commonWritable = false;
+    struct Pending;
+
+    Places places;
+    std::unique_ptr<Pending> userFile, commonFile;
+    std::optional<bool> commonChosen;
+
+    Pending& open (std::unique_ptr<Pending>&, const juce::File&);
 
     JUCE_DECLARE_NON_COPYABLE (SettingsStore)
 };

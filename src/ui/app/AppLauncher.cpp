@@ -74,12 +74,16 @@ int AppLauncher::run (int argc, char* argv[], const char* programName, juce::JUC
     }
 
     InstanceHandover instance (programName);
+    juce::String whyNotStarted;
 
-    switch (instance.claim())
+    switch (instance.claimOrHandOver (commandLineOf (argc, argv), whyNotStarted))
     {
         case InstanceHandover::Claim::taken:
-            instance.sendToRunningInstance (commandLineOf (argc, argv));
             return 0;
+
+        case InstanceHandover::Claim::refused:
+            std::cerr << programName << ": " << whyNotStarted << std::endl;
+            return 1;
 
         case InstanceHandover::Claim::unguarded:
             std::cerr << programName << ": no private folder for the instance lock (XDG_RUNTIME_DIR), "

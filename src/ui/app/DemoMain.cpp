@@ -6,6 +6,7 @@
 
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
+#include <core/SettingsPaths.h>
 #include <upgrade/FirmwareIndex.h>
 
 #include <atomic>
@@ -26,6 +27,10 @@ public:
 protected:
     void prepareServices() override
     {
+        // Its own settings file: the demo runs beside the editor, and whichever quit last
+        // would otherwise write over the other's edits.
+        SettingsPaths::setFileName ("VLarno-demo.conf");
+
         service = std::make_unique<VirtualMidiService>();
         controller = std::make_unique<SimulatedController> (*service);
 

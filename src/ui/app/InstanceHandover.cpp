@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #if JUCE_LINUX
  #include <fcntl.h>
@@ -16,6 +17,8 @@
 namespace
 {
     constexpr int maxCommandLineBytes = 4096;
+    constexpr int handOverDeadlineMs = 1500;   // reading it and the message thread taking it
+    constexpr char takenByte = 'k';
     InstanceHandover* claimedInstance = nullptr;
 
    #if JUCE_LINUX
@@ -52,7 +55,8 @@ namespace
 }
 
 #if JUCE_LINUX
-/** Waits on the socket without a time-out; stop() wakes it through a pipe. */
+/** Waits on the socket without a time-out; stop() wakes it through a pipe, also while it
+    reads a hand-over or waits for the message thread to take it. */
 class InstanceHandover::Listener : private juce::Thread
 {
 public:
@@ -99,39 +103,62 @@ private:
                 continue;
 
             if (isSameUser (connection))
-                handle (readCommandLine (connection));
+                serve (connection);
 
             ::close (connection);
         }
     }
 
-    static juce::String readCommandLine (int connection)
+    /** Waits until the connection (or the wake pipe) has something, at most until the deadline. */
+    bool waitFor (int connection, juce::uint32 deadline)
     {
+        const auto left = (int) (deadline - juce::Time::getMillisecondCounter());
+
+        if (left <= 0 || threadShouldExit())
+            return false;
+
+        pollfd entries[] { { connection, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+        return poll (entries, 2, left) > 0 && entries[1].revents == 0 && ! threadShouldExit();
+    }
+
+    // One deadline for the whole hand-over: a sender that trickles cannot hold up the next one.
+    void serve (int connection)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + handOverDeadlineMs;
         juce::MemoryBlock data;
         char buffer[512];
 
         for (;;)
         {
-            // A sender that stalls holds up the next hand-over for a second at most.
-            pollfd entry { connection, POLLIN, 0 };
-
-            if (poll (&entry, 1, 1000) <= 0)
-                break;
+            if (! waitFor (connection, deadline))
+                return;   // cut off, or quitting: not taken
 
             const auto n = ::read (connection, buffer, sizeof (buffer));
 
-            if (n <= 0 || data.getSize() + (size_t) n > (size_t) maxCommandLineBytes)
-                break;
+            if (n == 0)
+                break;    // the sender's end of the command line
+
+            if (n < 0 || data.getSize() + (size_t) n > (size_t) maxCommandLineBytes)
+                return;
 
             data.append (buffer, (size_t) n);
         }
 
-        return data.toString();
-    }
+        // Taken only once the message thread has run the receiver: a quit that comes first
+        // leaves it unanswered, and the new start waits for the lock and starts itself.
+        auto handled = std::make_shared<juce::WaitableEvent>();
 
-    void handle (const juce::String& commandLine)
-    {
-        juce::MessageManager::callAsync ([r = receiver, commandLine] { r (commandLine); });
+        juce::MessageManager::callAsync ([r = receiver, commandLine = data.toString(), handled]
+        {
+            r (commandLine);
+            handled->signal();
+        });
+
+        while (! handled->wait (20))
+            if (threadShouldExit() || (int) (juce::Time::getMillisecondCounter() - deadline) >= 0)
+                return;
+
+        [[maybe_unused]] const auto sent = ::send (connection, &takenByte, 1, MSG_NOSIGNAL);
     }
 
     const int fd;
@@ -235,7 +262,7 @@ InstanceHandover::Claim InstanceHandover::claim()
 void InstanceHandover::listen (Receiver receiver)
 {
    #if JUCE_LINUX
-    stop();
+    listener.reset();
 
     if (socketFd >= 0)
         listener = std::make_unique<Listener> (socketFd, std::move (receiver));
@@ -247,9 +274,19 @@ void InstanceHandover::listen (Receiver receiver)
 void InstanceHandover::stop()
 {
     listener.reset();
+
+   #if JUCE_LINUX
+    // A socket left listening would take a new start's hand-over into a backlog nobody reads.
+    if (socketFd >= 0)
+    {
+        ::close (socketFd);
+        socketFd = -1;
+        unlink (getSocketFile().getFullPathName().toRawUTF8());
+    }
+   #endif
 }
 
-bool InstanceHandover::sendToRunningInstance (const juce::String& commandLine) const
+bool InstanceHandover::handOverOnce (const juce::String& commandLine, juce::uint32 deadline) const
 {
    #if JUCE_LINUX
     sockaddr_un address;
@@ -257,29 +294,76 @@ bool InstanceHandover::sendToRunningInstance (const juce::String& commandLine) c
     if (! makeAddress (getSocketFile(), address))
         return false;
 
-    // The first instance binds its socket right after taking the lock: a start in between
-    // finds no socket yet, so try for a moment.
-    for (int attempt = 0; attempt < 40; ++attempt)
-    {
-        const auto fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 
-        if (fd < 0)
+    if (fd < 0)
+        return false;
+
+    auto taken = false;
+
+    if (connect (fd, (const sockaddr*) &address, sizeof (address)) == 0)
+    {
+        const auto text = commandLine.toStdString().substr (0, (size_t) maxCommandLineBytes);
+
+        if (text.empty() || send (fd, text.data(), text.size(), MSG_NOSIGNAL) == (ssize_t) text.size())
+        {
+            shutdown (fd, SHUT_WR);   // the end of the command line
+
+            const auto left = (int) (deadline - juce::Time::getMillisecondCounter());
+            pollfd entry { fd, POLLIN, 0 };
+            char answer = 0;
+            taken = left > 0 && poll (&entry, 1, left) > 0 && ::read (fd, &answer, 1) == 1 && answer == takenByte;
+        }
+    }
+
+    ::close (fd);
+    return taken;
+   #else
+    juce::ignoreUnused (commandLine, deadline);
+    return false;
+   #endif
+}
+
+bool InstanceHandover::sendToRunningInstance (const juce::String& commandLine, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    // The first instance binds its socket right after taking the lock: a start in between
+    // finds no socket yet, so try until the deadline.
+    for (;;)
+    {
+        if (handOverOnce (commandLine, deadline))
+            return true;
+
+        if ((int) (juce::Time::getMillisecondCounter() - deadline) >= 0)
             return false;
 
-        if (connect (fd, (const sockaddr*) &address, sizeof (address)) == 0)
-        {
-            const auto text = commandLine.toStdString().substr (0, (size_t) maxCommandLineBytes);
-            const auto sent = text.empty() || send (fd, text.data(), text.size(), MSG_NOSIGNAL) == (ssize_t) text.size();
-            ::close (fd);
-            return sent;
-        }
-
-        ::close (fd);
         juce::Thread::sleep (50);
     }
-   #else
-    juce::ignoreUnused (commandLine);
-   #endif
+}
 
-    return false;
+InstanceHandover::Claim InstanceHandover::claimOrHandOver (const juce::String& commandLine, juce::String& reason, int waitMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, waitMs);
+
+    // Until the deadline: hand over to a running instance, or, once it has ended, take its lock.
+    for (;;)
+    {
+        const auto claimed = claim();
+
+        if (claimed != Claim::taken)
+            return claimed;
+
+        if (handOverOnce (commandLine, deadline))
+            return Claim::taken;
+
+        if ((int) (juce::Time::getMillisecondCounter() - deadline) >= 0)
+            break;
+
+        juce::Thread::sleep (50);
+    }
+
+    reason = "another instance holds the lock " + getLockFile().getFullPathName()
+           + " but did not answer; not started";
+    return Claim::refused;
 }

@@ -20,20 +20,30 @@ public:
     enum class Claim
     {
         first,          // we hold the lock and listen on the socket
-        taken,          // another instance of this user runs
-        unguarded       // no private folder or no lock: run without the check
+        taken,          // another instance of this user runs (and, from claimOrHandOver, took the command line)
+        unguarded,      // no private folder or no lock: run without the check
+        refused         // claimOrHandOver: another holds the lock and took nothing; the reason says why
     };
 
     /** Takes the lock and binds the socket at once, so hand-overs queue in the kernel until
         listen() starts taking them. */
     Claim claim();
 
+    /** A start: claim(), and where another instance holds the lock, the command line handed to
+        it. One that does not take it (it is quitting) is waited for, up to waitMs in all: its
+        lock is free once it has ended, and this start then goes on as the first. */
+    Claim claimOrHandOver (const juce::String& commandLine, juce::String& reason, int waitMs = 4000);
+
     /** Starts taking hand-overs from the same user; the receiver runs on the message thread. */
     void listen (Receiver);
+
+    /** Stops taking hand-overs, and closes and removes the socket: a start from now on finds
+        no one to hand over to and waits for the lock instead. The lock is kept to the end. */
     void stop();
 
-    /** True when a running instance took the command line. */
-    bool sendToRunningInstance (const juce::String& commandLine) const;
+    /** True when a running instance took the command line: read it whole and ran the receiver
+        on its message thread. Tries for up to timeoutMs in all. */
+    bool sendToRunningInstance (const juce::String& commandLine, int timeoutMs = 3000) const;
 
     juce::File getSocketFile() const;
     juce::File getLockFile() const;
@@ -47,6 +57,9 @@ public:
 
 private:
     class Listener;
+
+    /** One try: connect, send, wait for the answer until the deadline (a millisecond counter). */
+    bool handOverOnce (const juce::String& commandLine, juce::uint32 deadline) const;
 
     const juce::String name;
     const juce::File folder;

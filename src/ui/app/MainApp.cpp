@@ -69,10 +69,24 @@ void MainApp::shutdown()
     if (auto* handover = InstanceHandover::getClaimed())
         handover->stop();
 
+    closeDialogs();
     mainWindow.reset();
     Veltro::deleteInstance();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     quitSignals.reset();
+}
+
+void MainApp::closeDialogs()
+{
+    // A quit can come with dialogs open: the upgrade wizard after Activate holds the
+    // controller's upgrade ports. They go first, while what they use still exists; left to
+    // JUCE, they would be deleted after the app, Veltro and (in the demo) the MIDI service.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (i < desktop.getNumComponents())
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+                delete dialog;   // with its content; its modal state ends with it
 }
 
 void MainApp::anotherInstanceStarted (const juce::String&)

@@ -31,6 +31,9 @@ protected:
     virtual void prepareServices() {}
 
 private:
+    /** Deletes every dialog window still open (the wizard and its choosers, the About box). */
+    static void closeDialogs();
+
     EditorLookAndFeel lookAndFeel;   // every window's, dialogs included; outlives them
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<QuitSignals> quitSignals;

@@ -1,5 +1,7 @@
 #include "JuceDialogs.h"
 
+#include <optional>
+
 namespace
 {
     /** LaunchOptions' own window, with two differences. It asks mayClose before the close
@@ -76,17 +78,45 @@ bool JuceDialogs::askOkCancel (DialogIcon icon, const juce::String& title, const
     return juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, okText, cancelText, nullptr, nullptr);
 }
 
+namespace
+{
+    juce::File runFileChooser (const juce::String& title, const juce::File& initial, const juce::String& patterns, int flags)
+    {
+        juce::FileChooser chooser (title, initial, patterns, true);
+
+       #if JUCE_LINUX
+        // JUCE's modal form waits for a native chooser (zenity, kdialog) to be closed by
+        // the user even once the app is asked to quit. The asynchronous form under a loop of
+        // our own is as modal to the user, and a quit ends the loop: the chooser goes with
+        // this frame, and JUCE ends its process.
+        std::optional<juce::File> answer;
+        chooser.launchAsync (flags, [&answer] (const juce::FileChooser& c) { answer = c.getResult(); });
+
+        while (! answer.has_value())
+            if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (20))
+                return {};
+
+        return *answer;
+       #else
+        const auto chosen = (flags & juce::FileBrowserComponent::saveMode) != 0
+                                ? chooser.browseForFileToSave ((flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0)
+                                : chooser.browseForFileToOpen();
+        return chosen ? chooser.getResult() : juce::File();
+       #endif
+    }
+}
+
 juce::File JuceDialogs::browseForFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns)
 {
-    juce::FileChooser chooser (title, initial, patterns, true);
-    return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+    return runFileChooser (title, initial, patterns, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
 }
 
 juce::File JuceDialogs::browseForFileToSave (const juce::String& title, const juce::File& initial,
                                              const juce::String& patterns, bool warnAboutOverwriting)
 {
-    juce::FileChooser chooser (title, initial, patterns, true);
-    return chooser.browseForFileToSave (warnAboutOverwriting) ? chooser.getResult() : juce::File();
+    return runFileChooser (title, initial, patterns,
+                           juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                               | (warnAboutOverwriting ? juce::FileBrowserComponent::warnAboutOverwriting : 0));
 }
 
 void JuceDialogs::fillLaunchOptions (const DialogOptions& options, juce::DialogWindow::LaunchOptions& launch)
@@ -114,8 +144,16 @@ std::unique_ptr<juce::DialogWindow> JuceDialogs::createWindow (const DialogOptio
 int JuceDialogs::runModalDialog (const DialogOptions& options)
 {
     auto* window = createWindow (options).release();
+    juce::Component::SafePointer<juce::Component> stillOpen (window);
     window->enterModalState (true, nullptr, true);   // deletes itself when dismissed, as LaunchOptions does
-    return window->runModalLoop();
+    const auto result = window->runModalLoop();
+
+    // A quit ends the loop with the window still up: it goes now, while what it shows (a
+    // chooser on the caller's stack, the wizard's link) still exists.
+    if (stillOpen != nullptr)
+        delete stillOpen.getComponent();
+
+    return result;
 }
 
 void JuceDialogs::launchAsyncDialog (const DialogOptions& options)

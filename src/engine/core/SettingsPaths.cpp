@@ -1,0 +1,16 @@
+#include "SettingsPaths.h"
+
+namespace SettingsPaths
+{
+    namespace
+    {
+        juce::String& fileName()
+        {
+            static juce::String name ("VLarno.conf");
+            return name;
+        }
+    }
+
+    void setFileName (const juce::String& name) { fileName() = name; }
+    juce::String getFileName()                  { return fileName(); }
+}
