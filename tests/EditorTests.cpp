@@ -4,7 +4,9 @@
 
 #include "ScriptedDialogs.h"
 #include "SessionCases.h"
+#include "TempSettingsFolder.h"
 
+#include <core/SettingsStore.h>
 #include <core/Veltro.h>
 #include <editor/AboutComponent.h>
 #include <editor/ContentComponent.h>
@@ -187,6 +189,59 @@ TEST (EditorStartTest, ThePanelOpensOnTheSessionAsItIs)
     EXPECT_EQ (panel.getModeSelector().getText(), "Logic");
     EXPECT_EQ (panel.getControlSection().getButton (0, 2).getButtonText(), " F(5)");
     EXPECT_EQ (sentMessage(), before) << "opening the panel changes nothing";
+}
+
+TEST (EditorRestartTest, EveryModesEditsTheModeAndTheOptionsComeBackOnThePanel)
+{
+    // What the last run kept: an edit in every mode, Program current, Toggle and Slave.
+    TempSettingsFolder settingsFolder;
+    ValueLabels::fillProgramChangeLabels();
+    MappingSession lastRun;
+
+    for (int m = 0; m < Mode::count; ++m)
+    {
+        lastRun.chooseMode (Mode (m));
+        lastRun.setValue (m + 1, 100 + m);
+        lastRun.setChannel (8, m + 2);
+    }
+
+    lastRun.setTriggerMode (MappingSession::TriggerMode::toggle);
+    lastRun.setDeviceStatus (MappingSession::DeviceStatus::slave);
+
+    {
+        const auto file = settingsFolder.settingsFile();
+        file.getParentDirectory().createDirectory();
+        auto options = SettingsStore::getOptions();
+        options.commonToAllUsers = false;
+        juce::PropertiesFile settings (file, options);
+        settings.setValue ("modes", lastRun.createSavedState().toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        ASSERT_TRUE (settings.save());
+    }
+
+    // The editor's start: restore, then the window.
+    ASSERT_TRUE (Veltro::getInstance()->restoreSettings());
+    ScriptedDialogs dialogs;
+    ContentComponent panel;
+    auto& buttons = panel.getControlSection();
+
+    EXPECT_EQ (panel.getModeSelector().getText(), "Program");
+    EXPECT_EQ (panel.getTriggerModeSelector().getText(), "Toggle");
+    EXPECT_EQ (panel.getDeviceStatusSelector().getText(), "Slave");
+    EXPECT_EQ (buttons.getButton (1, 2).getButtonText(), "PC.106");
+
+    for (int m = 0; m < Mode::count; ++m)
+    {
+        choose (panel.getModeSelector(), m + 1);
+        lastRun.chooseMode (Mode (m));
+        EXPECT_EQ (sentMessage(), lastRun.getMessage()) << shortModeName (Mode (m));
+
+        const auto id = m + 1;
+        EXPECT_EQ (buttons.getButton ((id - 1) / 4, (id - 1) % 4).getButtonText(),
+                   MappableButton::getLabelText (lastRun.getStatusNibble(), 1, 100 + m)) << shortModeName (Mode (m));
+
+        click (buttons.getButton (1, 3));
+        EXPECT_EQ (panel.getChannelSelector().getSelectedId(), m + 2) << shortModeName (Mode (m));
+    }
 }
 
 TEST_F (EditorTest, EveryChildSitsWhereTheLayoutPutsIt)
