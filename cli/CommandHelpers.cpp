@@ -22,10 +22,20 @@ namespace cli
     juce::String describeMappingFileFailure (const juce::String& path, const juce::String& text, bool forWriting)
     {
         const auto file = resolvePath (path);
+        const auto fullPathThen = file.getFullPathName() + ": ";
 
-        // The engine's own cause, after its text or after the file's name in it, says it best.
-        if (text.trim().containsAnyOf ("\r\n") || text.contains (file.getFullPathName() + ": "))
-            return Console::describeFailure (path, text);
+        // The engine's own cause, after its text or after the file's name in it, says it best;
+        // a line that starts with the full path names the file as it was typed instead.
+        if (text.trim().containsAnyOf ("\r\n") || text.contains (fullPathThen))
+        {
+            auto lines = juce::StringArray::fromLines (text.trim());
+
+            for (auto& line : lines)
+                if (line.startsWith (fullPathThen))
+                    line = line.substring (fullPathThen.length());
+
+            return Console::describeFailure (path, lines.joinIntoString ("\n"));
+        }
 
         auto cause = describeFileProblem (file, forWriting);
 

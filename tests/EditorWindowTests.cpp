@@ -181,12 +181,19 @@ TEST_F (AppEditorWindowTest, ClickSelectsAndTheKeysWorkFromTheStart)
     EXPECT_EQ (panel().getChannelSelector().getNumItems(), 16);
 
     panel().getChannelSelector().setSelectedId (12, juce::sendNotificationSync);
-    EXPECT_EQ (liveConfig[7], 11);
+    EXPECT_EQ (Veltro::getInstance()->getSession().getMessage()[7], 11);
 
-    // R, typed with the button focused, resets the mapping.
+    // R, typed with the button focused, resets the mapping (its alert answered OK).
     auto& focusedButton = panel().getControlSection().getButton (0, 1);
-    typeKey ("r", &focusedButton);
-    EXPECT_EQ (liveConfig[7], 0);
+
+    {
+        ScriptedDialogs resetAlert;
+        typeKey ("r", &focusedButton);
+        ASSERT_EQ (resetAlert.shown.size(), 1u);
+        EXPECT_EQ (resetAlert.shown[0].title, "Reset Mapping");
+    }
+
+    EXPECT_EQ (Veltro::getInstance()->getSession().getMessage()[7], 0);
     EXPECT_EQ (panel().getChannelSelector().getSelectedId(), 1);
     EXPECT_EQ (panel().getSelectedButton()->getControlId(), 2);
 
@@ -292,4 +299,44 @@ TEST_F (AppEditorWindowTest, SpaceAndReturnPressAndArrowsMoveBetweenTheEightButt
     press ("space");
     ASSERT_EQ (dialogs.shown.size(), 1u);
     EXPECT_EQ (dialogs.shown[0].title, "Save Mapping");
+}
+
+TEST_F (AppEditorWindowTest, AClickFocusesTheButtonAndArrowsChangeTheModeOnlyInTheOpenList)
+{
+    runTool ({ "xdotool", "windowfocus", "--sync", windowId });
+    auto& modeBox = panel().getModeSelector();
+    auto& session = Veltro::getInstance()->getSession();
+
+    // The Mode box has the focus; a click on the second button takes it.
+    modeBox.grabKeyboardFocus();
+    ASSERT_TRUE (modeBox.hasKeyboardFocus (true));
+    clickAt (310 + 29, 118 + 29);
+    EXPECT_TRUE (panel().getControlSection().getButton (0, 1).hasKeyboardFocus (false));
+
+    // So the arrows move between the buttons, and the mode stays.
+    for (const auto* key : { "Up", "Down", "Right", "Left" })
+        runTool ({ "xdotool", "key", "--clearmodifiers", key });
+
+    pumpMessages (100);
+    EXPECT_EQ (session.getCurrentMode(), Mode (Mode::GTR));
+
+    // Focused but closed, the Mode box lets the arrows pass.
+    modeBox.grabKeyboardFocus();
+
+    for (const auto* key : { "Down", "Down", "Right", "Up" })
+        runTool ({ "xdotool", "key", "--clearmodifiers", key });
+
+    pumpMessages (100);
+    EXPECT_EQ (session.getCurrentMode(), Mode (Mode::GTR));
+    EXPECT_EQ (modeBox.getText(), "GTR");
+
+    // Open, the list takes them: Down and Return choose the next mode.
+    runTool ({ "xdotool", "key", "--clearmodifiers", "Return" });
+    pumpMessages (300);
+    ASSERT_TRUE (modeBox.isPopupActive());
+    runTool ({ "xdotool", "key", "--clearmodifiers", "Down" });
+    pumpMessages (100);
+    runTool ({ "xdotool", "key", "--clearmodifiers", "Return" });
+    pumpMessages (300);
+    EXPECT_EQ (session.getCurrentMode(), Mode (Mode::Live));
 }

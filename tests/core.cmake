@@ -2,6 +2,7 @@
 target_sources (zelmo_engine_tests PRIVATE
     ControllerLinkTests.cpp
     MappingFileTests.cpp
+    MappingSessionTests.cpp
     SimulatedControllerTests.cpp
     UpgradeModeMessageTests.cpp
     XmlReaderTests.cpp)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <model/Mode.h>
+#include <model/ConfigMessage.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -9,12 +9,11 @@
 class ControllerLink
 {
 public:
-    /** liveConfig with byte 29 = mode, as a system-exclusive message with time stamp 0.
-        liveConfig itself is not changed. */
-    static juce::MidiMessage buildConfigMessage (Mode);
+    /** The 40 bytes as a system-exclusive message with time stamp 0. */
+    static juce::MidiMessage buildConfigMessage (const ConfigMessage&);
 
-    /** Sends buildConfigMessage (mode) to the first output named exactly deviceName.
+    /** Sends buildConfigMessage to the first output named exactly deviceName.
         Fails with "No device selected", "<name>: device does not exist" or
         "<name>: could not open device". */
-    static juce::Result sendConfiguration (const juce::String& deviceName, Mode);
+    static juce::Result sendConfiguration (const juce::String& deviceName, const ConfigMessage&);
 };

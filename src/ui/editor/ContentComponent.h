@@ -6,17 +6,25 @@
 #include "EditorLookAndFeel.h"
 #include "MapComboBox.h"
 
+#include <core/MappingSession.h>
+
 /** The whole client area of the main window: a picture of the controller with its eight
     buttons, the selectors that edit the selected button and the controller-wide options,
-    and the commands (connect, send, load, save, upgrade). Edits go to Veltro's current
-    mapping and to liveConfig together. */
+    and the commands (connect, send, load, save, upgrade). A view over the editing session:
+    every action is one of its operations, and whatever changes it is shown again from it. */
 class ContentComponent : public juce::Component,
                          public juce::Button::Listener,
-                         public juce::ComboBox::Listener
+                         public juce::ComboBox::Listener,
+                         private MappingSession::Listener
 {
 public:
+    /** Over Veltro's session (a session of its own when there is no Veltro). */
     ContentComponent();
+
+    explicit ContentComponent (MappingSession&);
     ~ContentComponent() override;
+
+    MappingSession& getSession() noexcept                { return session; }
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -60,7 +68,9 @@ public:
     MappableButton* getSelectedButton() const;
 
 private:
-    EditorLookAndFeel lookAndFeel;   // first: outlives every widget that uses it
+    std::unique_ptr<MappingSession> ownSession;   // only without Veltro
+    MappingSession& session;
+    EditorLookAndFeel lookAndFeel;   // outlives every widget that uses it
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     juce::Point<float> lastMousePosition;
     juce::Image logoImage;
@@ -88,11 +98,13 @@ private:
 
     void handleKey (const juce::KeyPress&);
 
-    void refreshFromModel();
-    void loadModeDefaultsAndRefresh();
+    void initialise();
+    void mappingSessionChanged (MappingSession&) override;
+    void showSession();
+    void resetMode();
     void deselectAllButtons();
     void selectButton (MappableButton&);
-    void showAssignment (MappableButton&);
+    void showAssignment (const MappableButton&);
     void setValueLabelText (const juce::String&);
     void showAboutBox();
     void layoutSelectors();
