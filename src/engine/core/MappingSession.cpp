@@ -132,16 +132,16 @@ void MappingSession::undoReset()
 //==============================================================================
 juce::Result MappingSession::loadFile (const juce::File& file)
 {
-    juce::String reason;
-    const auto loaded = MappingFile::read (file, &reason);
-    return takeLoadedTree (loaded, file.getFullPathName() + ": ", reason);
+    juce::ValueTree loaded;
+    const auto read = MappingFile::read (file, loaded);
+    return takeLoadedTree (loaded, file.getFullPathName() + ": ", read.getErrorMessage());
 }
 
 juce::Result MappingSession::loadData (const void* data, size_t size)
 {
-    juce::String reason;
-    const auto loaded = MappingFile::fromData (data, size, &reason);
-    return takeLoadedTree (loaded, {}, reason);
+    juce::ValueTree loaded;
+    const auto read = MappingFile::fromData (data, size, loaded);
+    return takeLoadedTree (loaded, {}, read.getErrorMessage());
 }
 
 juce::Result MappingSession::takeLoadedTree (const juce::ValueTree& loaded, const juce::String& failurePrefix,
