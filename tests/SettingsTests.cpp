@@ -591,7 +591,7 @@ TEST (Settings, TheDemosFileIsApartFromTheEditors)
 
     auto& veltro = *Veltro::getInstance();
     EXPECT_FALSE (veltro.restoreSettings()) << "the demo starts from its own file, not the editor's";
-    veltro.setCurrentMode (Mode::CC);
+    veltro.getSession().chooseMode (Mode::CC);
     Veltro::deleteInstance();
     SettingsPaths::setFileName ("VLarno.conf");
 
