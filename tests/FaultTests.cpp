@@ -906,14 +906,14 @@ TEST (FaultMatrixSmallDisk, SaveSaysWhyAndKeepsTheOldFile)
     if (! disk.mounted)
         GTEST_SKIP() << "cannot mount a small file system here (needs root)";
 
-    auto& veltro = *Veltro::getInstance();
+    auto& session = Veltro::getInstance()->getSession();
     const auto target = disk.folder.getChildFile ("kept.zelmo");
-    ASSERT_TRUE (veltro.saveMapping (target).wasOk());
+    ASSERT_TRUE (session.saveFile (target).wasOk());
     const auto before = contentOf (target);
 
     disk.fill();
-    veltro.getCurrentMapping().getControlById (1).setProperty (ModelIds::value, 99, nullptr);
-    expectWriteFailure (veltro.saveMapping (target), target, "No space left on device");
+    session.setValue (1, 99);
+    expectWriteFailure (session.saveFile (target), target, "No space left on device");
 
     EXPECT_EQ (contentOf (target), before);
     EXPECT_EQ (disk.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "a temporary file was left behind";
