@@ -23,7 +23,7 @@ namespace cli
         const auto result = orvex::fetchFirmwareList (*productId, firmwares);
 
         if (result.failed())
-            return reportFailureAbout (orvex::firmwareServerBaseUrl() + " (" + orvex::describeProduct (*productId) + ")",
+            return reportFailureAbout (orvex::firmwareServerBaseUrl() + " (product id " + juce::String (*productId) + ")",
                                        result.getErrorMessage());
 
         for (const auto& entry : firmwares)

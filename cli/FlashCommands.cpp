@@ -128,8 +128,11 @@ namespace cli
         // The session orders the steps; this only says what it is doing and gets the image.
         orvex::UpgradeSession::Unattended plan;
         plan.upgradePortWaitMs = upgradePortWaitMs;
-        plan.onStep = [&session, &port] (int step)
+        int lastStep = orvex::UpgradeSession::connectStep;
+        plan.onStep = [&session, &port, &lastStep] (int step)
         {
+            lastStep = step;
+
             if (step == orvex::UpgradeSession::imageStep)
                 Console::err ("Device: " + port.name + " (" + orvex::getProductName (session.getProductId())
                               + ", product id " + juce::String (session.getProductId()) + ")");
@@ -145,7 +148,14 @@ namespace cli
         reporter.finish (outcome.written);
 
         if (! outcome.written)
-            return withSimulatedImage (context, reportNotice (outcome.notice));
+        {
+            // What the failed step was about: the file, the controller's port, or its upgrade port.
+            const auto subject = lastStep == orvex::UpgradeSession::imageStep ? (latest ? juce::String() : line.words[0])
+                               : lastStep <= orvex::UpgradeSession::eraseStep ? port.name
+                               : session.getUpgradePortName().isNotEmpty() ? session.getUpgradePortName()
+                                                                           : juce::String (orvex::UpgradeSession::upgradePortText);
+            return withSimulatedImage (context, reportNotice (outcome.notice, subject));
+        }
 
         Console::out (outcome.notice.text);
         return withSimulatedImage (context, exitOk);

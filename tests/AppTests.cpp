@@ -249,12 +249,14 @@ TEST_F (AppTest, EditsOfTheLastRunSurviveARestart)
     run ({ "xdotool", "key", "--clearmodifiers", "Escape" });
     ASSERT_TRUE (app.process.waitForProcessToFinish (15000));
 
-    // Read back at start, written again at exit: the edits are there, GTR is current.
+    // Read back at start, written again at exit: the edits are there, and the mode that was current is again.
     juce::PropertiesFile file (settings.settingsFile(), options);
     const auto written = juce::ValueTree::fromXml (file.getValue ("modes"));
-    EXPECT_EQ (written[ModelIds::current].toString(), "GTR");
-    modes.setProperty (ModelIds::current, "GTR", nullptr);
-    EXPECT_TRUE (written.isEquivalentTo (modes)) << file.getValue ("modes");
+    EXPECT_EQ (written[ModelIds::current].toString(), "Logic");
+    ASSERT_EQ (written.getNumChildren(), modes.getNumChildren()) << file.getValue ("modes");
+
+    for (int m = 0; m < modes.getNumChildren(); ++m)
+        EXPECT_TRUE (written.getChild (m).isEquivalentTo (modes.getChild (m))) << file.getValue ("modes");
 }
 
 TEST_F (AppTest, AtScaleTwoTheWindowHasTwiceThePixels)

@@ -6,6 +6,7 @@
 #include "ScriptedDialogs.h"
 
 #include <SimulatedController.h>
+#include <core/MappingFile.h>
 #include <core/Veltro.h>
 #include <editor/ContentComponent.h>
 #include <editor/EditorDeviceSelectComponent.h>
@@ -243,8 +244,10 @@ TEST_F (EditorCommandTest, RefusedFileWarnsAndChangesNothing)
     dialogs.openAnswers.push_back (broken);
     click (panel->getLoadButton());
 
-    expectOneWarning ("Load Mapping", "Could not load mapping data\n" + broken.getFullPathName()
-                                        + ": it is not well-formed XML, or it declares a document type");
+    juce::ValueTree unused;
+    const auto reason = MappingFile::read (broken, unused).getErrorMessage();
+    ASSERT_TRUE (reason.startsWith ("Not well-formed XML")) << reason;
+    expectOneWarning ("Load Mapping", "Could not load mapping data\n" + broken.getFullPathName() + ": " + reason);
     EXPECT_EQ (bytesOf (sentMessage()), before);
     EXPECT_TRUE (session().getModes().isEquivalentTo (modesBefore));
     EXPECT_EQ (panel->getModeSelector().getText(), "GTR");

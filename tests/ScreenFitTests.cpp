@@ -79,17 +79,20 @@ TEST (DesktopScaleFit, RoomCoversTheMainWindowTheAboutBoxAndTheWizard)
     ValueLabels::fillProgramChangeLabels();
     Veltro::getInstance();
 
-    const ContentComponent panel;
-    EXPECT_EQ (panel.getWidth(), DesktopScale::mainWindowWidth);
-    EXPECT_EQ (panel.getHeight(), DesktopScale::mainWindowHeight);
-
-    const AboutComponent about;
-    const orvex::FirmwareUpgradeComponent wizard (orvex::vLarnoProductId, true);
-
-    for (const juce::Component* dialog : { static_cast<const juce::Component*> (&about), static_cast<const juce::Component*> (&wizard) })
     {
-        EXPECT_LE (dialog->getWidth(), DesktopScale::largestDialogWidth);
-        EXPECT_LE (dialog->getHeight(), DesktopScale::largestDialogHeight);
+        // The panel listens to the session: it goes before the central object.
+        const ContentComponent panel;
+        EXPECT_EQ (panel.getWidth(), DesktopScale::mainWindowWidth);
+        EXPECT_EQ (panel.getHeight(), DesktopScale::mainWindowHeight);
+
+        const AboutComponent about;
+        const orvex::FirmwareUpgradeComponent wizard (orvex::vLarnoProductId, true);
+
+        for (const juce::Component* dialog : { static_cast<const juce::Component*> (&about), static_cast<const juce::Component*> (&wizard) })
+        {
+            EXPECT_LE (dialog->getWidth(), DesktopScale::largestDialogWidth);
+            EXPECT_LE (dialog->getHeight(), DesktopScale::largestDialogHeight);
+        }
     }
 
     Veltro::deleteInstance();

@@ -447,7 +447,7 @@ TEST_F (SessionTest, AFileThatCannotBeFlashedIsRefusedWhenChosenAndTheLinkStaysO
         EXPECT_EQ (outcome.notice.title, "Load File");
         EXPECT_EQ (outcome.notice.text, row.text);
         EXPECT_EQ (outcome.notice.detail, row.detail.isNotEmpty() ? row.detail
-                                                                   : file.getFullPathName().quoted() + " is not a file that can be read");
+                                                                   : file.getFullPathName().quoted() + ": no such file");
         EXPECT_EQ (session.getCompletedStep(), 2);
         EXPECT_EQ (session.getLink()->getFirmwareSize(), 0u);
         EXPECT_TRUE (session.getLink()->isOpen());

@@ -9,6 +9,20 @@ namespace orvex
     {
         // Far larger files are never images; read whole they would cost gigabytes.
         constexpr juce::int64 maxReadableFileSize = 16 * 1024 * 1024;
+
+        /** Why a firmware file cannot be read, as the user can act on it. */
+        juce::String describeUnreadable (const juce::File& file)
+        {
+            const auto name = file.getFullPathName().quoted();
+
+            if (file.isDirectory())
+                return name + " is a folder, not a firmware file";
+
+            if (! file.exists())
+                return name + ": no such file";
+
+            return name + " cannot be read";
+        }
     }
 
     juce::String describeProduct (int productId)
@@ -37,7 +51,7 @@ namespace orvex
         juce::FileInputStream stream (file);
 
         if (! file.existsAsFile() || ! stream.openedOk())
-            return { "Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read" };
+            return { "Firmware Error!", describeUnreadable (file) };
 
         if (requireMatchingName && ! fitsProduct (file, productId))
             return { "Not the matching firmware!", file.getFileName().quoted() + " is not a firmware file name for " + describeProduct (productId) };
@@ -51,7 +65,7 @@ namespace orvex
         if (! stream.isExhausted())
         {
             image.reset();
-            return { "Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read" };
+            return { "Firmware Error!", describeUnreadable (file) };
         }
 
         if (auto problem = checkImageSize ((juce::int64) image.getSize()); problem.exists())
