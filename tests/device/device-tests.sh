@@ -339,9 +339,10 @@ test_two_identical_controllers()
         expected=$("$zelmo" config --mode Samplitude --toggle)
         "$zelmo" send --port "$port" --mode Samplitude --toggle > /dev/null 2> send.err
         wait "$first" "$second"
-        got=$(tr -s ' \n' '  ' < first.hex | sed 's/ *$//')
+        # amidi prints the bytes as hex, with or without blanks between them.
+        got=$(tr -d ' \n' < first.hex)
         other=$(tr -d ' \n' < second.hex)
-        if [ "$got" != "$expected" ] || [ -n "$other" ]; then
+        if [ "$got" != "$(echo "$expected" | tr -d ' ')" ] || [ -n "$other" ]; then
             fail "$name" "first gadget got '$got', second '$other'; expected '$expected' on the first only"
         else
             echo "  both listed as '$port'; the send went to the one plugged in first"

@@ -62,11 +62,11 @@ accel=tcg
 # /dev/kvm can open and still run nothing (no vmx/svm for the guest): a probe boot that only
 # prints a line decides, with a limit well above its few seconds.
 if [ -r /dev/kvm ] && [ -w /dev/kvm ] && [ -z "${DEVICE_NO_KVM:-}" ]; then
-    boot kvm 20 1
+    boot kvm 12 1
     if grep -q ZELMO-VM-PROBE "$results/console-kvm.log" 2> /dev/null; then
         accel=kvm
     else
-        echo "device tests: KVM did not run the probe VM within 20 s here; plain emulation (TCG)" >&2
+        echo "device tests: KVM did not run the probe VM within 12 s here; plain emulation (TCG)" >&2
     fi
 else
     echo "device tests: KVM not tried (/dev/kvm not usable or DEVICE_NO_KVM set); plain emulation (TCG)" >&2
