@@ -73,7 +73,7 @@ release: deps $(RELEASE_DIR)/CMakeCache.txt
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
 run: release
-	./$(RELEASE_DIR)/src/app/vlarno-zelmo
+	./$(RELEASE_DIR)/src/ui/app/vlarno-zelmo
 
 # make install PREFIX=/usr DESTDIR=/tmp/root
 install: release

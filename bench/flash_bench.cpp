@@ -4,11 +4,11 @@
 // measured separately in the same run.
 #include <SimulatedBootloader.h>
 #include <VirtualMidiService.h>
-#include <upgrader/flashing/BootloaderFrames.h>
-#include <upgrader/flashing/EraseParameters.h>
-#include <upgrader/flashing/FlashPacing.h>
-#include <upgrader/flashing/FrameSender.h>
-#include <upgrader/flashing/MidiInputHandler.h>
+#include <flashing/BootloaderFrames.h>
+#include <flashing/EraseParameters.h>
+#include <flashing/FlashPacing.h>
+#include <flashing/FrameSender.h>
+#include <flashing/MidiInputHandler.h>
 
 #include <juce_events/juce_events.h>
 

@@ -1,9 +1,9 @@
 #include "Commands.h"
 #include "Console.h"
 
-#include <upgrader/FirmwareIndex.h>
-#include <upgrader/ProductCatalogue.h>
-#include <upgrader/flashing/BootloaderFrames.h>
+#include <upgrade/FirmwareIndex.h>
+#include <upgrade/ProductCatalogue.h>
+#include <flashing/BootloaderFrames.h>
 
 namespace cli
 {

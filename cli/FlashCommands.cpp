@@ -5,11 +5,11 @@
 #include "Simulation.h"
 
 #include <midi/MidiService.h>
-#include <upgrader/FirmwareIndex.h>
-#include <upgrader/ProductCatalogue.h>
-#include <upgrader/UpgradeSession.h>
-#include <upgrader/flashing/BootloaderFrames.h>
-#include <upgrader/flashing/MidiInputHandler.h>
+#include <upgrade/FirmwareIndex.h>
+#include <upgrade/ProductCatalogue.h>
+#include <upgrade/UpgradeSession.h>
+#include <flashing/BootloaderFrames.h>
+#include <flashing/MidiInputHandler.h>
 
 namespace cli
 {

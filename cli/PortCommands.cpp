@@ -2,7 +2,7 @@
 #include "Console.h"
 
 #include <midi/MidiService.h>
-#include <upgrader/ProductCatalogue.h>
+#include <upgrade/ProductCatalogue.h>
 
 namespace cli
 {

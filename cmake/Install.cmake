@@ -15,10 +15,10 @@ configure_file (${ZELMO_DIST}/${ZELMO_APP_ID}.metainfo.xml ${ZELMO_DIST_OUT}/${Z
 install (FILES ${ZELMO_DIST_OUT}/${ZELMO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 foreach (size 16 22 24 32 48 64 128 256)
-    install (FILES ${PROJECT_SOURCE_DIR}/src/resources/icons/${size}x${size}.png
+    install (FILES ${PROJECT_SOURCE_DIR}/src/ui/resources/icons/${size}x${size}.png
              DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${ZELMO_APP_ID}.png)
 endforeach()
-install (FILES ${PROJECT_SOURCE_DIR}/src/resources/icons/scalable.svg
+install (FILES ${PROJECT_SOURCE_DIR}/src/ui/resources/icons/scalable.svg
          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${ZELMO_APP_ID}.svg)
 
 install (FILES ${ZELMO_DIST}/zelmo.bash-completion

@@ -2,8 +2,8 @@
 // other devices' traffic, garbage) may set only the reply mark its table names.
 #include "FuzzCheck.h"
 
-#include <upgrader/flashing/BootloaderReply.h>
-#include <upgrader/flashing/MidiInputHandler.h>
+#include <flashing/BootloaderReply.h>
+#include <flashing/MidiInputHandler.h>
 
 namespace
 {

@@ -2,8 +2,8 @@
 // one of the index's own results, with the destination tree in the state each one promises.
 #include "FuzzCheck.h"
 
-#include <upgrader/FirmwareIndex.h>
-#include <upgrader/ProductCatalogue.h>
+#include <upgrade/FirmwareIndex.h>
+#include <upgrade/ProductCatalogue.h>
 
 namespace
 {

@@ -2,7 +2,7 @@
 // The catalogue's rules must answer every one of them within their own promises.
 #include "FuzzCheck.h"
 
-#include <upgrader/ProductCatalogue.h>
+#include <upgrade/ProductCatalogue.h>
 
 namespace
 {

@@ -4,7 +4,7 @@
 // machine.
 #include "FuzzCheck.h"
 
-#include <upgrader/SafeHttp.h>
+#include <upgrade/SafeHttp.h>
 
 #include <curl/curl.h>
 

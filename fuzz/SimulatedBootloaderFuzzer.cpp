@@ -5,8 +5,8 @@
 #include "FuzzCheck.h"
 
 #include <SimulatedBootloader.h>
-#include <upgrader/flashing/BootloaderFrames.h>
-#include <upgrader/flashing/BootloaderReply.h>
+#include <flashing/BootloaderFrames.h>
+#include <flashing/BootloaderReply.h>
 
 namespace
 {

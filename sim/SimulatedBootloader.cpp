@@ -1,7 +1,7 @@
 #include "SimulatedBootloader.h"
 
-#include <upgrader/flashing/BootloaderFrames.h>
-#include <upgrader/flashing/BootloaderReply.h>
+#include <flashing/BootloaderFrames.h>
+#include <flashing/BootloaderReply.h>
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <upgrader/UpgradeModeMessage.h>
+#include <upgrade/UpgradeModeMessage.h>
 
 SimulatedController::SimulatedController (VirtualMidiService& s, bool startInUpgradeMode)
     : service (s),

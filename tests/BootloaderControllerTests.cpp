@@ -3,8 +3,8 @@
 #include "FlashingHarness.h"
 
 #include <SimulatedController.h>
-#include <upgrader/UpgradeModeMessage.h>
-#include <upgrader/flashing/BootloaderFrames.h>
+#include <upgrade/UpgradeModeMessage.h>
+#include <flashing/BootloaderFrames.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // against it with each of its fault switches.
 #include "FlashingHarness.h"
 
-#include <upgrader/flashing/BootloaderFrames.h>
+#include <flashing/BootloaderFrames.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // upgrade-mode codes, each checked against a table of cases.
 #include <gtest/gtest.h>
 
-#include <upgrader/ProductCatalogue.h>
+#include <upgrade/ProductCatalogue.h>
 
 using namespace orvex;
 

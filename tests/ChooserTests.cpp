@@ -2,9 +2,9 @@
 // URL it yields, the layout, and the buttons and Escape in the real modal dialog.
 #include <ScriptedDialogs.h>
 #include <VirtualMidiService.h>
-#include <upgrader/DeviceSelectComponent.h>
-#include <upgrader/FirmwareIndex.h>
-#include <upgrader/FirmwareSelectComponent.h>
+#include <wizard/UpgradeDeviceSelectComponent.h>
+#include <upgrade/FirmwareIndex.h>
+#include <wizard/FirmwareSelectComponent.h>
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ TEST_F (UpgradeChooserTest, DeviceChooserListsInputsFirstPreselectedAndLaysOutAt
     service.addInput ("V-Larno MIDI 1");
     service.addInput ("Dralm Kor R");
 
-    DeviceSelectComponent chooser;
+    UpgradeDeviceSelectComponent chooser;
     EXPECT_EQ (chooser.getName(), "DeviceSelectComponent");
     EXPECT_EQ (chooser.getComboBox().getNumItems(), 2);
     EXPECT_EQ (chooser.getComboBox().getItemId (1), 2);
@@ -101,7 +101,7 @@ TEST_F (UpgradeChooserTest, DeviceChooserListsInputsFirstPreselectedAndLaysOutAt
 
 TEST_F (UpgradeChooserTest, DeviceChooserWithoutInputsIsEmptyAndOkStillConfirmsAnUnknownName)
 {
-    DeviceSelectComponent chooser;
+    UpgradeDeviceSelectComponent chooser;
     EXPECT_EQ (chooser.getComboBox().getNumItems(), 0);
     EXPECT_EQ (chooser.getComboBox().getTextWhenNothingSelected(), "No MIDI ports found");
     EXPECT_EQ (chooser.getComboBox().getTextWhenNoChoicesAvailable(), "No MIDI ports found");
@@ -122,21 +122,21 @@ TEST_F (UpgradeChooserTest, DeviceChooserButtonsAndEscapeGiveTheirModalResults)
     struct Case
     {
         const char* what;
-        std::function<void (DeviceSelectComponent&)> act;
+        std::function<void (UpgradeDeviceSelectComponent&)> act;
         int expected;
         juce::String name;
     };
     const Case cases[] = {
-        {"pick the second and OK", [] (DeviceSelectComponent& c)
+        {"pick the second and OK", [] (UpgradeDeviceSelectComponent& c)
          {
              c.getComboBox().setSelectedItemIndex (1, juce::sendNotificationSync);
              c.getOkButton().triggerClick();
          },
          1, "V-Larno MIDI 1"},
-        {"Cancel", [] (DeviceSelectComponent& c)
+        {"Cancel", [] (UpgradeDeviceSelectComponent& c)
          { c.getCancelButton().triggerClick(); },
          0, "USB Audio Device"},
-        {"Escape", [] (DeviceSelectComponent& c)
+        {"Escape", [] (UpgradeDeviceSelectComponent& c)
          { pressKey (c, juce::KeyPress (juce::KeyPress::escapeKey)); },
          0, "USB Audio Device"},
     };
@@ -144,7 +144,7 @@ TEST_F (UpgradeChooserTest, DeviceChooserButtonsAndEscapeGiveTheirModalResults)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        DeviceSelectComponent chooser;
+        UpgradeDeviceSelectComponent chooser;
         chooser.setCancelPauseMs (0);
 
         EXPECT_EQ (ScriptedDialogs::runRealDialog (optionsFor (chooser), [&] (juce::Component&)
@@ -157,7 +157,7 @@ TEST_F (UpgradeChooserTest, DeviceChooserButtonsAndEscapeGiveTheirModalResults)
 TEST_F (UpgradeChooserTest, ButtonsOutsideADialogDoNothing)
 {
     service.addInput ("V-Larno MIDI 1");
-    DeviceSelectComponent devices;
+    UpgradeDeviceSelectComponent devices;
     devices.setCancelPauseMs (0);
     devices.getOkButton().onClick();
     devices.getCancelButton().onClick();

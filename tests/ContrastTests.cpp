@@ -8,12 +8,12 @@
 #include <core/Veltro.h>
 #include <editor/AboutComponent.h>
 #include <editor/ContentComponent.h>
-#include <editor/DeviceSelectComponent.h>
+#include <editor/EditorDeviceSelectComponent.h>
 #include <model/ValueLabels.h>
-#include <upgrader/DeviceSelectComponent.h>
-#include <upgrader/FirmwareSelectComponent.h>
-#include <upgrader/FirmwareUpgradeComponent.h>
-#include <upgrader/ProductCatalogue.h>
+#include <wizard/UpgradeDeviceSelectComponent.h>
+#include <wizard/FirmwareSelectComponent.h>
+#include <wizard/FirmwareUpgradeComponent.h>
+#include <upgrade/ProductCatalogue.h>
 
 #include <cmath>
 #include <iostream>
@@ -192,10 +192,10 @@ TEST (Contrast, AboutBoxWizardAndChoosers)
     orvex::FirmwareUpgradeComponent wizard (orvex::vLarnoProductId, true);
     collectPairs (wizard, dialogBackground(), "wizard", pairs);
 
-    DeviceSelectComponent portChooser;
+    EditorDeviceSelectComponent portChooser;
     collectPairs (portChooser, dialogBackground(), "Select your device", pairs);
 
-    orvex::DeviceSelectComponent upgradePortChooser;
+    orvex::UpgradeDeviceSelectComponent upgradePortChooser;
     collectPairs (upgradePortChooser, dialogBackground(), "upgrade port chooser", pairs);
 
     juce::ValueTree firmwares ("firmwares");

@@ -1,7 +1,7 @@
 // The demo's "Simulated V-Larno" window: what it shows after the editor sent to the device.
 #include <gtest/gtest.h>
 
-#include <upgrader/UpgradeModeMessage.h>
+#include <upgrade/UpgradeModeMessage.h>
 
 #include "ScriptedDialogs.h"
 
@@ -10,7 +10,7 @@
 #include <app/SimulatedDeviceWindow.h>
 #include <core/Veltro.h>
 #include <editor/ContentComponent.h>
-#include <editor/DeviceSelectComponent.h>
+#include <editor/EditorDeviceSelectComponent.h>
 #include <model/ValueLabels.h>
 
 namespace
@@ -46,7 +46,7 @@ TEST_F (DemoTest, WindowTellsWhatTheDeviceReceived)
     {
         return ScriptedDialogs::runRealDialog (options, [] (juce::Component& content)
         {
-            if (auto* chooser = dynamic_cast<DeviceSelectComponent*> (&content))
+            if (auto* chooser = dynamic_cast<EditorDeviceSelectComponent*> (&content))
                 chooser->getConnectButton().triggerClick();
         });
     });

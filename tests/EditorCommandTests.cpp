@@ -8,7 +8,7 @@
 #include <SimulatedController.h>
 #include <core/Veltro.h>
 #include <editor/ContentComponent.h>
-#include <editor/DeviceSelectComponent.h>
+#include <editor/EditorDeviceSelectComponent.h>
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 #include <model/ValueLabels.h>
@@ -82,7 +82,7 @@ namespace
             {
                 return ScriptedDialogs::runRealDialog (options, [] (juce::Component& content)
                 {
-                    if (auto* chooser = dynamic_cast<DeviceSelectComponent*> (&content))
+                    if (auto* chooser = dynamic_cast<EditorDeviceSelectComponent*> (&content))
                         chooser->getConnectButton().triggerClick();
                 });
             });

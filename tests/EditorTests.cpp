@@ -7,7 +7,7 @@
 #include <core/Veltro.h>
 #include <editor/AboutComponent.h>
 #include <editor/ContentComponent.h>
-#include <editor/DeviceSelectComponent.h>
+#include <editor/EditorDeviceSelectComponent.h>
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 #include <model/ValueLabels.h>
@@ -640,7 +640,7 @@ TEST (DeviceChooserTest, PortNameFilterIsCaseSensitive)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (DeviceSelectComponent::isAcceptedPortName (c.name), c.accepted) << "'" << c.name << "'";
+        EXPECT_EQ (EditorDeviceSelectComponent::isAcceptedPortName (c.name), c.accepted) << "'" << c.name << "'";
 }
 
 TEST (DeviceChooserTest, ListKeepsSystemOrderDropsDuplicatesAndBlanks)
@@ -648,7 +648,7 @@ TEST (DeviceChooserTest, ListKeepsSystemOrderDropsDuplicatesAndBlanks)
     const juce::StringArray names { "Midi Through Port-0", "V-Larno MIDI 1", "ORVEX Midi 2", "  ", "",
                                     "V-Larno MIDI 1", "v-larno MIDI 1", "ORVEX Midi 2", "V-Larno MIDI 2" };
 
-    EXPECT_EQ (DeviceSelectComponent::filterPortNames (names),
+    EXPECT_EQ (EditorDeviceSelectComponent::filterPortNames (names),
                juce::StringArray ({ "V-Larno MIDI 1", "ORVEX Midi 2", "V-Larno MIDI 2" }));
 }
 
@@ -674,7 +674,7 @@ TEST_F (ChooserTest, ChooserListsTheAcceptedOutputPorts)
     service.addOutput ("ORVEX Midi 2");
     service.addInput ("V-Larno input only");
 
-    DeviceSelectComponent chooser;
+    EditorDeviceSelectComponent chooser;
 
     EXPECT_EQ (chooser.getName(), "DeviceSelectComponent");
     EXPECT_EQ (chooser.getWidth(), 300);
@@ -704,7 +704,7 @@ TEST_F (ChooserTest, NoAcceptedPortLeavesAnEmptyChoice)
 {
     service.addOutput ("Midi Through Port-0");
 
-    DeviceSelectComponent chooser;
+    EditorDeviceSelectComponent chooser;
     EXPECT_EQ (chooser.getDeviceList().getNumItems(), 0);
     EXPECT_EQ (chooser.getChosenDeviceName(), "");
     EXPECT_EQ (chooser.getDeviceList().getTextWhenNothingSelected(), "No MIDI ports found");
@@ -713,7 +713,7 @@ TEST_F (ChooserTest, NoAcceptedPortLeavesAnEmptyChoice)
 namespace
 {
     // Runs the real dialog for the panel's "Connect" and acts on the chooser inside it.
-    ScriptedDialogs::ModalScript actOnChooser (std::function<void (DeviceSelectComponent&)> act)
+    ScriptedDialogs::ModalScript actOnChooser (std::function<void (EditorDeviceSelectComponent&)> act)
     {
         return [act] (const Dialogs::DialogOptions& options)
         {
@@ -726,7 +726,7 @@ namespace
 
             return ScriptedDialogs::runRealDialog (options, [act] (juce::Component& content)
             {
-                auto* chooser = dynamic_cast<DeviceSelectComponent*> (&content);
+                auto* chooser = dynamic_cast<EditorDeviceSelectComponent*> (&content);
                 ASSERT_NE (chooser, nullptr);
                 act (*chooser);
             });
@@ -742,7 +742,7 @@ TEST_F (ChooserTest, ConnectStoresExactlyTheShownName)
     ContentComponent panel;
     Veltro::getInstance()->setDeviceName ("old");
 
-    dialogs.modalScripts.push_back (actOnChooser ([] (DeviceSelectComponent& chooser)
+    dialogs.modalScripts.push_back (actOnChooser ([] (EditorDeviceSelectComponent& chooser)
     {
         choose (chooser.getDeviceList(), 2);
         chooser.getConnectButton().triggerClick();
@@ -762,7 +762,7 @@ TEST_F (ChooserTest, CancelAndConnectWithoutAPortStoreNothing)
     ContentComponent panel;
     Veltro::getInstance()->setDeviceName ("old");
 
-    dialogs.modalScripts.push_back (actOnChooser ([] (DeviceSelectComponent& chooser)
+    dialogs.modalScripts.push_back (actOnChooser ([] (EditorDeviceSelectComponent& chooser)
     {
         chooser.getCancelButton().triggerClick();
     }));
@@ -774,9 +774,9 @@ TEST_F (ChooserTest, CancelAndConnectWithoutAPortStoreNothing)
     service.removePort (1);
     bool stillOpenAfterConnect = false;
 
-    dialogs.modalScripts.push_back (actOnChooser ([&stillOpenAfterConnect] (DeviceSelectComponent& chooser)
+    dialogs.modalScripts.push_back (actOnChooser ([&stillOpenAfterConnect] (EditorDeviceSelectComponent& chooser)
     {
-        juce::Component::SafePointer<DeviceSelectComponent> safe (&chooser);
+        juce::Component::SafePointer<EditorDeviceSelectComponent> safe (&chooser);
         chooser.getConnectButton().triggerClick();
 
         juce::MessageManager::callAsync ([safe, &stillOpenAfterConnect]

@@ -19,12 +19,12 @@
 #include <core/Veltro.h>
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
-#include <upgrader/FirmwareAcquisition.h>
-#include <upgrader/FirmwareIndex.h>
-#include <upgrader/ProductCatalogue.h>
+#include <upgrade/FirmwareAcquisition.h>
+#include <upgrade/FirmwareIndex.h>
+#include <upgrade/ProductCatalogue.h>
 
 #include "FlashingHarness.h"
-#include <upgrader/flashing/BootloaderFrames.h>
+#include <flashing/BootloaderFrames.h>
 #include "ScriptedDialogs.h"
 #include "ScopedFileSystemLimits.h"
 #include "TempSettingsFolder.h"

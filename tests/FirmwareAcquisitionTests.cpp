@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <upgrader/FirmwareAcquisition.h>
-#include <upgrader/ProductCatalogue.h>
+#include <upgrade/FirmwareAcquisition.h>
+#include <upgrade/ProductCatalogue.h>
 
 #include "ScriptedDialogs.h"
 #include "TestFirmwareServer.h"

@@ -3,8 +3,8 @@
 // and the safe transport's rules for addresses and redirects.
 #include <gtest/gtest.h>
 
-#include <upgrader/FirmwareIndex.h>
-#include <upgrader/ProductCatalogue.h>
+#include <upgrade/FirmwareIndex.h>
+#include <upgrade/ProductCatalogue.h>
 
 #include "TestFirmwareServer.h"
 

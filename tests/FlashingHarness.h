@@ -7,7 +7,7 @@
 
 #include <SimulatedBootloader.h>
 #include <VirtualMidiService.h>
-#include <upgrader/flashing/MidiInputHandler.h>
+#include <flashing/MidiInputHandler.h>
 
 #include <gtest/gtest.h>
 

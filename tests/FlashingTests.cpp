@@ -2,10 +2,10 @@
 // port and image handling, and the flashing run against a simulated bootloader.
 #include "FlashingHarness.h"
 
-#include <upgrader/flashing/BootloaderFrames.h>
-#include <upgrader/flashing/BootloaderReply.h>
-#include <upgrader/flashing/EraseParameters.h>
-#include <upgrader/flashing/FlashPacing.h>
+#include <flashing/BootloaderFrames.h>
+#include <flashing/BootloaderReply.h>
+#include <flashing/EraseParameters.h>
+#include <flashing/FlashPacing.h>
 
 #include <gtest/gtest.h>
 

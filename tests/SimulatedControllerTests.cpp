@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SimulatedController.h>
-#include <upgrader/UpgradeModeMessage.h>
+#include <upgrade/UpgradeModeMessage.h>
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <upgrader/UpgradeModeMessage.h>
+#include <upgrade/UpgradeModeMessage.h>
 
 namespace
 {

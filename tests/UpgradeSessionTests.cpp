@@ -7,9 +7,9 @@
 #include <QuickTimings.h>
 #include <TestImages.h>
 #include <VirtualMidiService.h>
-#include <upgrader/FirmwareIndex.h>
-#include <upgrader/UpgradeSession.h>
-#include <upgrader/flashing/MidiInputHandler.h>
+#include <upgrade/FirmwareIndex.h>
+#include <upgrade/UpgradeSession.h>
+#include <flashing/MidiInputHandler.h>
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 #include <core/Veltro.h>
 #include <editor/ContentComponent.h>
 #include <model/ValueLabels.h>
-#include <upgrader/DeviceSelectComponent.h>
-#include <upgrader/FirmwareIndex.h>
-#include <upgrader/FirmwareSelectComponent.h>
-#include <upgrader/FirmwareUpgradeComponent.h>
-#include <upgrader/flashing/MidiInputHandler.h>
+#include <wizard/UpgradeDeviceSelectComponent.h>
+#include <upgrade/FirmwareIndex.h>
+#include <wizard/FirmwareSelectComponent.h>
+#include <wizard/FirmwareUpgradeComponent.h>
+#include <flashing/MidiInputHandler.h>
 
 #include <CommandLine.h>
 #include <Commands.h>
@@ -106,7 +106,7 @@ namespace
 
             return ScriptedDialogs::runRealDialog (options, [name, listed] (juce::Component& content)
                                                    {
-                auto& chooser = dynamic_cast<DeviceSelectComponent&> (content);
+                auto& chooser = dynamic_cast<UpgradeDeviceSelectComponent&> (content);
                 auto& box = chooser.getComboBox();
                 EXPECT_EQ (chooser.getLocalBounds(), juce::Rectangle<int> (300, 200));
 
@@ -135,7 +135,7 @@ namespace
         {
             return ScriptedDialogs::runRealDialog (options, [] (juce::Component& content)
                                                    {
-                auto& chooser = dynamic_cast<DeviceSelectComponent&> (content);
+                auto& chooser = dynamic_cast<UpgradeDeviceSelectComponent&> (content);
                 chooser.setCancelPauseMs (0);
                 chooser.getCancelButton().triggerClick(); });
         };

@@ -4,7 +4,7 @@ target_sources (zelmo_ui_tests PRIVATE
     EditorTests.cpp
     EditorCommandTests.cpp
     DemoTests.cpp
-    ${PROJECT_SOURCE_DIR}/src/app/SimulatedDeviceWindow.cpp)
+    ${PROJECT_SOURCE_DIR}/src/ui/app/SimulatedDeviceWindow.cpp)
 
 # Driven through X tools (xdotool, the X server's own screenshot): Linux only. On Windows the
 # real window is checked through the Windows API (AppTestsWindows.cpp).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <upgrader/UpgradeSession.h>
+#include <upgrade/UpgradeSession.h>
 
 /** The upgrade workflow with its pauses at zero and the flashing waits in 1 ms slices, so a
     missing reply costs 180 ms and a missing block acknowledgement 360 ms: the session's and

@@ -1,15 +1,15 @@
 #include "ContentComponent.h"
 
 #include "AboutComponent.h"
-#include "DeviceSelectComponent.h"
+#include "EditorDeviceSelectComponent.h"
 
 #include <BinaryData.h>
 #include <core/Veltro.h>
 #include <dialogs/Dialogs.h>
 #include <model/ConfigMessage.h>
 #include <model/ValueLabels.h>
-#include <upgrader/FirmwareUpgradeComponent.h>
-#include <upgrader/ProductCatalogue.h>
+#include <wizard/FirmwareUpgradeComponent.h>
+#include <upgrade/ProductCatalogue.h>
 
 #include <utility>
 
@@ -397,7 +397,7 @@ void ContentComponent::comboBoxChanged (juce::ComboBox* box)
 //==============================================================================
 void ContentComponent::connectToDevice()
 {
-    auto chooser = std::make_unique<DeviceSelectComponent>();
+    auto chooser = std::make_unique<EditorDeviceSelectComponent>();
 
     Dialogs::DialogOptions options;
     options.title = "Select your device";

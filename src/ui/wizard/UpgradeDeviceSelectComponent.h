@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpgradeSession.h"
+#include <upgrade/UpgradeSession.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,10 +9,10 @@ namespace orvex
     /** The upgrade wizard's question "which MIDI port is the controller?": a list of the
         MIDI input ports with "OK" and "Cancel", shown as the content of a modal dialog.
         Not the editor's chooser of the same name. */
-    class DeviceSelectComponent final : public juce::Component
+    class UpgradeDeviceSelectComponent final : public juce::Component
     {
     public:
-        DeviceSelectComponent();
+        UpgradeDeviceSelectComponent();
 
         /** The chosen port name; empty when there was nothing to choose. */
         const juce::String& getDeviceName() const noexcept { return deviceName; }
@@ -37,6 +37,6 @@ namespace orvex
         juce::TextButton okButton{"OK"};
         int cancelPauseMs = 300;
 
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceSelectComponent)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpgradeDeviceSelectComponent)
     };
 } // namespace orvex

@@ -1,9 +1,9 @@
-#include "DeviceSelectComponent.h"
+#include "EditorDeviceSelectComponent.h"
 
 #include <midi/MidiService.h>
-#include <upgrader/ChooserLayout.h>
+#include <wizard/ChooserLayout.h>
 
-DeviceSelectComponent::DeviceSelectComponent()
+EditorDeviceSelectComponent::EditorDeviceSelectComponent()
 {
     setName ("DeviceSelectComponent");
 
@@ -26,9 +26,9 @@ DeviceSelectComponent::DeviceSelectComponent()
     setSize (300, 200);
 }
 
-DeviceSelectComponent::~DeviceSelectComponent() = default;
+EditorDeviceSelectComponent::~EditorDeviceSelectComponent() = default;
 
-bool DeviceSelectComponent::isAcceptedPortName (const juce::String& name)
+bool EditorDeviceSelectComponent::isAcceptedPortName (const juce::String& name)
 {
     const juce::String productName ("V-Larno");
 
@@ -38,7 +38,7 @@ bool DeviceSelectComponent::isAcceptedPortName (const juce::String& name)
     return name.contains ("ORVEX") && name.contains ("Midi");
 }
 
-juce::StringArray DeviceSelectComponent::filterPortNames (juce::StringArray names)
+juce::StringArray EditorDeviceSelectComponent::filterPortNames (juce::StringArray names)
 {
     names.removeDuplicates (false);
     names.removeEmptyStrings (true);
@@ -52,19 +52,19 @@ juce::StringArray DeviceSelectComponent::filterPortNames (juce::StringArray name
     return accepted;
 }
 
-juce::StringArray DeviceSelectComponent::listAcceptedPorts()
+juce::StringArray EditorDeviceSelectComponent::listAcceptedPorts()
 {
     return filterPortNames (MidiService::get().getOutputNames());
 }
 
-void DeviceSelectComponent::paint (juce::Graphics&) {}
+void EditorDeviceSelectComponent::paint (juce::Graphics&) {}
 
-void DeviceSelectComponent::resized()
+void EditorDeviceSelectComponent::resized()
 {
     orvex::layOutChooser (*this, deviceList, connectButton, cancelButton);
 }
 
-void DeviceSelectComponent::buttonClicked (juce::Button* button)
+void EditorDeviceSelectComponent::buttonClicked (juce::Button* button)
 {
     auto* dialog = findParentComponentOfClass<juce::DialogWindow>();
 
@@ -83,7 +83,7 @@ void DeviceSelectComponent::buttonClicked (juce::Button* button)
     }
 }
 
-void DeviceSelectComponent::comboBoxChanged (juce::ComboBox* box)
+void EditorDeviceSelectComponent::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == &deviceList)
         chosenName = deviceList.getText();

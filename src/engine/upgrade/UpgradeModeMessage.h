@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flashing/BootloaderFrames.h"
+#include <flashing/BootloaderFrames.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,11 +1,11 @@
-#include "DeviceSelectComponent.h"
+#include "UpgradeDeviceSelectComponent.h"
 
 #include "ChooserLayout.h"
-#include "ProductCatalogue.h"
+#include <upgrade/ProductCatalogue.h>
 
 namespace orvex
 {
-    DeviceSelectComponent::DeviceSelectComponent()
+    UpgradeDeviceSelectComponent::UpgradeDeviceSelectComponent()
         : juce::Component ("DeviceSelectComponent")
     {
         addAndMakeVisible (okButton);
@@ -38,12 +38,12 @@ namespace orvex
         setSize (300, 200);
     }
 
-    int DeviceSelectComponent::getProduct() const
+    int UpgradeDeviceSelectComponent::getProduct() const
     {
         return identifyProduct (deviceName);
     }
 
-    void DeviceSelectComponent::resized()
+    void UpgradeDeviceSelectComponent::resized()
     {
         layOutChooser (*this, comboBox, okButton, cancelButton);
     }

@@ -1,7 +1,7 @@
 #include "FirmwareSelectComponent.h"
 
 #include "ChooserLayout.h"
-#include "FirmwareIndex.h"
+#include <upgrade/FirmwareIndex.h>
 
 namespace orvex
 {

@@ -3,9 +3,9 @@
 #include "FirmwareIndex.h"
 #include "ProductCatalogue.h"
 #include "UpgradeModeMessage.h"
-#include "flashing/BootloaderFrames.h"
-#include "flashing/FlashPacing.h"
-#include "flashing/MidiInputHandler.h"
+#include <flashing/BootloaderFrames.h>
+#include <flashing/FlashPacing.h>
+#include <flashing/MidiInputHandler.h>
 
 #include <midi/MidiService.h>
 

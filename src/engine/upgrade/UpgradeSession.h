@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FirmwareAcquisition.h"
-#include "flashing/FlashTimings.h"
-#include "flashing/UpgradeLinkOwner.h"
+#include <flashing/FlashTimings.h>
+#include <flashing/UpgradeLinkOwner.h>
 
 #include <dialogs/Dialogs.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpgradeSession.h"
+#include <upgrade/UpgradeSession.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -6,7 +6,7 @@
 
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
-#include <upgrader/FirmwareIndex.h>
+#include <upgrade/FirmwareIndex.h>
 
 #include <atomic>
 

@@ -4,13 +4,13 @@
 
 /** The content of the editor's "Select your device" dialog: the MIDI output ports whose
     names look like the controller's, and the one the user picked. */
-class DeviceSelectComponent : public juce::Component,
+class EditorDeviceSelectComponent : public juce::Component,
                               public juce::Button::Listener,
                               public juce::ComboBox::Listener
 {
 public:
-    DeviceSelectComponent();
-    ~DeviceSelectComponent() override;
+    EditorDeviceSelectComponent();
+    ~EditorDeviceSelectComponent() override;
 
     /** The name shown in the list when the dialog closed (empty when no port is accepted). */
     juce::String getChosenDeviceName() const { return chosenName; }
@@ -39,5 +39,5 @@ private:
     juce::TextButton cancelButton;
     juce::TextButton connectButton;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceSelectComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorDeviceSelectComponent)
 };

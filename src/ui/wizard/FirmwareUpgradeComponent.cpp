@@ -1,8 +1,8 @@
 #include "FirmwareUpgradeComponent.h"
 
-#include "DeviceSelectComponent.h"
+#include "UpgradeDeviceSelectComponent.h"
 #include "FirmwareSelectComponent.h"
-#include "ProductCatalogue.h"
+#include <upgrade/ProductCatalogue.h>
 
 namespace orvex
 {
@@ -379,7 +379,7 @@ namespace orvex
 
     bool FirmwareUpgradeComponent::askForDevice (juce::String& chosenName)
     {
-        DeviceSelectComponent chooser;
+        UpgradeDeviceSelectComponent chooser;
 
         if (Dialogs::get().runModalDialog (chooserOptions (deviceChooserTitle, chooser, *this)) != 1)
             return false;

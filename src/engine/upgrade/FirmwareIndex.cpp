@@ -5,7 +5,7 @@
 #include "ProductCatalogue.h"
 
 #ifndef ZELMO_FIRMWARE_SERVER_URL
- #error "ZELMO_FIRMWARE_SERVER_URL is set by the build (src/upgrader/catalogue.cmake)"
+ #error "ZELMO_FIRMWARE_SERVER_URL is set by the build (src/engine/upgrade/CMakeLists.txt)"
 #endif
 
 namespace orvex

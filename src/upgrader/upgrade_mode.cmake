@@ -1,2 +1,0 @@
-target_sources (zelmo_engine PRIVATE
-    UpgradeModeMessage.cpp)
