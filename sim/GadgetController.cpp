@@ -2,7 +2,7 @@
 
 #include "SimulatedController.h"
 
-#include <upgrader/UpgradeModeMessage.h>
+#include <upgrade/UpgradeModeMessage.h>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -67,6 +67,7 @@ bool GadgetController::run()
                 break;
 
             case Request::restart:
+                noteCounters();
                 writeImage();
                 juce::Thread::sleep (lastReplyGraceMs);
                 if (! switchTo (false))
@@ -84,6 +85,7 @@ bool GadgetController::run()
 
     closePorts();
     unplug();
+    noteCounters();
     note ("stopped");
     return true;
 }
@@ -99,6 +101,7 @@ bool GadgetController::switchTo (bool upgrade)
             [this] (const juce::MidiMessage& reply, double) { sendReply (reply); },
             [this] { request = Request::restart; wakeUp.signal(); });
         blockReplies = 0;
+        messagesReceived = 0;
     }
 
     upgradeMode = upgrade;
@@ -115,6 +118,7 @@ void GadgetController::pullCable()
 {
     closePorts();
     unplug();
+    noteCounters();
     note ("unplugged");
     juce::Thread::sleep (cableOutMs);
 
@@ -168,18 +172,22 @@ bool GadgetController::openPorts()
         if (midi.getInputNames().contains (options.portName) && midi.getOutputNames().contains (options.portName))
         {
             auto newOutput = midi.openOutputNamed (options.portName);
-            auto newInput = midi.openInputNamed (options.portName, *this);
 
-            if (newOutput != nullptr && newInput != nullptr)
+            if (newOutput != nullptr)
             {
                 {
                     const std::lock_guard<std::mutex> guard (portLock);
                     output = std::move (newOutput);
-                    input = std::move (newInput);
                 }
 
-                input->start();
-                return true;
+                auto newInput = std::make_unique<SequencerInput> (options.portName,
+                                                                  [this] (const juce::MidiMessage& m) { handleMessage (m); });
+
+                if (newInput->isOpen())
+                {
+                    input = std::move (newInput);
+                    return true;
+                }
             }
         }
 
@@ -193,24 +201,29 @@ bool GadgetController::openPorts()
 
 void GadgetController::closePorts()
 {
-    std::unique_ptr<MidiInputPort> oldInput;
-    std::unique_ptr<MidiOutputPort> oldOutput;
+    // The input first, outside the lock: a message under way may be sending a reply.
+    input.reset();
 
-    {
-        const std::lock_guard<std::mutex> guard (portLock);
-        oldInput = std::move (input);
-        oldOutput = std::move (output);
-    }
-
-    // Stopped outside the lock: a callback under way may be sending a reply.
-    if (oldInput != nullptr)
-        oldInput->stop();
+    const std::lock_guard<std::mutex> guard (portLock);
+    output.reset();
 }
 
 void GadgetController::note (const juce::String& event) const
 {
     // One line per change, for the tests to wait on.
     options.resultsFolder.getChildFile ("events.log").appendText (event + "\n", false, false, "\n");
+}
+
+void GadgetController::noteCounters() const
+{
+    // For a look after a failure: what reached the bootloader, and what it made of it.
+    if (bootloader == nullptr)
+        return;
+
+    const auto c = bootloader->getCounters();
+    note ("bootloader: " + juce::String (messagesReceived.load()) + " messages, " + juce::String (c.connects) + " connects, "
+          + juce::String (c.erases) + " erases, " + juce::String (c.blocksWritten) + " blocks written, "
+          + juce::String (c.refusedFrames) + " frames refused");
 }
 
 void GadgetController::writeImage()
@@ -259,10 +272,12 @@ void GadgetController::sendReply (const juce::MidiMessage& reply)
         output->sendMessageNow (reply);
 }
 
-void GadgetController::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void GadgetController::handleMessage (const juce::MidiMessage& message)
 {
     if (upgradeMode)
     {
+        ++messagesReceived;
+
         if (bootloader != nullptr && request != Request::pullCable)
             bootloader->handleMessage (0, message);
         return;

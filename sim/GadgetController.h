@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SequencerInput.h"
 #include "SimulatedBootloader.h"
 
 #include <midi/MidiService.h>
@@ -15,8 +16,10 @@
     the demo answers through the real port; after the reset frame it writes the image it was
     given (and its SHA-256) and plugs back in as the controller, as a real unit restarts.
 
-    Plugging in and out is the rig's script (gadget.sh), run as a child process. */
-class GadgetController final : private juce::MidiInputCallback
+    Replies leave through the MIDI seam's JUCE service, as the product sends; what arrives is read
+    by SequencerInput (see there why not through JUCE). Plugging in and out is the rig's script
+    (gadget.sh), run as a child process. */
+class GadgetController final
 {
 public:
     /** Ways the device side can let the program down. */
@@ -41,7 +44,7 @@ public:
     };
 
     explicit GadgetController (Options);
-    ~GadgetController() override;
+    ~GadgetController();
 
     /** Plugs in as the controller and plays it until stop() (a signal) is called; false with
         the reason on stderr when the gadget or its port cannot be brought up. */
@@ -63,7 +66,7 @@ private:
     juce::WaitableEvent wakeUp;
 
     std::mutex portLock;   // the MIDI thread sends replies while the main thread swaps ports
-    std::unique_ptr<MidiInputPort> input;
+    std::unique_ptr<SequencerInput> input;
     std::unique_ptr<MidiOutputPort> output;
 
     std::atomic<bool> upgradeMode { false };
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<SimulatedBootloader> bootloader;
     std::atomic<bool> faultUsed { false };
     int blockReplies = 0;            // MIDI thread only
+    std::atomic<int> messagesReceived { 0 };
 
     bool plug (const juce::String& product);
     bool unplug();
@@ -80,11 +84,12 @@ private:
     bool switchTo (bool upgrade);
     void pullCable();
     void writeImage();
+    void noteCounters() const;
     void note (const juce::String& event) const;
     void sendReply (const juce::MidiMessage&);
     bool isFaultDue (const juce::MidiMessage& reply);
 
-    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
+    void handleMessage (const juce::MidiMessage&);
     void handleNormalMessage (const juce::MidiMessage&);
 
     JUCE_DECLARE_NON_COPYABLE (GadgetController)

@@ -8,7 +8,8 @@ set -u
 zelmo="$zbuild/cli/zelmo"
 device="$zbuild/sim/zelmo-device"
 gadget="$zsource/tests/device/gadget.sh"
-work=/tmp/device-tests
+# Kept in the results folder, for a look after a failure.
+work="$zresults/work"
 port="V-Larno MIDI 1"
 upgradePort="Orvex firmware upgrade MIDI 1"
 tab=$(printf '\t')
@@ -81,7 +82,8 @@ wait_for_port()   # name seconds
     _deadline=$(($(date +%s) + $2))
 
     while [ "$(date +%s)" -le "$_deadline" ]; do
-        aconnect -l 2> /dev/null | grep -q "'$1'" && return 0
+        # aconnect pads port names with blanks.
+        aconnect -l 2> /dev/null | grep -q "'$1 *'" && return 0
         sleep 0.1
     done
 
@@ -104,10 +106,10 @@ padded_sha256()   # file
 }
 
 # Runs zelmo with its stderr lines time-stamped (ms) into timed.out: the phases' times.
-# Sets code, started, ended.
+# Sets code, timedStart, ended.
 run_timed()
 {
-    started=$(now_ms)
+    timedStart=$(now_ms)
     { "$zelmo" "$@" 2>&1 > timed.stdout; echo "exit $?"; } \
         | while IFS= read -r line; do echo "$(now_ms) $line"; done > timed.out
     ended=$(now_ms)
@@ -220,8 +222,13 @@ run_upgrade()   # name image-size
     image="$work/$name/v_larno_v9.99.bin"
     make_image "$name/v_larno_v9.99.bin" "$2"
     run_timed upgrade "$image" --port "$port"
-    upgradeMs=$((ended - started))
-    [ "$code" = 0 ] || { fail "$name" "zelmo upgrade exit $code: $(tail -n 3 timed.out)"; return 1; }
+    upgradeMs=$((ended - timedStart))
+    if [ "$code" != 0 ]; then
+        # What the sequencer made of it: its clients' pools and FIFOs.
+        cat /proc/asound/seq/clients > "$work/$name/seq-clients.txt" 2>&1
+        fail "$name" "zelmo upgrade exit $code: $(tail -n 3 timed.out | cut -d' ' -f2- | tr '\n' ' ')"
+        return 1
+    fi
     wait_for_line "$deviceDir/events.log" 10 '^image ' || { fail "$name" "the device side wrote no image"; return 1; }
     got=$(cat "$deviceDir/image.sha256")
     want=$(padded_sha256 "$image")
@@ -324,7 +331,7 @@ test_two_identical_controllers()
     sh "$gadget" plug ctl0 V-Larno 0 && wait_for_port "$port" 30 > /dev/null \
         && sh "$gadget" plug ctl1 V-Larno 1 || { fail "$name" "the gadgets did not plug in"; return; }
     _deadline=$(($(date +%s) + 30))
-    while [ "$(aconnect -l | grep -c "'$port")" -lt 2 ] && [ "$(date +%s)" -le "$_deadline" ]; do sleep 0.1; done
+    while [ "$(aconnect -l | grep -c "'$port *'")" -lt 2 ] && [ "$(date +%s)" -le "$_deadline" ]; do sleep 0.1; done
     "$zelmo" ports > ports.out 2>&1
     outs=$(grep -c "^out$tab$port$tab" ports.out)
     ins=$(grep -c "^in$tab$port$tab" ports.out)
@@ -353,8 +360,43 @@ test_two_identical_controllers()
     sh "$gadget" unplug ctl0
 }
 
+# The editor's window under Xvfb, driven through its real buttons and chooser (DeviceWindowTests.cpp).
+test_editor_window()
+{
+    name=editor_window
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    run_window_test "$name" 'DeviceWindowTest.ConnectLists*' \
+        ZELMO_EXPECTED_CONFIG="$("$zelmo" config --mode Live --toggle)"
+}
+
+test_wizard_window_upgrade()
+{
+    name=wizard_window_upgrade
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    make_image "$name/v_larno_v9.98.bin" 4096
+    run_window_test "$name" 'DeviceWindowTest.TheWizard*' ZELMO_IMAGE_FILE="$deviceDir/v_larno_v9.98.bin"
+}
+
+run_window_test()   # name gtest-filter [VAR=value...]
+{
+    _name=$1
+    _filter=$2
+    shift 2
+    env ZELMO_DEVICE_RESULTS="$deviceDir" ZELMO_GADGET_SCRIPT="$gadget" "$@" \
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$zbuild/tests/zelmo_device_ui_tests" --gtest_filter="$_filter" \
+        > window.out 2>&1
+    _code=$?
+    grep -E '^(send after unplug|.*Failure|Expected|  Actual|Which is|Value of)' window.out | sed 's/^/  /'
+    if [ $_code -eq 0 ] && grep -q '\[  PASSED  \] 1 test' window.out; then
+        pass "$_name"
+    else
+        fail "$_name" "exit $_code: $(tail -n 5 window.out | tr '\n' ' ')"
+    fi
+}
+
 #------------------------------------------------------------------------------
-for test in ports_and_identify send_every_mode send_after_unplug_and_replug upgrade upgrade_62k_figures \
+for test in ports_and_identify send_every_mode send_after_unplug_and_replug editor_window upgrade \
+            wizard_window_upgrade upgrade_62k_figures \
             cable_pulled_while_flashing silent_device two_identical_controllers; do
     if selected "$test"; then
         started=$(date +%s)

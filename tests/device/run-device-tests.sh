@@ -105,5 +105,5 @@ failed=$(grep -c '^FAIL ' "$results/tests.log")
 echo
 echo "device tests: $passed passed, $failed failed"
 
-[ "$passed" -gt 0 ] || { echo "device tests: FAILED: no test ran" >&2; exit 1; }
+[ $((passed + failed)) -gt 0 ] || { echo "device tests: FAILED: no test ran" >&2; exit 1; }
 [ "$failed" -eq 0 ]
