@@ -118,8 +118,9 @@ void GadgetController::pullCable()
 {
     closePorts();
     unplug();
+    // With the time (ms since 1970), so a test can tell how long the program took to give up.
+    note ("unplugged at " + juce::String (juce::Time::currentTimeMillis()));
     noteCounters();
-    note ("unplugged");
     juce::Thread::sleep (cableOutMs);
 
     // A unit that lost its cable mid-flash is still in its bootloader when it comes back.

@@ -12,6 +12,7 @@
 #include <core/Veltro.h>
 #include <editor/ContentComponent.h>
 #include <editor/EditorDeviceSelectComponent.h>
+#include <midi/MidiService.h>
 #include <model/ValueLabels.h>
 #include <wizard/FirmwareUpgradeComponent.h>
 #include <wizard/UpgradeDeviceSelectComponent.h>

@@ -198,7 +198,8 @@ test_send_after_unplug_and_replug()
     "$zelmo" send --port "$port" > send.out 2> send.err
     code=$?
     took=$(($(now_ms) - start))
-    [ $code -eq 1 ] && tail -n 1 send.err | grep -q "device does not exist\|matches no port\|No port\|no port" \
+    # The command line names the port it could not find (the editor's text: editor_window).
+    [ $code -eq 1 ] && tail -n 1 send.err | grep -q "$port" \
         || { fail "$name" "send after unplug: exit $code, '$(cat send.err)'"; return; }
     echo "  send after unplug failed in $took ms: $(tail -n 1 send.err)"
     "$zelmo" ports > ports.out 2>&1
@@ -263,28 +264,30 @@ test_upgrade_62k_figures()
     echo "FIGURE 62 KiB image (63487 bytes, $blocks blocks, $messages MIDI messages): flashed over the emulated USB in $flashMs ms (Connecting... to Resetting...); the whole zelmo upgrade with its re-plug $upgradeMs ms; protocol floor at full-speed USB timing about $floor ms"
 }
 
-# The cable pulled mid-flash: the CLI fails with its text within its time-out and exits; the unit
-# comes back in upgrade mode, and a later Connect on it says so.
-faultCases="pull-at-erase|Erasing...|9|Could not erase existing firmware
-pull-at-block=8|Installing...|15|Could not write new firmware
-pull-at-block=15|Installing...|15|Could not write new firmware"
+# The cable pulled mid-flash: the CLI fails with its text within its time-out (6 s for erase, 12 s
+# for a block, 3 s more for emulation) after the pull, and exits; the unit comes back in upgrade
+# mode, and a later Connect on it says so.
+faultCases="pull-at-erase|9|Could not erase existing firmware
+pull-at-block=8|15|Could not write new firmware
+pull-at-block=15|15|Could not write new firmware"
 
 test_cable_pulled_while_flashing()
 {
     name=cable_pulled_while_flashing
     failed=""
-    while IFS='|' read -r fault phase limit text <&3; do
+    while IFS='|' read -r fault limit text <&3; do
         start_device "pulled-$fault" "$fault" || { echo "FAILCASE [$fault] device did not come up"; continue; }
         image="$deviceDir/v_larno_v9.99.bin"
         # 16 blocks: block 8 is half way, block 15 the last before the reset.
         make_image "pulled-$fault/v_larno_v9.99.bin" 8192
         run_timed upgrade "$image" --port "$port"
         last=$(grep -v ' exit ' timed.out | tail -n 1 | cut -d' ' -f2-)
-        took=$((ended - $(phase_ms "$phase")))
+        pulled=$(sed -n 's/^unplugged at //p' "$deviceDir/events.log")
+        took=$((ended - ${pulled:-0}))
         if [ "$code" != 1 ] || [ "$last" != "$text" ]; then
             echo "FAILCASE [$fault] exit $code, last line '$last', not '$text'"
-        elif [ "$took" -gt $((limit * 1000)) ]; then
-            echo "FAILCASE [$fault] failed $took ms after '$phase', more than $limit s"
+        elif [ -z "$pulled" ] || [ "$took" -gt $((limit * 1000)) ]; then
+            echo "FAILCASE [$fault] exited $took ms after the cable was pulled, more than $limit s"
         elif ! wait_for_line "$deviceDir/events.log" 20 '^unplugged' \
              || ! wait_for_port "$upgradePort" 30 > /dev/null; then
             echo "FAILCASE [$fault] the unit did not come back in upgrade mode"
@@ -293,7 +296,7 @@ test_cable_pulled_while_flashing()
             if [ "$code" != 1 ] || ! grep -q "already in firmware upgrade mode" timed.out; then
                 echo "FAILCASE [$fault] Connect on the unit back in upgrade mode: exit $code, $(tail -n 2 timed.out)"
             else
-                echo "CASE [$fault] '$text' $took ms after '$phase'; then 'already in firmware upgrade mode'"
+                echo "CASE [$fault] '$text', exited $took ms after the pull; then 'already in firmware upgrade mode'"
             fi
         fi
     done > fault-cases.out 3<<CASES

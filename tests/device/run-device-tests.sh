@@ -98,6 +98,8 @@ if ! grep -q '^tests ended' "$results/vm-status"; then
     exit 1
 fi
 
+sed 's/^/device tests: VM /' "$results/vm-status"
+
 # The tests' own lines: "PASS name", "FAIL name: why", "FIGURE text"; everything else is detail.
 cat "$results/tests.log"
 passed=$(grep -c '^PASS ' "$results/tests.log")

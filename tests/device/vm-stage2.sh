@@ -8,7 +8,8 @@ export HOME=/tmp/home
 mkdir -p "$HOME"
 
 status="$zresults/vm-status"
-echo "booted $(uname -r)" > "$status"
+uptime() { cut -d' ' -f1 /proc/uptime; }
+echo "booted $(uname -r) at $(uptime) s" > "$status"
 
 finish()
 {
@@ -30,13 +31,13 @@ if ! error=$(mount -t configfs configfs /sys/kernel/config 2>&1); then
     finish
 fi
 
-echo "modules loaded" >> "$status"
+echo "modules loaded at $(uptime) s" >> "$status"
 
 if [ -n "$zshell" ]; then
     sh -i < /dev/console > /dev/console 2>&1
 else
     sh "$zsource/tests/device/device-tests.sh" > "$zresults/tests.log" 2>&1
-    echo "tests ended $?" >> "$status"
+    echo "tests ended $? at $(uptime) s" >> "$status"
 fi
 
 finish
