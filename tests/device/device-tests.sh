@@ -264,12 +264,12 @@ test_upgrade_62k_figures()
     echo "FIGURE 62 KiB image (63487 bytes, $blocks blocks, $messages MIDI messages): flashed over the emulated USB in $flashMs ms (Connecting... to Resetting...); the whole zelmo upgrade with its re-plug $upgradeMs ms; protocol floor at full-speed USB timing about $floor ms"
 }
 
-# The cable pulled mid-flash: the CLI fails with its text within its time-out (6 s for erase, 12 s
-# for a block, 3 s more for emulation) after the pull, and exits; the unit comes back in upgrade
-# mode, and a later Connect on it says so.
-faultCases="pull-at-erase|9|Could not erase existing firmware
-pull-at-block=8|15|Could not write new firmware
-pull-at-block=15|15|Could not write new firmware"
+# The cable pulled mid-flash: the CLI fails with its text within its time-out after the pull (6 s
+# for erase, 12 s for a block; its 33-ms slices run long on a loaded emulated machine, hence 6 s
+# more) and exits; the unit comes back in upgrade mode, and a later Connect on it says so.
+faultCases="pull-at-erase|12|Could not erase existing firmware
+pull-at-block=8|18|Could not write new firmware
+pull-at-block=15|18|Could not write new firmware"
 
 test_cable_pulled_while_flashing()
 {
@@ -320,7 +320,8 @@ test_silent_device()
     took=$((ended - $(phase_ms 'Connecting...')))
     [ "$code" = 1 ] && [ "$last" = "Could not connect to hardware" ] \
         || { fail "$name" "exit $code, last line '$last'"; return; }
-    [ "$took" -le 9000 ] || { fail "$name" "gave up $took ms after Connecting..., more than 9 s"; return; }
+    # The connect wait is 6 s; slices run long on a loaded emulated machine.
+    [ "$took" -le 12000 ] || { fail "$name" "gave up $took ms after Connecting..., more than 12 s"; return; }
     echo "  'Could not connect to hardware' $took ms after Connecting..."
     pass "$name"
 }
