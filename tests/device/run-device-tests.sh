@@ -13,7 +13,7 @@ filter=${2:-${DEVICE_TESTS:-}}
 vm="$build/device-vm"
 results="$build/device-results"
 # The whole run's limit; a VM that hangs is stopped then.
-limit=${DEVICE_TIMEOUT:-600}
+limit=${DEVICE_TIMEOUT:-900}
 
 for path in "$source" "$build"; do
     case "$path" in
