@@ -241,3 +241,55 @@ TEST_F (DeviceWindowTest, TheWizardUpgradesTheControllerAcrossItsReplug)
 
     EXPECT_EQ (got, expected) << "the device side's image differs from the file";
 }
+
+TEST_F (DeviceWindowTest, TheWizardReportsACablePulledMidFlashAndThenFindsTheUnitInUpgradeMode)
+{
+    // zelmo-device runs with --fault pull-at-block=K: the cable goes half way through the image.
+    const juce::File image (environment ("ZELMO_IMAGE_FILE"));
+    ASSERT_TRUE (image.existsAsFile());
+    const juce::String upgradePort ("Orvex firmware upgrade MIDI 1");
+    juce::StringArray connectList, activateList, againList;
+    std::vector<ScriptedDialogs::Shown> afterFlash;
+    double flashMs = 0.0;
+
+    dialogs.modalScripts.push_back ([&] (const Dialogs::DialogOptions& options)
+    {
+        return ScriptedDialogs::runRealDialog (options, [&] (juce::Component& content)
+        {
+            auto& wizard = dynamic_cast<orvex::FirmwareUpgradeComponent&> (content);
+
+            dialogs.modalScripts.push_back (chooseDevice (portName, connectList));
+            clickStep (wizard, 0);
+            clickStep (wizard, 1);
+            EXPECT_TRUE (waitForInput (upgradePort, 30));
+            dialogs.modalScripts.push_back (chooseDevice (upgradePort, activateList));
+            clickStep (wizard, 2);
+            dialogs.openAnswers.push_back (image);
+            clickStep (wizard, 3);
+
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            clickStep (wizard, 4);
+            flashMs = juce::Time::getMillisecondCounterHiRes() - started;
+            afterFlash = dialogs.messages();
+
+            // The unit comes back in its upgrade mode; a new Connect on it says so.
+            EXPECT_TRUE (waitForInput (upgradePort, 30));
+            dialogs.modalScripts.push_back (chooseDevice (upgradePort, againList));
+            clickStep (wizard, 0);
+
+            wizard.getTopLevelComponent()->userTriedToCloseWindow();
+        });
+    });
+
+    orvex::runWizardDialogModal (81, nullptr, false, false);
+
+    ASSERT_FALSE (afterFlash.empty());
+    EXPECT_EQ (afterFlash.back().title, "Firmware Upgrade Error");
+    EXPECT_EQ (afterFlash.back().text, "Could not write new firmware");
+    std::cout << "wizard: \"" << afterFlash.back().text << "\" after " << (int) flashMs << " ms of Upgrade" << std::endl;
+
+    EXPECT_TRUE (againList.contains (upgradePort)) << againList.joinIntoString (", ");
+    ASSERT_NE (dialogs.lastMessage(), nullptr);
+    EXPECT_EQ (dialogs.lastMessage()->text, "It looks like your device is already in firmware upgrade mode. \n"
+                                            "Please turn off and turn on the device and try again.");
+}

@@ -378,7 +378,17 @@ test_wizard_window_upgrade()
     name=wizard_window_upgrade
     start_device "$name" || { fail "$name" "device did not come up"; return; }
     make_image "$name/v_larno_v9.98.bin" 4096
-    run_window_test "$name" 'DeviceWindowTest.TheWizard*' ZELMO_IMAGE_FILE="$deviceDir/v_larno_v9.98.bin"
+    run_window_test "$name" 'DeviceWindowTest.TheWizardUpgrades*' ZELMO_IMAGE_FILE="$deviceDir/v_larno_v9.98.bin"
+}
+
+# The same with the cable pulled half way: the wizard's failure text, then Connect finds the unit
+# back in upgrade mode.
+test_wizard_window_cable_pulled()
+{
+    name=wizard_window_cable_pulled
+    start_device "$name" pull-at-block=8 || { fail "$name" "device did not come up"; return; }
+    make_image "$name/v_larno_v9.98.bin" 8192
+    run_window_test "$name" 'DeviceWindowTest.TheWizardReports*' ZELMO_IMAGE_FILE="$deviceDir/v_larno_v9.98.bin"
 }
 
 run_window_test()   # name gtest-filter [VAR=value...]
@@ -390,7 +400,7 @@ run_window_test()   # name gtest-filter [VAR=value...]
         xvfb-run -a -s "-screen 0 1280x1024x24" "$zbuild/tests/zelmo_device_ui_tests" --gtest_filter="$_filter" \
         > window.out 2>&1
     _code=$?
-    grep -E '^(send after unplug|.*Failure|Expected|  Actual|Which is|Value of)' window.out | sed 's/^/  /'
+    grep -E '^(send after unplug|wizard:|.*Failure|Expected|  Actual|Which is|Value of)' window.out | sed 's/^/  /'
     if [ $_code -eq 0 ] && grep -q '\[  PASSED  \] 1 test' window.out; then
         pass "$_name"
     else
@@ -400,7 +410,7 @@ run_window_test()   # name gtest-filter [VAR=value...]
 
 #------------------------------------------------------------------------------
 for test in ports_and_identify send_every_mode send_after_unplug_and_replug editor_window upgrade \
-            wizard_window_upgrade upgrade_62k_figures \
+            wizard_window_upgrade wizard_window_cable_pulled upgrade_62k_figures \
             cable_pulled_while_flashing silent_device two_identical_controllers; do
     if selected "$test"; then
         started=$(date +%s)
