@@ -19,6 +19,8 @@ FUZZ_DEPS = clang libclang-rt-14-dev
 WINDOWS_DEPS = g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev \
                clang lld llvm dpkg-dev wine wine64 nsis
 WIN_DIR ?= build-windows
+# The device tests' VM: qemu, the initramfs's busybox, modprobe/depmod, and amidi/aconnect inside it.
+DEVICE_DEPS = qemu-system-x86 busybox-static kmod alsa-utils
 # A test that fails is run once more: under Wine a process now and then fails to start, or
 # hangs in its exit after its test has passed. A real failure fails twice.
 WIN_CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 180 --repeat until-pass:2
@@ -28,7 +30,7 @@ WIN_SMOKE_TESTS ?= ^(CliTest|AppTest[.]|Settings[.]|WindowsInstaller[.])
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps fuzz-deps deps-windows configure build release run install package test-package demo test test-sanitize \
+.PHONY: deps fuzz-deps deps-windows device-deps test-device configure build release run install package test-package demo test test-sanitize \
         test-tsan bench bench-release fuzz fuzz-build fuzz-merge clean windows test-windows test-windows-smoke \
         windows-installer
 
@@ -45,6 +47,9 @@ deps:
 
 fuzz-deps:
 	$(call install-missing,$(FUZZ_DEPS))
+
+device-deps:
+	$(call install-missing,$(DEVICE_DEPS))
 
 # libpng and libjpeg-turbo are cross-built from Debian's sources once, into $(WIN_DIR)/deps.
 deps-windows: deps
@@ -87,6 +92,11 @@ demo: build
 
 test: build
 	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest $(CTEST_FLAGS)
+
+# The real MIDI path: the Debug build's zelmo against an emulated USB MIDI controller in a VM
+# (tests/device/). DEVICE_TESTS=REGEX picks tests.
+test-device: build device-deps
+	nice ./tests/device/run-device-tests.sh $(BUILD_DIR) "$(DEVICE_TESTS)"
 
 test-sanitize: deps
 	cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELMO_SANITIZE=address,undefined $(CMAKE_FLAGS)

@@ -1,0 +1,95 @@
+// zelmo-device: plays the V-Larno on the device side of a USB gadget, for the device tests.
+//   zelmo-device --results DIR --gadget-script gadget.sh [--gadget NAME] [--port NAME]
+//                [--fault silent|pull-at-erase|pull-at-block=K]
+// Runs until SIGTERM or SIGINT; writes what the device got into DIR (configs.log, config.bin,
+// image.bin, image.sha256) and one line per change of mode into DIR/events.log.
+#include "GadgetController.h"
+
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <iostream>
+
+namespace
+{
+    GadgetController* running = nullptr;
+
+    void stopRunning (int)
+    {
+        if (running != nullptr)
+            running->stop();
+    }
+
+    int usage (const juce::String& text)
+    {
+        std::cerr << "zelmo-device: " << text << "\n"
+                  << "usage: zelmo-device --results DIR --gadget-script FILE [--gadget NAME] [--port NAME]"
+                     " [--fault silent|pull-at-erase|pull-at-block=K]" << std::endl;
+        return 2;
+    }
+
+    bool parseFault (const juce::String& text, GadgetController::Options& options)
+    {
+        if (text == "silent")
+            options.fault = GadgetController::Fault::silent;
+        else if (text == "pull-at-erase")
+            options.fault = GadgetController::Fault::pullAtErase;
+        else if (text.startsWith ("pull-at-block=") && text.fromFirstOccurrenceOf ("=", false, false).containsOnly ("0123456789")
+                 && text.length() > 14 && text.length() < 20)
+        {
+            options.fault = GadgetController::Fault::pullAtBlock;
+            options.pullBlock = text.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+        }
+        else
+            return false;
+
+        return true;
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    GadgetController::Options options;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String option (argv[i]);
+
+        if (i + 1 >= argc)
+            return usage (option + " needs a value");
+
+        const juce::String value (argv[++i]);
+
+        if (option == "--results")
+            options.resultsFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (option == "--gadget-script")
+            options.gadgetScript = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (option == "--gadget")
+            options.gadgetName = value;
+        else if (option == "--port")
+            options.portName = value;
+        else if (option == "--fault")
+        {
+            if (! parseFault (value, options))
+                return usage ("unknown fault " + value.quoted());
+        }
+        else
+            return usage ("unknown option " + option);
+    }
+
+    if (! options.resultsFolder.isDirectory())
+        return usage ("--results must name a folder");
+
+    if (! options.gadgetScript.existsAsFile())
+        return usage ("--gadget-script must name the rig's gadget.sh");
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    GadgetController controller (options);
+    running = &controller;
+    std::signal (SIGTERM, stopRunning);
+    std::signal (SIGINT, stopRunning);
+
+    const auto ok = controller.run();
+    running = nullptr;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,6 @@
+# zelmo-device: the simulated controller on a real MIDI port, for the device tests (tests/device/)
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_executable (zelmo-device DeviceMain.cpp GadgetController.cpp SequencerInput.cpp)
+    target_link_libraries (zelmo-device PRIVATE zelmo_sim asound)
+    zelmo_set_warnings (zelmo-device)
+endif()

@@ -1,0 +1,422 @@
+#!/bin/sh
+# The device tests, run inside the VM by vm-stage2.sh: the product as built (build/cli/zelmo, through
+# the real JuceMidiService, ALSA, the USB MIDI class driver and the emulated USB link) against
+# zelmo-device on the gadget's device side. One line per test: "PASS name" or "FAIL name: why";
+# "FIGURE ..." lines are the benchmark's. zfilter (an extended regular expression) picks tests.
+set -u
+
+zelmo="$zbuild/cli/zelmo"
+device="$zbuild/sim/zelmo-device"
+gadget="$zsource/tests/device/gadget.sh"
+# Kept in the results folder, for a look after a failure.
+work="$zresults/work"
+port="V-Larno MIDI 1"
+upgradePort="Orvex firmware upgrade MIDI 1"
+tab=$(printf '\t')
+mkdir -p "$work"
+cd "$work" || exit 1
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+selected() { [ -z "${zfilter:-}" ] || echo "$1" | grep -Eq -- "$zfilter"; }
+
+failures=""
+pass() { echo "PASS $1"; }
+fail() { echo "FAIL $1: $2"; failures="$failures $1"; }
+
+# Waits up to $2 seconds for a line matching $3 in file $1.
+wait_for_line()
+{
+    _deadline=$(($(date +%s) + $2))
+
+    while [ "$(date +%s)" -le "$_deadline" ]; do
+        grep -Eq -- "$3" "$1" 2> /dev/null && return 0
+        sleep 0.05
+    done
+
+    return 1
+}
+
+count_lines() { [ -f "$1" ] && wc -l < "$1" || echo 0; }
+
+wait_for_count()   # file lines seconds
+{
+    _deadline=$(($(date +%s) + $3))
+
+    while [ "$(count_lines "$1")" -lt "$2" ] && [ "$(date +%s)" -le "$_deadline" ]; do
+        sleep 0.05
+    done
+}
+
+# zelmo-device on gadget ctl0, results in $work/NAME/; waits until it plays the controller.
+devicePid=""
+start_device()   # name [fault]
+{
+    stop_device
+    deviceDir="$work/$1"
+    rm -rf "$deviceDir"
+    mkdir -p "$deviceDir"
+    if [ -n "${2:-}" ]; then
+        "$device" --results "$deviceDir" --gadget-script "$gadget" --gadget ctl0 --fault "$2" 2> "$deviceDir/stderr" &
+    else
+        "$device" --results "$deviceDir" --gadget-script "$gadget" --gadget ctl0 2> "$deviceDir/stderr" &
+    fi
+    devicePid=$!
+    wait_for_line "$deviceDir/events.log" 30 '^normal mode' \
+        || { echo "zelmo-device did not come up: $(cat "$deviceDir/stderr")"; return 1; }
+    # The host side's port shows once USB enumeration and the class driver are done.
+    wait_for_port "$port" 30
+}
+
+stop_device()
+{
+    if [ -n "$devicePid" ]; then
+        kill "$devicePid" 2> /dev/null
+        wait "$devicePid" 2> /dev/null
+        devicePid=""
+    fi
+}
+
+wait_for_port()   # name seconds
+{
+    _deadline=$(($(date +%s) + $2))
+
+    while [ "$(date +%s)" -le "$_deadline" ]; do
+        # aconnect pads port names with blanks.
+        aconnect -l 2> /dev/null | grep -q "'$1 *'" && return 0
+        sleep 0.1
+    done
+
+    echo "port \"$1\" did not show within $2 s"
+    return 1
+}
+
+# A firmware file the V-Larno's file-name rule accepts, of the given size.
+make_image()   # name size
+{
+    head -c "$2" /dev/urandom > "$work/$1"
+}
+
+# The image as the bootloader keeps it: whole blocks, the last one padded as the program pads it.
+padded_sha256()   # file
+{
+    _size=$(wc -c < "$1")
+    _pad=$(( (512 - _size % 512) % 512 ))
+    { cat "$1"; [ "$_pad" -gt 0 ] && head -c "$_pad" /dev/zero | tr '\0' '\377'; } | sha256sum | cut -d' ' -f1
+}
+
+# Runs zelmo with its stderr lines time-stamped (ms) into timed.out: the phases' times.
+# Sets code, timedStart, ended.
+run_timed()
+{
+    timedStart=$(now_ms)
+    { "$zelmo" "$@" 2>&1 > timed.stdout; echo "exit $?"; } \
+        | while IFS= read -r line; do echo "$(now_ms) $line"; done > timed.out
+    ended=$(now_ms)
+    code=$(sed -n 's/^[0-9]* exit //p' timed.out)
+}
+
+phase_ms() { sed -n "s/^\([0-9]*\) $1\$/\1/p" timed.out | head -n 1; }
+
+#------------------------------------------------------------------------------
+test_ports_and_identify()
+{
+    name=ports_and_identify
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    "$zelmo" ports > ports.out 2> ports.err
+    for direction in out in; do
+        grep -q "^$direction$tab$port${tab}81${tab}V-Larno\$" ports.out \
+            || { fail "$name" "zelmo ports has no '$direction $port 81 V-Larno' line: $(cat ports.out ports.err)"; return; }
+    done
+    "$zelmo" identify "$port" "$upgradePort" > identify.out
+    [ "$(sed -n 1p identify.out)" = "81${tab}V-Larno" ] \
+        || { fail "$name" "identify '$port' gave '$(sed -n 1p identify.out)'"; return; }
+    pass "$name"
+}
+
+# Each case: the options of zelmo config/send. Every mode, and Toggle and Slave.
+sendCases="--mode=GTR
+--mode=Live
+--mode=Logic
+--mode=Samplitude
+--mode=Note
+--mode=CC
+--mode=Program
+--mode=Live --toggle
+--mode=Program --slave
+--mode=Logic --toggle --slave
+--toggle --slave --mode=Note"
+
+test_send_every_mode()
+{
+    name=send_every_mode
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    log="$deviceDir/configs.log"
+    while IFS= read -r case <&3; do
+        # shellcheck disable=SC2086
+        args=$(echo $case | sed 's/--mode=/--mode /g')
+        # shellcheck disable=SC2086
+        expected=$("$zelmo" config $args)
+        before=$(count_lines "$log")
+        start=$(now_ms)
+        # shellcheck disable=SC2086
+        "$zelmo" send --port "$port" $args > send.out 2> send.err || { echo "FAILCASE [$case] send failed: $(cat send.err)"; continue; }
+        took=$(($(now_ms) - start))
+        # Sent is sent: once send has returned, the message is on its way whatever happens to
+        # the sender. The device side reads it within moments, or never.
+        wait_for_count "$log" $((before + 1)) 3
+        sleep 0.2
+        after=$(count_lines "$log")
+        got=$(tail -n 1 "$log")
+        if [ "$after" -ne $((before + 1)) ]; then
+            echo "FAILCASE [$case] the device got $((after - before)) messages, not 1"
+        elif [ "$got" != "$expected" ]; then
+            echo "FAILCASE [$case] device got: $got; zelmo config: $expected"
+        else
+            echo "CASE [$case] ${took} ms"
+        fi
+    done > send-cases.out 3<<CASES
+$sendCases
+CASES
+    cat send-cases.out | sed 's/^/  /'
+    if grep -q '^FAILCASE' send-cases.out; then
+        fail "$name" "$(grep -c '^FAILCASE' send-cases.out) of $(echo "$sendCases" | wc -l) cases"
+    else
+        pass "$name"
+        # What one send costs: the whole zelmo send process, start to exit, at this VM's speed.
+        sed -n 's/^CASE .* \([0-9]*\) ms$/\1/p' send-cases.out | sort -n | awk '{ a[NR] = $1 } END { printf "FIGURE one zelmo send (process start to exit, message delivered): median %d ms, min %d ms, max %d ms over %d sends\n", a[int((NR + 1) / 2)], a[1], a[NR], NR }'
+    fi
+}
+
+test_send_after_unplug_and_replug()
+{
+    name=send_after_unplug_and_replug
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    stop_device   # unplugs the gadget
+    sleep 0.5
+    start=$(now_ms)
+    "$zelmo" send --port "$port" > send.out 2> send.err
+    code=$?
+    took=$(($(now_ms) - start))
+    # The command line names the port it could not find (the editor's text: editor_window).
+    [ $code -eq 1 ] && tail -n 1 send.err | grep -q "$port" \
+        || { fail "$name" "send after unplug: exit $code, '$(cat send.err)'"; return; }
+    echo "  send after unplug failed in $took ms: $(tail -n 1 send.err)"
+    "$zelmo" ports > ports.out 2>&1
+    grep -q "$port" ports.out && { fail "$name" "the unplugged port is still listed"; return; }
+    # Plugged in again: listed again, and a send arrives.
+    start_device "$name-again" || { fail "$name" "device did not come back"; return; }
+    "$zelmo" ports > ports.out 2>&1
+    [ "$(grep -c "^[a-z]*$tab$port$tab" ports.out)" -eq 2 ] || { fail "$name" "after re-plug: $(cat ports.out)"; return; }
+    expected=$("$zelmo" config --mode CC --slave)
+    "$zelmo" send --port "$port" --mode CC --slave > /dev/null 2> send.err || { fail "$name" "send after re-plug: $(cat send.err)"; return; }
+    wait_for_count "$deviceDir/configs.log" 1 3
+    [ "$(tail -n 1 "$deviceDir/configs.log" 2> /dev/null)" = "$expected" ] || { fail "$name" "after re-plug the device got '$(cat "$deviceDir/configs.log" 2> /dev/null)'"; return; }
+    pass "$name"
+}
+
+# zelmo upgrade across the real re-plug; the device side's SHA-256 against the file's.
+run_upgrade()   # name image-size
+{
+    name=$1
+    start_device "$name" || { fail "$name" "device did not come up"; return 1; }
+    image="$work/$name/v_larno_v9.99.bin"
+    make_image "$name/v_larno_v9.99.bin" "$2"
+    run_timed upgrade "$image" --port "$port"
+    upgradeMs=$((ended - timedStart))
+    if [ "$code" != 0 ]; then
+        # What the sequencer made of it: its clients' pools and FIFOs.
+        cat /proc/asound/seq/clients > "$work/$name/seq-clients.txt" 2>&1
+        fail "$name" "zelmo upgrade exit $code: $(tail -n 3 timed.out | cut -d' ' -f2- | tr '\n' ' ')"
+        return 1
+    fi
+    wait_for_line "$deviceDir/events.log" 10 '^image ' || { fail "$name" "the device side wrote no image"; return 1; }
+    got=$(cat "$deviceDir/image.sha256")
+    want=$(padded_sha256 "$image")
+    [ "$got" = "$want" ] || { fail "$name" "device side sha256 $got, file (padded to whole blocks) $want"; return 1; }
+    # Back as the controller after its reset.
+    wait_for_line "$deviceDir/events.log" 20 '^normal mode' && \
+        [ "$(grep -c '^normal mode' "$deviceDir/events.log")" -ge 2 ] || { fail "$name" "did not come back in normal mode"; return 1; }
+    wait_for_port "$port" 30 > /dev/null || { fail "$name" "'$port' did not come back after the reset"; return 1; }
+    return 0
+}
+
+test_upgrade()
+{
+    # Whole blocks: the device side's image is the file itself.
+    run_upgrade upgrade 4096 || return
+    [ "$(sha256sum < "$image" | cut -d' ' -f1)" = "$(cat "$deviceDir/image.sha256")" ] \
+        || { fail upgrade "the file's own sha256 differs"; return; }
+    pass upgrade
+}
+
+test_upgrade_62k_figures()
+{
+    # The largest image there is (62 KiB less one byte): 124 blocks, 65,777 MIDI messages.
+    run_upgrade upgrade_62k 63487 || return
+    pass upgrade_62k
+    blocks=124
+    messages=$((1 + 17 + 1 + 17 + blocks * 530 + 1 + 17))
+    # The floor of the protocol on a full-speed USB MIDI link: 4-byte event packets, 64 bytes
+    # per 1-ms frame out, and one frame each way per acknowledged block and command.
+    floor=$(( (messages * 4 + 63) / 64 + (blocks + 3) * 2 ))
+    flashMs=$(($(phase_ms 'Resetting...') - $(phase_ms 'Connecting...')))
+    echo "FIGURE 62 KiB image (63487 bytes, $blocks blocks, $messages MIDI messages): flashed over the emulated USB in $flashMs ms (Connecting... to Resetting...); the whole zelmo upgrade with its re-plug $upgradeMs ms; protocol floor at full-speed USB timing about $floor ms"
+}
+
+# The cable pulled mid-flash: the CLI fails with its text within its time-out after the pull (6 s
+# for erase, 12 s for a block; its 33-ms slices run long on a loaded emulated machine, hence 6 s
+# more) and exits; the unit comes back in upgrade mode, and a later Connect on it says so.
+faultCases="pull-at-erase|12|Could not erase existing firmware
+pull-at-block=8|18|Could not write new firmware
+pull-at-block=15|18|Could not write new firmware"
+
+test_cable_pulled_while_flashing()
+{
+    name=cable_pulled_while_flashing
+    failed=""
+    while IFS='|' read -r fault limit text <&3; do
+        start_device "pulled-$fault" "$fault" || { echo "FAILCASE [$fault] device did not come up"; continue; }
+        image="$deviceDir/v_larno_v9.99.bin"
+        # 16 blocks: block 8 is half way, block 15 the last before the reset.
+        make_image "pulled-$fault/v_larno_v9.99.bin" 8192
+        run_timed upgrade "$image" --port "$port"
+        last=$(grep -v ' exit ' timed.out | tail -n 1 | cut -d' ' -f2-)
+        pulled=$(sed -n 's/^unplugged at //p' "$deviceDir/events.log")
+        took=$((ended - ${pulled:-0}))
+        if [ "$code" != 1 ] || [ "$last" != "$text" ]; then
+            echo "FAILCASE [$fault] exit $code, last line '$last', not '$text'"
+        elif [ -z "$pulled" ] || [ "$took" -gt $((limit * 1000)) ]; then
+            echo "FAILCASE [$fault] exited $took ms after the cable was pulled, more than $limit s"
+        elif ! wait_for_line "$deviceDir/events.log" 20 '^unplugged' \
+             || ! wait_for_port "$upgradePort" 30 > /dev/null; then
+            echo "FAILCASE [$fault] the unit did not come back in upgrade mode"
+        else
+            run_timed upgrade "$image" --port "$upgradePort"
+            if [ "$code" != 1 ] || ! grep -q "already in firmware upgrade mode" timed.out; then
+                echo "FAILCASE [$fault] Connect on the unit back in upgrade mode: exit $code, $(tail -n 2 timed.out)"
+            else
+                echo "CASE [$fault] '$text', exited $took ms after the pull; then 'already in firmware upgrade mode'"
+            fi
+        fi
+    done > fault-cases.out 3<<CASES
+$faultCases
+CASES
+    sed 's/^/  /' fault-cases.out
+    if grep -q '^FAILCASE' fault-cases.out; then
+        fail "$name" "$(grep -c '^FAILCASE' fault-cases.out) of 3 cases"
+    else
+        pass "$name"
+    fi
+}
+
+test_silent_device()
+{
+    name=silent_device
+    start_device "$name" silent || { fail "$name" "device did not come up"; return; }
+    make_image "$name/v_larno_v9.99.bin" 1024
+    run_timed upgrade "$deviceDir/v_larno_v9.99.bin" --port "$port"
+    last=$(grep -v ' exit ' timed.out | tail -n 1 | cut -d' ' -f2-)
+    took=$((ended - $(phase_ms 'Connecting...')))
+    [ "$code" = 1 ] && [ "$last" = "Could not connect to hardware" ] \
+        || { fail "$name" "exit $code, last line '$last'"; return; }
+    # The connect wait is 6 s; slices run long on a loaded emulated machine.
+    [ "$took" -le 12000 ] || { fail "$name" "gave up $took ms after Connecting..., more than 12 s"; return; }
+    echo "  'Could not connect to hardware' $took ms after Connecting..."
+    pass "$name"
+}
+
+# Two identical controllers: both listed under the same name; a send by that name goes to the
+# first of them in the system's order, the one plugged in first.
+test_two_identical_controllers()
+{
+    name=two_identical_controllers
+    stop_device
+    sh "$gadget" plug ctl0 V-Larno 0 && wait_for_port "$port" 30 > /dev/null \
+        && sh "$gadget" plug ctl1 V-Larno 1 || { fail "$name" "the gadgets did not plug in"; return; }
+    _deadline=$(($(date +%s) + 30))
+    while [ "$(aconnect -l | grep -c "'$port *'")" -lt 2 ] && [ "$(date +%s)" -le "$_deadline" ]; do sleep 0.1; done
+    "$zelmo" ports > ports.out 2>&1
+    outs=$(grep -c "^out$tab$port$tab" ports.out)
+    ins=$(grep -c "^in$tab$port$tab" ports.out)
+    if [ "$outs" -ne 2 ] || [ "$ins" -ne 2 ]; then
+        fail "$name" "listed $outs outputs and $ins inputs named '$port': $(cat ports.out)"
+    else
+        amidi -p hw:ctl0,0 -d -t 3 > first.hex 2> /dev/null &
+        first=$!
+        amidi -p hw:ctl1,0 -d -t 3 > second.hex 2> /dev/null &
+        second=$!
+        sleep 0.5
+        expected=$("$zelmo" config --mode Samplitude --toggle)
+        "$zelmo" send --port "$port" --mode Samplitude --toggle > /dev/null 2> send.err
+        wait "$first" "$second"
+        # amidi prints the bytes as hex, with or without blanks between them.
+        got=$(tr -d ' \n' < first.hex)
+        other=$(tr -d ' \n' < second.hex)
+        if [ "$got" != "$(echo "$expected" | tr -d ' ')" ] || [ -n "$other" ]; then
+            fail "$name" "first gadget got '$got', second '$other'; expected '$expected' on the first only"
+        else
+            echo "  both listed as '$port'; the send went to the one plugged in first"
+            pass "$name"
+        fi
+    fi
+    sh "$gadget" unplug ctl1
+    sh "$gadget" unplug ctl0
+}
+
+# The editor's window under Xvfb, driven through its real buttons and chooser (DeviceWindowTests.cpp).
+test_editor_window()
+{
+    name=editor_window
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    run_window_test "$name" 'DeviceWindowTest.ConnectLists*' \
+        ZELMO_EXPECTED_CONFIG="$("$zelmo" config --mode Live --toggle)"
+}
+
+test_wizard_window_upgrade()
+{
+    name=wizard_window_upgrade
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    make_image "$name/v_larno_v9.98.bin" 4096
+    run_window_test "$name" 'DeviceWindowTest.TheWizardUpgrades*' ZELMO_IMAGE_FILE="$deviceDir/v_larno_v9.98.bin"
+}
+
+# The same with the cable pulled half way: the wizard's failure text, then Connect finds the unit
+# back in upgrade mode.
+test_wizard_window_cable_pulled()
+{
+    name=wizard_window_cable_pulled
+    start_device "$name" pull-at-block=8 || { fail "$name" "device did not come up"; return; }
+    make_image "$name/v_larno_v9.98.bin" 8192
+    run_window_test "$name" 'DeviceWindowTest.TheWizardReports*' ZELMO_IMAGE_FILE="$deviceDir/v_larno_v9.98.bin"
+}
+
+run_window_test()   # name gtest-filter [VAR=value...]
+{
+    _name=$1
+    _filter=$2
+    shift 2
+    env ZELMO_DEVICE_RESULTS="$deviceDir" ZELMO_GADGET_SCRIPT="$gadget" "$@" \
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$zbuild/tests/zelmo_device_ui_tests" --gtest_filter="$_filter" \
+        > window.out 2>&1
+    _code=$?
+    grep -E '^(send after unplug|wizard:|.*Failure|Expected|  Actual|Which is|Value of)' window.out | sed 's/^/  /'
+    if [ $_code -eq 0 ] && grep -q '\[  PASSED  \] 1 test' window.out; then
+        pass "$_name"
+    else
+        fail "$_name" "exit $_code: $(tail -n 5 window.out | tr '\n' ' ')"
+    fi
+}
+
+#------------------------------------------------------------------------------
+for test in ports_and_identify send_every_mode send_after_unplug_and_replug editor_window upgrade \
+            wizard_window_upgrade wizard_window_cable_pulled upgrade_62k_figures \
+            cable_pulled_while_flashing silent_device two_identical_controllers; do
+    if selected "$test"; then
+        started=$(date +%s)
+        "test_$test"
+        echo "  ($test: $(($(date +%s) - started)) s)"
+    fi
+done
+
+stop_device
