@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Console.h"
+#include "JsonOutput.h"
 
 #include <upgrade/FirmwareIndex.h>
 #include <upgrade/ProductCatalogue.h>
@@ -42,6 +43,12 @@ namespace cli
 
         const auto baseUrl = orvex::firmwareServerBaseUrl();
 
+        if (JsonOutput::isWanted (context))
+        {
+            JsonOutput::printFirmwareList (firmwares, baseUrl);
+            return exitOk;
+        }
+
         for (const auto& entry : firmwares)
             Console::out (entry["name"].toString() + " v" + entry["version"].toString() + "\t" + baseUrl + entry["fw"].toString());
 
@@ -57,28 +64,43 @@ namespace cli
 
         const auto file = resolvePath (context.line.words[0]);
         const auto model = orvex::getProductName (*productId) + " (product id " + juce::String (*productId) + ")";
+        const bool json = JsonOutput::isWanted (context);
+
+        // The failure text stays the last line on stderr; --json also gives it on stdout.
+        const auto refuse = [&] (const juce::String& error, const juce::String& reason, juce::int64 size)
+        {
+            if (json)
+                JsonOutput::printFirmwareCheck (file, *productId, false, size, 0, error, reason);
+
+            return reportFailure (error, reason);
+        };
 
         if (! file.existsAsFile() || ! juce::FileInputStream (file).openedOk())
         {
-            return reportFailure ("Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read");
-        }
-
-        if (! fitsProduct (file, *productId))
-        {
-            return reportFailure ("Not the matching firmware!", file.getFileName().quoted() + " is not a firmware file name for " + model);
+            return refuse ("Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read", -1);
         }
 
         const auto size = file.getSize();
 
-        if (! orvex::bootloader::isValidImageSize ((size_t) size))
+        if (! fitsProduct (file, *productId))
         {
-            return reportFailure ("Firmware Error!", juce::String (size) + " bytes: a firmware image has "
-                                  + juce::String ((int) orvex::bootloader::minImageSize) + " to "
-                                  + juce::String ((int) orvex::bootloader::imageSizeLimit - 1) + " bytes");
+            return refuse ("Not the matching firmware!", file.getFileName().quoted() + " is not a firmware file name for " + model, size);
         }
 
+        if (! orvex::bootloader::isValidImageSize ((size_t) size))
+        {
+            return refuse ("Firmware Error!", juce::String (size) + " bytes: a firmware image has "
+                           + juce::String ((int) orvex::bootloader::minImageSize) + " to "
+                           + juce::String ((int) orvex::bootloader::imageSizeLimit - 1) + " bytes", size);
+        }
+
+        const auto blocks = orvex::bootloader::countBlocks ((size_t) size);
+
+        if (json)
+            JsonOutput::printFirmwareCheck (file, *productId, true, size, (int) blocks, {}, {});
+
         Console::err (file.getFileName() + " fits " + model + ": " + juce::String (size)
-                      + " bytes, " + juce::String (orvex::bootloader::countBlocks ((size_t) size)) + " blocks");
+                      + " bytes, " + juce::String (blocks) + " blocks");
         return exitOk;
     }
 }

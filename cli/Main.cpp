@@ -31,9 +31,10 @@ namespace
         { "firmware check", runFirmwareCheck },
         { "flash",          runFlash },
         { "upgrade",        runUpgrade },
+        { "monitor",        runMonitor },
     };
 
-    int runCommand (const CommandLine& line, const SimulatedBootloader::Faults& faults)
+    int runCommand (const CommandLine& line, const Simulation::Options& simulated)
     {
         const juce::String name (line.command->name);
 
@@ -42,7 +43,7 @@ namespace
         std::unique_ptr<Simulation> simulation;
 
         if (line.simulate)
-            simulation = std::make_unique<Simulation> (name == "flash", faults);
+            simulation = std::make_unique<Simulation> (name == "flash", simulated);
 
         for (const auto& command : commandFunctions)
             if (name == command.name)
@@ -72,9 +73,9 @@ int main (int argc, char* argv[])
     if (line.error.isNotEmpty())
         return reportUsageError (line.command, line.error);
 
-    SimulatedBootloader::Faults faults;
+    Simulation::Options simulated;
 
-    if (const auto result = Simulation::parseFaults (line.faults, faults); result.failed())
+    if (const auto result = Simulation::parseOptions (line.faults, simulated); result.failed())
         return reportUsageError (line.command, result.getErrorMessage());
 
     Veltro::setWritesSettings (false);   // the user's settings are the editor's alone
@@ -86,7 +87,7 @@ int main (int argc, char* argv[])
         ConsoleDialogs dialogs;
         Dialogs::install (&dialogs);
 
-        exitCode = runCommand (line, faults);
+        exitCode = runCommand (line, simulated);
 
         Veltro::deleteInstance();
 

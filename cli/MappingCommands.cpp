@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Console.h"
+#include "JsonOutput.h"
 #include "PortNameMatch.h"
 #include "Simulation.h"
 
@@ -101,6 +102,9 @@ namespace cli
                     case Option::product:
                     case Option::server:
                     case Option::latest:
+                    case Option::json:
+                    case Option::count:
+                    case Option::seconds:
                         break;
                 }
             }
@@ -120,7 +124,31 @@ namespace cli
             return reportFailure (result.getErrorMessage());
 
         const auto message = ControllerLink::buildConfigMessage (veltro.getCurrentMode());
+
+        if (JsonOutput::isWanted (context))
+        {
+            ConfigMessage config;
+            std::copy (message.getRawData(), message.getRawData() + ConfigMessage::size, config.bytes.begin());
+            JsonOutput::printConfiguration (config);
+            return exitOk;
+        }
+
         Console::out (toHexBytes (message.getRawData(), message.getRawDataSize()));
+        return exitOk;
+    }
+
+    int buildConfiguration (const Context& context, ConfigMessage& config)
+    {
+        if (! checkModeNames (context))
+            return exitUsage;
+
+        auto& veltro = *Veltro::getInstance();
+
+        if (const auto result = applyEditorSteps (context, veltro); result.failed())
+            return reportFailure (result.getErrorMessage());
+
+        const auto message = ControllerLink::buildConfigMessage (veltro.getCurrentMode());
+        std::copy (message.getRawData(), message.getRawData() + ConfigMessage::size, config.bytes.begin());
         return exitOk;
     }
 

@@ -10,6 +10,13 @@ juce::MidiMessage ControllerLink::buildConfigMessage (Mode mode)
     return juce::MidiMessage (copy.bytes.data(), ConfigMessage::size, 0.0);
 }
 
+ConfigMessage ControllerLink::buildConfiguration (Mode mode)
+{
+    auto copy = liveConfig;
+    copy[ConfigMessage::modeByte] = (uint8_t) mode.toInt();
+    return copy;
+}
+
 juce::Result ControllerLink::sendConfiguration (const juce::String& deviceName, Mode mode)
 {
     if (deviceName.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <model/Mode.h>
+#include <model/ConfigMessage.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -12,6 +12,9 @@ public:
     /** liveConfig with byte 29 = mode, as a system-exclusive message with time stamp 0.
         liveConfig itself is not changed. */
     static juce::MidiMessage buildConfigMessage (Mode);
+
+    /** The same 40 bytes as a ConfigMessage. */
+    static ConfigMessage buildConfiguration (Mode);
 
     /** Sends buildConfigMessage (mode) to the first output named exactly deviceName.
         Fails with "No device selected", "<name>: device does not exist" or

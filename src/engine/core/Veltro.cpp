@@ -11,7 +11,7 @@
 
 namespace
 {
-    const juce::String modesKey ("modes"), lastFolderKey ("lastFolder");
+    const juce::String modesKey ("modes"), lastFolderKey ("lastFolder"), sentKey ("sentConfigurations");
 
     std::atomic<Veltro*> instance { nullptr };
     juce::CriticalSection creationLock;
@@ -68,6 +68,9 @@ void Veltro::Impl::saveModes()
 
     if (lastFolder != juce::File())
         file->setValue (lastFolderKey, lastFolder.getFullPathName());
+
+    if (! sent.getEntries().empty())
+        file->setValue (sentKey, sent.toText());
 }
 
 bool Veltro::Impl::restoreSettings()
@@ -76,6 +79,8 @@ bool Veltro::Impl::restoreSettings()
 
     if (juce::File::isAbsolutePath (folder))
         lastFolder = juce::File (folder);
+
+    sent = SentConfigurations::fromText (settings.readStoredValue (sentKey));
 
     const auto restored = SavedModes::read (settings.readStoredValue (modesKey));
 
@@ -122,7 +127,13 @@ void Veltro::Impl::takeConfigIntoCurrentTree()
 
 juce::Result Veltro::Impl::sendToDevice()
 {
-    return ControllerLink::sendConfiguration (deviceName, Mapping (current).getMode());
+    const auto mode = Mapping (current).getMode();
+    const auto result = ControllerLink::sendConfiguration (deviceName, mode);
+
+    if (result.wasOk())
+        sent.record (deviceName, ControllerLink::buildConfiguration (mode), juce::Time::getCurrentTime());
+
+    return result;
 }
 
 juce::Result Veltro::Impl::loadMapping (const juce::File& file)
@@ -212,6 +223,13 @@ void Veltro::setDeviceName (const juce::String& n)   { impl->deviceName = n; }
 juce::String Veltro::getDeviceName() const           { return impl->deviceName; }
 juce::ValueTree Veltro::getModes() const             { return impl->modes; }
 juce::Result Veltro::sendMapping()                   { return impl->sendToDevice(); }
+const SentConfigurations& Veltro::getSentConfigurations() const { return impl->sent; }
+
+SentConfigurations::State Veltro::describeSendState() const
+{
+    return impl->sent.describe (impl->deviceName, ControllerLink::buildConfiguration (Mapping (impl->current).getMode()),
+                                juce::Time::getCurrentTime());
+}
 bool Veltro::restoreSettings()                       { return impl->restoreSettings(); }
 juce::File Veltro::getLastFolder() const             { return impl->lastFolder; }
 void Veltro::setLastFolder (const juce::File& f)     { impl->lastFolder = f; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SentConfigurations.h"
+
 #include <model/Mapping.h>
 
 /** The central object: the seven mode mappings, the current mode, the chosen output
@@ -54,6 +56,13 @@ public:
     /** No test of any kind: an empty name means no device again. */
     void setDeviceName (const juce::String&);
     juce::String getDeviceName() const;
+
+    /** What each port was last sent, with the time (kept in the settings): a successful
+        sendMapping records its message under the port's name. */
+    const SentConfigurations& getSentConfigurations() const;
+
+    /** Whether the configuration on screen differs from the last one sent to the chosen port. */
+    SentConfigurations::State describeSendState() const;
 
     /** The "modes" tree with the seven mode trees and "current". */
     juce::ValueTree getModes() const;

@@ -28,4 +28,5 @@ public:
     juce::ValueTree current;
     Mode currentMode;
     juce::File lastFolder;
+    SentConfigurations sent;
 };
