@@ -82,8 +82,9 @@ package: release
 test-package: package
 	./packaging/check-package.sh $(RELEASE_DIR)
 
-demo: build
-	./tests/fixtures/run-demo.sh $(BUILD_DIR)
+# The optimised build, made if missing or stale (no tests or benchmarks built for it).
+demo: release
+	./tests/fixtures/run-demo.sh $(RELEASE_DIR)
 
 test: build
 	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest $(CTEST_FLAGS)
