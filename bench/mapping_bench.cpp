@@ -45,7 +45,7 @@ int main()
     setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
    #endif
 
-    auto& veltro = *Veltro::getInstance();
+    auto& session = Veltro::getInstance()->getSession();
     const auto file = folder.getChildFile ("bench.zelmo");
     const auto oversized = folder.getChildFile ("oversized.zelmo");
     oversized.replaceWithText (juce::String::repeatedString (" ", (int) MappingFile::maxFileSize + 1));
@@ -53,12 +53,12 @@ int main()
     VirtualMidiService service;
     SimulatedController controller (service);
     MidiService::install (&service);
-    veltro.setDeviceName (SimulatedController::normalPortName);
+    session.setPortName (SimulatedController::normalPortName);
 
-    const auto save = medianMicroseconds ([&] { veltro.saveMapping (file); });
-    const auto load = medianMicroseconds ([&] { veltro.loadMapping (file); });
-    const auto refuse = medianMicroseconds ([&] { veltro.loadMapping (oversized); });
-    const auto send = medianMicroseconds ([&] { veltro.sendMapping(); });
+    const auto save = medianMicroseconds ([&] { session.saveFile (file); });
+    const auto load = medianMicroseconds ([&] { session.loadFile (file); });
+    const auto refuse = medianMicroseconds ([&] { session.loadFile (oversized); });
+    const auto send = medianMicroseconds ([&] { session.send(); });
 
     std::printf ("mapping file: %lld bytes\n", (long long) file.getSize());
     std::printf ("save (temporary file, fsync, rename): %8.1f us median of %d\n", save, runs);

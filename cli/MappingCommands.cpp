@@ -4,10 +4,8 @@
 #include "PortNameMatch.h"
 #include "Simulation.h"
 
-#include <core/ControllerLink.h>
-#include <core/Veltro.h>
+#include <core/MappingSession.h>
 #include <midi/MidiService.h>
-#include <model/ConfigMessage.h>
 
 namespace cli
 {
@@ -49,54 +47,26 @@ namespace cli
             return true;
         }
 
-        // The editor panel's two refresh paths, as its mode selector and "Load File" run them.
-        void refreshFromModel (Veltro& veltro)
+        /** The session after the options' steps, in the order given, as the editor's selectors
+            and "Load File" would take them. Fails with the text of a refused mapping file. */
+        juce::Result applySteps (const Context& context, MappingSession& session)
         {
-            liveConfig.stampMode (veltro.getCurrentMapping().getMode());
-        }
-
-        void loadModeDefaultsAndRefresh (Veltro& veltro)
-        {
-            veltro.loadModeConfiguration();
-            refreshFromModel (veltro);
-        }
-
-        /** Brings the model to where the editor would be after start-up and the options'
-            steps, in the order given. Fails with the text of a refused mapping file. */
-        juce::Result applyEditorSteps (const Context& context, Veltro& veltro)
-        {
-            // Start-up: Veltro leaves liveConfig at the GTR template; the panel then loads
-            // the current mode's template with the current tree on top (the command line
-            // never restores the user's settings, so that tree is the fresh GTR one).
-            veltro.loadStartConfiguration();
-            refreshFromModel (veltro);
-
             for (const auto& given : context.line.options)
             {
                 switch (given.option)
                 {
                     case Option::mode:
-                    {
-                        const auto mode = *findMode (given.value);
-                        veltro.setCurrentMode (mode);
-                        loadModeDefaultsAndRefresh (veltro);   // the template, or the bytes kept
-
+                        session.chooseMode (*findMode (given.value));
                         break;
-                    }
 
                     case Option::mapping:
-                    {
-                        const auto result = veltro.loadMapping (resolvePath (given.value));
-
-                        if (result.failed())
+                        if (const auto result = session.loadFile (resolvePath (given.value)); result.failed())
                             return result;
 
-                        refreshFromModel (veltro);
                         break;
-                    }
 
-                    case Option::toggle:  liveConfig.setTriggerMode (2);  break;
-                    case Option::slave:   liveConfig.setDeviceStatus (2); break;
+                    case Option::toggle:  session.setTriggerMode (MappingSession::TriggerMode::toggle);   break;
+                    case Option::slave:   session.setDeviceStatus (MappingSession::DeviceStatus::slave);  break;
 
                     case Option::port:
                     case Option::product:
@@ -118,22 +88,20 @@ namespace cli
         if (! checkModeNames (context))
             return exitUsage;
 
-        auto& veltro = *Veltro::getInstance();
+        MappingSession session;
 
-        if (const auto result = applyEditorSteps (context, veltro); result.failed())
+        if (const auto result = applySteps (context, session); result.failed())
             return reportFailure (result.getErrorMessage());
 
-        const auto message = ControllerLink::buildConfigMessage (veltro.getCurrentMode());
+        const auto message = session.getMessage();
 
         if (JsonOutput::isWanted (context))
         {
-            ConfigMessage config;
-            std::copy (message.getRawData(), message.getRawData() + ConfigMessage::size, config.bytes.begin());
-            JsonOutput::printConfiguration (config);
+            JsonOutput::printConfiguration (message);
             return exitOk;
         }
 
-        Console::out (toHexBytes (message.getRawData(), message.getRawDataSize()));
+        Console::out (toHexBytes (message.bytes.data(), ConfigMessage::size));
         return exitOk;
     }
 
@@ -142,13 +110,12 @@ namespace cli
         if (! checkModeNames (context))
             return exitUsage;
 
-        auto& veltro = *Veltro::getInstance();
+        MappingSession session;
 
-        if (const auto result = applyEditorSteps (context, veltro); result.failed())
+        if (const auto result = applySteps (context, session); result.failed())
             return reportFailure (result.getErrorMessage());
 
-        const auto message = ControllerLink::buildConfigMessage (veltro.getCurrentMode());
-        std::copy (message.getRawData(), message.getRawData() + ConfigMessage::size, config.bytes.begin());
+        config = session.getMessage();
         return exitOk;
     }
 
@@ -162,14 +129,14 @@ namespace cli
         if (port.index < 0)
             return reportFailure (port.error);
 
-        auto& veltro = *Veltro::getInstance();
+        MappingSession session;
 
-        if (const auto result = applyEditorSteps (context, veltro); result.failed())
+        if (const auto result = applySteps (context, session); result.failed())
             return reportFailure (result.getErrorMessage());
 
-        veltro.setDeviceName (port.name);
+        session.setPortName (port.name);
 
-        if (const auto result = veltro.sendMapping(); result.failed())
+        if (const auto result = session.send(); result.failed())
             return reportFailure (result.getErrorMessage());
 
         Console::out ("Done!");
@@ -185,12 +152,15 @@ namespace cli
         if (! checkModeNames (context))
             return exitUsage;
 
-        auto& veltro = *Veltro::getInstance();
+        MappingSession session;
 
-        if (const auto result = applyEditorSteps (context, veltro); result.failed())
+        if (const auto result = applySteps (context, session); result.failed())
             return reportFailure (result.getErrorMessage());
 
-        if (const auto result = veltro.saveMapping (resolvePath (context.line.words[0])); result.failed())
+        // As "Save File" does: the name gets ".zelmo" unless it ends in it already.
+        const auto target = MappingSession::withMappingExtension (resolvePath (context.line.words[0]));
+
+        if (const auto result = session.saveFile (target); result.failed())
             return reportFailure (result.getErrorMessage());
 
         return exitOk;

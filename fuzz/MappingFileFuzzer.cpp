@@ -6,7 +6,6 @@
 
 #include <core/MappingFile.h>
 #include <core/Veltro.h>
-#include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 
 #include <cstdlib>
@@ -22,9 +21,9 @@ namespace
             folder.createDirectory();
             setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
 
-            veltro = Veltro::getInstance();
-            defaults = veltro->getModes().createCopy();
-            defaultConfig = liveConfig;
+            session = &Veltro::getInstance()->getSession();
+            defaults = session->createSavedState();
+            defaultConfig = session->getMessage();
         }
 
         // Veltro goes before JUCE's leak detector counts its trees at exit.
@@ -34,27 +33,25 @@ namespace
             folder.deleteRecursively();
         }
 
-        /** Each input starts from the model a fresh start gives, so a finding reproduces alone. */
+        /** Each input starts from the session a fresh start gives, so a finding reproduces alone. */
         void restoreDefaults()
         {
-            veltro->getModes().copyPropertiesAndChildrenFrom (defaults, nullptr);
-            veltro->setCurrentMode (Mode::GTR);
-            liveConfig = defaultConfig;
+            session->restoreSavedState (defaults);
             changed = false;
         }
 
         /** A refused file leaves every tree, the mode and the configuration as they were. */
         void checkUnchanged (const juce::String& context) const
         {
-            ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (veltro->getModes(), defaults), context + " changes no tree");
-            ZELMO_FUZZ_CHECK (veltro->getCurrentMode() == Mode::GTR, context + " keeps the mode");
-            ZELMO_FUZZ_CHECK (liveConfig == defaultConfig, context + " keeps the configuration");
+            ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (session->createSavedState(), defaults), context + " changes no tree");
+            ZELMO_FUZZ_CHECK (session->getCurrentMode() == Mode::GTR, context + " keeps the mode");
+            ZELMO_FUZZ_CHECK (session->getMessage() == defaultConfig, context + " keeps the configuration");
         }
 
         const juce::File folder = juce::File::createTempFile ("zelmo-fuzz-settings");
         const juce::File mappingFile = folder.getChildFile ("input.zelmo");
         const juce::File savedFile = folder.getChildFile ("saved.zelmo");
-        Veltro* veltro = nullptr;
+        MappingSession* session = nullptr;
         juce::ValueTree defaults;
         ConfigMessage defaultConfig;
         juce::uint64 inputs = 0;
@@ -70,9 +67,9 @@ namespace
         return s;
     }
 
-    void checkUsableModel (Veltro& veltro, const juce::String& context)
+    void checkUsableModel (MappingSession& session, const juce::String& context)
     {
-        const auto modes = veltro.getModes();
+        const auto modes = session.getModes();
         int seen[Mode::count] {};
 
         for (const auto& tree : modes)
@@ -89,13 +86,15 @@ namespace
         for (int m = 0; m < Mode::count; ++m)
             ZELMO_FUZZ_CHECK (seen[m] == 1, context + ": one tree for " + shortModeName (Mode (m)));
 
-        ZELMO_FUZZ_CHECK (veltro.getCurrentMode().isValid(), context);
-        ZELMO_FUZZ_CHECK (veltro.getCurrentMapping().isValid(), context + ": the current mode has its tree");
+        ZELMO_FUZZ_CHECK (session.getCurrentMode().isValid(), context);
+        ZELMO_FUZZ_CHECK (session.getCurrentMapping().isValid(), context + ": the current mode has its tree");
+
+        const auto message = session.getMessage();
 
         for (int slot = 0; slot < 8; ++slot)
         {
-            ZELMO_FUZZ_CHECK (liveConfig[ConfigMessage::channelBase + slot] <= 15, context + ": channel byte");
-            ZELMO_FUZZ_CHECK (liveConfig[ConfigMessage::valueBase + slot] <= 127, context + ": value byte");
+            ZELMO_FUZZ_CHECK (message[ConfigMessage::channelBase + slot] <= 15, context + ": channel byte");
+            ZELMO_FUZZ_CHECK (message[ConfigMessage::valueBase + slot] <= 127, context + ": value byte");
         }
     }
 }
@@ -105,13 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Each input starts from the defaults; only an accepted load changes the model, so only
     // then is it put back (copying seven trees each time would cost most of the run).
     auto& s = setup();
-    auto& veltro = *s.veltro;
+    auto& session = *s.session;
 
     if (s.changed)
         s.restoreDefaults();
 
-    // The bytes as loadMapping reads them from a file, without the disk.
-    const auto result = veltro.loadMappingData (data, size);
+    // The bytes as loadFile reads them from a file, without the disk.
+    const auto result = session.loadData (data, size);
     s.changed = result.wasOk();
 
     // Now and then the same bytes go through a real file both ways, so the file path is
@@ -120,54 +119,57 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (result.failed())
     {
-        ZELMO_FUZZ_CHECK (result.getErrorMessage() == "Could not load mapping data", result.getErrorMessage());
+        ZELMO_FUZZ_CHECK (result.getErrorMessage().upToFirstOccurrenceOf ("\n", false, false) == "Could not load mapping data",
+                          result.getErrorMessage());
         s.checkUnchanged ("a refused file");
 
         if (viaFile)
         {
             ZELMO_FUZZ_CHECK (s.mappingFile.replaceWithData (data, size), "writing the input file");
-            const auto fromFile = veltro.loadMapping (s.mappingFile);
+            const auto fromFile = session.loadFile (s.mappingFile);
             s.changed = fromFile.wasOk();
-            ZELMO_FUZZ_CHECK (fromFile.getErrorMessage() == result.getErrorMessage(), "a file loads as its bytes: " + fromFile.getErrorMessage());
+            // The same reason; the file's path comes first on its second line.
+            ZELMO_FUZZ_CHECK (fromFile.getErrorMessage().endsWith (result.getErrorMessage().fromFirstOccurrenceOf ("\n", false, false)),
+                              "a file loads as its bytes: " + fromFile.getErrorMessage());
             s.checkUnchanged ("a refused file on disk");
         }
 
         return 0;
     }
 
-    checkUsableModel (veltro, "after load");
-    const auto modesLoaded = veltro.getModes().createCopy();
-    const auto modeLoaded = veltro.getCurrentMode();
-    const auto configLoaded = liveConfig;
+    checkUsableModel (session, "after load");
+    const auto modesLoaded = session.getModes().createCopy();
+    const auto modeLoaded = session.getCurrentMode();
+    const auto configLoaded = session.getMessage();
 
     // What was loaded can be saved, and loading what was saved gives the same model.
     if (viaFile)
     {
         s.restoreDefaults();
         ZELMO_FUZZ_CHECK (s.mappingFile.replaceWithData (data, size), "writing the input file");
-        const auto fromFile = veltro.loadMapping (s.mappingFile);
+        const auto fromFile = session.loadFile (s.mappingFile);
         s.changed = true;   // the next input starts from the defaults again
         ZELMO_FUZZ_CHECK (fromFile.wasOk(), "a file loads as its bytes: " + fromFile.getErrorMessage());
-        ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (veltro.getModes(), modesLoaded), "a file and its bytes give the same trees");
-        ZELMO_FUZZ_CHECK (veltro.getCurrentMode() == modeLoaded && liveConfig == configLoaded, "a file and its bytes give the same mode");
+        ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (session.getModes(), modesLoaded), "a file and its bytes give the same trees");
+        ZELMO_FUZZ_CHECK (session.getCurrentMode() == modeLoaded && session.getMessage() == configLoaded, "a file and its bytes give the same mode");
 
-        const auto saved = veltro.saveMapping (s.savedFile);
+        const auto saved = session.saveFile (s.savedFile);
         ZELMO_FUZZ_CHECK (saved.wasOk(), "save after load: " + saved.getErrorMessage());
-        const auto reloaded = veltro.loadMapping (s.savedFile);
+        const auto reloaded = session.loadFile (s.savedFile);
         ZELMO_FUZZ_CHECK (reloaded.wasOk(), "load of the saved file: " + reloaded.getErrorMessage());
     }
     else
     {
-        // The text saveMapping writes, loaded as its bytes.
-        const auto text = MappingFile::toText (veltro.getCurrentMapping().getTree());
+        // The text saveFile writes, loaded as its bytes.
+        const auto text = MappingFile::toText (session.getCurrentMapping().getTree());
         ZELMO_FUZZ_CHECK (text.isNotEmpty(), "a loaded tree has a file text");
-        const auto reloaded = veltro.loadMappingData (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const auto reloaded = session.loadData (text.toRawUTF8(), text.getNumBytesAsUTF8());
         ZELMO_FUZZ_CHECK (reloaded.wasOk(), "load of the saved text: " + reloaded.getErrorMessage());
     }
 
-    checkUsableModel (veltro, "after reload");
-    ZELMO_FUZZ_CHECK (veltro.getCurrentMode() == modeLoaded, "reload keeps the mode");
-    ZELMO_FUZZ_CHECK (liveConfig == configLoaded, "reload keeps the configuration");
-    ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (veltro.getModes(), modesLoaded), "reload keeps every tree");
+    checkUsableModel (session, "after reload");
+    ZELMO_FUZZ_CHECK (session.getCurrentMode() == modeLoaded, "reload keeps the mode");
+    ZELMO_FUZZ_CHECK (session.getMessage() == configLoaded, "reload keeps the configuration");
+    ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (session.getModes(), modesLoaded), "reload keeps every tree");
     return 0;
 }

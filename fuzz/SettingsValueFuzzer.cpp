@@ -5,6 +5,7 @@
 #include "FuzzCheck.h"
 
 #include <core/MappingFile.h>
+#include <core/MappingSession.h>
 #include <core/SavedModes.h>
 #include <core/StrictXml.h>
 #include <model/Mode.h>
@@ -46,5 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     ZELMO_FUZZ_CHECK (again.isValid(), "the saved value reads back");
     checkWholeSet (again, "read back");
     ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (again, modes), "the saved value gives the same trees");
+
+    // The editor's start: a session takes the set; what it keeps at exit reads back as the same
+    // session, and its message stays in range.
+    MappingSession session;
+    session.restoreSavedState (modes);
+    const auto kept = SavedModes::read (session.createSavedState().toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    ZELMO_FUZZ_CHECK (kept.isValid(), "a restored session's state reads back");
+    MappingSession restarted;
+    restarted.restoreSavedState (kept);
+    ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (restarted.createSavedState(), session.createSavedState()), "a restored session comes back whole");
+    ZELMO_FUZZ_CHECK (restarted.getMessage() == session.getMessage(), "a restored session sends the same bytes");
+
+    const auto message = session.getMessage();
+
+    for (int slot = 0; slot < 8; ++slot)
+        ZELMO_FUZZ_CHECK (message[ConfigMessage::channelBase + slot] <= 15 && message[ConfigMessage::valueBase + slot] <= 127,
+                          "restored bytes in range");
+
     return 0;
 }

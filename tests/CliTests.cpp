@@ -2,6 +2,7 @@
 // and reads its exit code, stdout and stderr. The parser's name rules are checked in-process.
 #include "PortNameMatch.h"
 #include "CliProcess.h"
+#include "SessionCases.h"
 #include "TestFirmwareServer.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -148,16 +149,73 @@ TEST_F (CliTest, MappingOptionLoadsTheFileAsTheEditorDoes)
     EXPECT_EQ (saved->getStringAttribute ("mode"), "Logic");
     EXPECT_EQ (saved->getChildByName ("controls")->getChildElement (1)->getStringAttribute ("chan"), "16");
 
-    // A file that is not XML is refused with the editor's text and nothing on stdout.
-    writeFile ("broken.zelmo", "<map mode=\"Logic\"><controls></map>");
+    // A file that is not XML is refused with the editor's text and why, and nothing on stdout.
+    const auto broken = writeFile ("broken.zelmo", "<map mode=\"Logic\"><controls></map>");
     result = runCli ({ "config", "--mapping", "broken.zelmo" }, temp.getFolder());
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_EQ (result.out, "");
-    EXPECT_EQ (result.lastErrLine(), "Could not load mapping data");
+    EXPECT_TRUE (result.err.contains ("Could not load mapping data\n")) << result.err;
+    EXPECT_EQ (result.lastErrLine(), broken.getFullPathName() + ": it is not well-formed XML, or it declares a document type");
 
     result = runCli ({ "config", "--mapping", "missing.zelmo" }, temp.getFolder());
     EXPECT_EQ (result.exitCode, 1);
-    EXPECT_EQ (result.lastErrLine(), "Could not load mapping data");
+    EXPECT_EQ (result.lastErrLine(), temp.getChildFile ("missing.zelmo").getFullPathName() + ": the file does not exist");
+}
+
+TEST_F (CliTest, OptionsActInOrderAsTheSessionTableSays)
+{
+    // The rows of the session's table that the options can express: the same bytes as the
+    // session and the panel give, and a saved file that holds the current tree.
+    for (size_t i = 0; i < SessionCases::files.size(); ++i)
+        writeFile ("file" + juce::String ((int) i) + ".zelmo", SessionCases::files[i]);
+
+    for (const auto& c : SessionCases::all())
+    {
+        if (! c.cliCanRun())
+            continue;
+
+        SCOPED_TRACE (c.name);
+        juce::StringArray args { "config" };
+
+        for (const auto& step : c.steps)
+        {
+            switch (step.kind)
+            {
+                case SessionCases::Step::mode:    args.addArray ({ "--mode", shortModeName (Mode (step.a)) }); break;
+                case SessionCases::Step::toggle:  args.add ("--toggle"); break;
+                case SessionCases::Step::slave:   args.add ("--slave"); break;
+                case SessionCases::Step::load:    args.addArray ({ "--mapping", "file" + juce::String (step.a) + ".zelmo" }); break;
+                default: FAIL() << "not an option";
+            }
+        }
+
+        juce::StringArray expected;
+
+        for (auto b : c.expectedMessage().bytes)
+            expected.add (juce::String::toHexString ((int) b).paddedLeft ('0', 2).toUpperCase());
+
+        const auto result = runCli (args, temp.getFolder());
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (result.out, expected.joinIntoString (" ") + "\n");
+    }
+}
+
+TEST_F (CliTest, SaveAddsTheExtensionAsSaveFileDoes)
+{
+    struct Case { const char* typed; const char* written; };
+    const Case cases[] { { "out1", "out1.zelmo" }, { "gig v1.2", "gig v1.2.zelmo" }, { "kept.zelmo", "kept.zelmo" } };
+
+    for (const auto& c : cases)
+    {
+        const auto result = runCli ({ "save", c.typed }, temp.getFolder());
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_TRUE (temp.getChildFile (c.written).existsAsFile()) << c.typed;
+
+        if (juce::String (c.typed) != c.written)
+        {
+            EXPECT_FALSE (temp.getChildFile (c.typed).exists()) << c.typed;
+        }
+    }
 }
 
 TEST_F (CliTest, FileHoldsWhatTheWireCarriesInEveryMode)

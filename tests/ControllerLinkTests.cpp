@@ -47,12 +47,11 @@ namespace
         TempSettingsFolder settingsFolder;
         VirtualMidiService service;
         SimulatedController controller { service };
-        Veltro& veltro { *Veltro::getInstance() };
+        MappingSession& session { Veltro::getInstance()->getSession() };
 
         ControllerLinkTest()
         {
             MidiService::install (&service);
-            liveConfig.loadModeTemplate (Mode::GTR);   // what the editor does at start-up
         }
 
         ~ControllerLinkTest() override
@@ -75,18 +74,17 @@ namespace
 
 TEST_F (ControllerLinkTest, WorkedExampleReachesTheController)
 {
-    veltro.setDeviceName (SimulatedController::normalPortName);
+    session.setPortName (SimulatedController::normalPortName);
 
-    ASSERT_TRUE (veltro.sendMapping().wasOk());
+    ASSERT_TRUE (session.send().wasOk());
     EXPECT_EQ (received(), std::vector<Bytes> { gtrAtStartUp });
 
     // Toggle and Slave, then Live: bytes 23 and 24 survive the mode switch.
-    liveConfig.setTriggerMode (2);
-    liveConfig.setDeviceStatus (2);
-    veltro.setCurrentMode (Mode::Live);
-    liveConfig.loadModeTemplate (Mode::Live);
+    session.setTriggerMode (MappingSession::TriggerMode::toggle);
+    session.setDeviceStatus (MappingSession::DeviceStatus::slave);
+    session.chooseMode (Mode::Live);
 
-    ASSERT_TRUE (veltro.sendMapping().wasOk());
+    ASSERT_TRUE (session.send().wasOk());
     EXPECT_EQ (received(), (std::vector<Bytes> { gtrAtStartUp, liveToggleSlave }));
     EXPECT_EQ (controller.getLastConfiguration()->bytes[ConfigMessage::modeByte], 1);
     EXPECT_EQ (service.getNumOpenHandles (controller.getNormalOutputPortId()), 0);
@@ -96,9 +94,9 @@ TEST_F (ControllerLinkTest, FailuresSendNothingAndChangeNothing)
 {
     const auto refusedId = service.addOutput ("Busy Port");
     service.setOpenRefused (refusedId, true);
-    liveConfig.setTriggerMode (2);
-    const auto config = liveConfig;
-    const auto modes = veltro.getModes().toXmlString();
+    session.setTriggerMode (MappingSession::TriggerMode::toggle);
+    const auto config = session.getMessage();
+    const auto modes = session.getModes().toXmlString();
 
     struct Case { juce::String name; juce::String expected; };
     const Case cases[] {
@@ -111,20 +109,20 @@ TEST_F (ControllerLinkTest, FailuresSendNothingAndChangeNothing)
 
     for (const auto& c : cases)
     {
-        veltro.setDeviceName (c.name);
-        const auto result = veltro.sendMapping();
+        session.setPortName (c.name);
+        const auto result = session.send();
         EXPECT_TRUE (result.failed()) << c.name;
         EXPECT_EQ (result.getErrorMessage(), c.expected);
     }
 
     // The controller's own port refusing to open.
     service.setOpenRefused (controller.getNormalOutputPortId(), true);
-    veltro.setDeviceName (SimulatedController::normalPortName);
-    EXPECT_EQ (veltro.sendMapping().getErrorMessage(), "V-Larno MIDI 1: could not open device");
+    session.setPortName (SimulatedController::normalPortName);
+    EXPECT_EQ (session.send().getErrorMessage(), "V-Larno MIDI 1: could not open device");
 
     EXPECT_TRUE (received().empty());
-    EXPECT_EQ (liveConfig, config);
-    EXPECT_EQ (veltro.getModes().toXmlString(), modes);
+    EXPECT_EQ (session.getMessage(), config);
+    EXPECT_EQ (session.getModes().toXmlString(), modes);
     EXPECT_EQ (service.getNumOpenHandles (controller.getNormalOutputPortId()), 0);
     EXPECT_EQ (service.getNumOpenHandles (refusedId), 0);
 }
@@ -135,11 +133,11 @@ TEST_F (ControllerLinkTest, EachSendIsExactlyOneMessageOnItsOwnOpening)
     Recorder recorder, second;
     const auto recorderId = service.addOutput ("Recorder", &recorder);
     service.addOutput ("Recorder", &second);
-    veltro.setDeviceName ("Recorder");
+    session.setPortName ("Recorder");
 
-    ASSERT_TRUE (veltro.sendMapping().wasOk());
+    ASSERT_TRUE (session.send().wasOk());
     EXPECT_EQ (service.getNumOpenHandles (recorderId), 0);
-    ASSERT_TRUE (veltro.sendMapping().wasOk());
+    ASSERT_TRUE (session.send().wasOk());
     EXPECT_EQ (service.getNumOpenHandles (recorderId), 0);
 
     ASSERT_EQ (recorder.messages.size(), 2u);
@@ -161,9 +159,9 @@ TEST_F (ControllerLinkTest, LoadedLogicFileIsSentWithItsModeByte)
     text << "  </controls>\r\n</map>\r\n";
     ASSERT_TRUE (temp.getFile().replaceWithText (text, false, false, nullptr));
 
-    ASSERT_TRUE (veltro.loadMapping (temp.getFile()).wasOk());
-    veltro.setDeviceName (SimulatedController::normalPortName);
-    ASSERT_TRUE (veltro.sendMapping().wasOk());
+    ASSERT_TRUE (session.loadFile (temp.getFile()).wasOk());
+    session.setPortName (SimulatedController::normalPortName);
+    ASSERT_TRUE (session.send().wasOk());
 
     auto expected = gtrAtStartUp;
 
@@ -173,18 +171,20 @@ TEST_F (ControllerLinkTest, LoadedLogicFileIsSentWithItsModeByte)
         expected[(size_t) (14 + slot)] = (uint8_t) (101 + slot);
     }
 
+    expected[22] = 9;   // Logic's note type
     expected[29] = 2;
     EXPECT_EQ (received(), std::vector<Bytes> { expected });
-
-    // The mode goes into the copy that is sent, never into liveConfig itself.
-    EXPECT_EQ (liveConfig[ConfigMessage::modeByte], 0);
 }
 
 TEST (ControllerLink, ConfigMessageIsAlwaysFortyBytesFramedBySysEx)
 {
+    MappingSession session;
+
     for (int m = 0; m < Mode::count; ++m)
     {
-        const auto message = ControllerLink::buildConfigMessage (Mode (m));
+        session.chooseMode (Mode (m));
+        const auto config = session.getMessage();
+        const auto message = ControllerLink::buildConfigMessage (config);
         const auto bytes = bytesOf (message);
 
         ASSERT_EQ (bytes.size(), 40u);
@@ -192,6 +192,6 @@ TEST (ControllerLink, ConfigMessageIsAlwaysFortyBytesFramedBySysEx)
         EXPECT_EQ (bytes.front(), 0xF0);
         EXPECT_EQ (bytes.back(), 0xF7);
         EXPECT_EQ (bytes[29], m);
-        EXPECT_TRUE (std::equal (bytes.begin(), bytes.begin() + 29, liveConfig.bytes.begin()));
+        EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), config.bytes.begin()));
     }
 }

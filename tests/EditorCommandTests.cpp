@@ -36,6 +36,9 @@ namespace
         return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
     }
 
+    MappingSession& session() { return Veltro::getInstance()->getSession(); }
+    ConfigMessage sentMessage() { return session().getMessage(); }
+
     struct StartUp
     {
         StartUp()
@@ -90,11 +93,12 @@ namespace
             click (panel->getConnectButton());
         }
 
-        void expectOneWarning (const juce::String& title, const juce::String& text)
+        void expectOneWarning (const juce::String& title, const juce::String& text,
+                               DialogIcon icon = DialogIcon::WarningIcon)
         {
             const auto messages = dialogs.messages();
             ASSERT_EQ (messages.size(), 1u);
-            EXPECT_EQ (messages[0].icon, DialogIcon::WarningIcon);
+            EXPECT_EQ (messages[0].icon, icon);
             EXPECT_EQ (messages[0].title, title);
             EXPECT_EQ (messages[0].text, text);
             EXPECT_EQ (messages[0].buttonText, "");   // the framework's default button
@@ -113,18 +117,18 @@ namespace
 //==============================================================================
 TEST_F (EditorCommandTest, SendWithoutADeviceWarns)
 {
-    const auto before = bytesOf (liveConfig);
+    const auto before = bytesOf (sentMessage());
     click (panel->getSendButton());
 
-    expectOneWarning ("Send Mapping", "No device selected");
+    expectOneWarning ("Send Mapping", "No device selected\nClick Connect first to choose the controller's MIDI port.");
     EXPECT_TRUE (controller.getReceivedSysEx().empty());
-    EXPECT_EQ (bytesOf (liveConfig), before);
+    EXPECT_EQ (bytesOf (sentMessage()), before);
 }
 
 TEST_F (EditorCommandTest, SendDeliversTheEditedConfigurationToTheController)
 {
     connectToFirstPort();
-    ASSERT_EQ (Veltro::getInstance()->getDeviceName(), SimulatedController::normalPortName);
+    ASSERT_EQ (session().getPortName(), SimulatedController::normalPortName);
 
     choose (panel->getModeSelector(), 2);            // Ableton Live
     choose (panel->getTriggerModeSelector(), 2);     // Toggle
@@ -134,7 +138,7 @@ TEST_F (EditorCommandTest, SendDeliversTheEditedConfigurationToTheController)
     choose (panel->getValueSelector(), 61);          // value 60
 
     click (panel->getSendButton());
-    expectOneWarning ("Send Mapping", "Done!");
+    expectOneWarning ("Send Mapping", "Done!", DialogIcon::InfoIcon);
 
     const auto received = controller.getReceivedSysEx();
     ASSERT_EQ (received.size(), 1u);
@@ -145,20 +149,20 @@ TEST_F (EditorCommandTest, SendDeliversTheEditedConfigurationToTheController)
     expected[8] = 9;      // control 3: channel 10
     expected[16] = 60;
     EXPECT_EQ (bytesOf (received[0]), bytesOf (expected));
-    EXPECT_EQ (bytesOf (liveConfig), bytesOf (expected));
+    EXPECT_EQ (bytesOf (sentMessage()), bytesOf (expected));
 }
 
 TEST_F (EditorCommandTest, SendToAVanishedPortNamesItAndChangesNothing)
 {
     connectToFirstPort();
     service.removePort (controller.getNormalOutputPortId());
-    const auto before = bytesOf (liveConfig);
+    const auto before = bytesOf (sentMessage());
 
     click (panel->getSendButton());
 
     expectOneWarning ("Send Mapping", juce::String (SimulatedController::normalPortName) + ": device does not exist");
     EXPECT_TRUE (controller.getReceivedSysEx().empty());
-    EXPECT_EQ (bytesOf (liveConfig), before);
+    EXPECT_EQ (bytesOf (sentMessage()), before);
 }
 
 //==============================================================================
@@ -182,7 +186,7 @@ TEST_F (EditorCommandTest, SaveThenLoadRestoresTheMappingAndKeepsTheSelection)
     // Move away: another mode, other values.
     choose (panel->getModeSelector(), 3);            // Logic
     choose (panel->getChannelSelector(), 1);
-    ASSERT_EQ (liveConfig[7], 0);
+    ASSERT_EQ (sentMessage()[7], 0);
 
     dialogs.openAnswers.push_back (file);
     click (panel->getLoadButton());
@@ -193,11 +197,11 @@ TEST_F (EditorCommandTest, SaveThenLoadRestoresTheMappingAndKeepsTheSelection)
     EXPECT_TRUE (dialogs.messages().empty());
 
     EXPECT_EQ (panel->getModeSelector().getText(), "GTR");
-    EXPECT_EQ (Veltro::getInstance()->getCurrentMode(), Mode (Mode::GTR));
-    EXPECT_EQ (liveConfig[7], 4);
-    EXPECT_EQ (liveConfig[15], 70);
-    EXPECT_EQ (liveConfig[ConfigMessage::statusByte], 11);
-    EXPECT_EQ (liveConfig[ConfigMessage::modeByte], 0);
+    EXPECT_EQ (session().getCurrentMode(), Mode (Mode::GTR));
+    EXPECT_EQ (sentMessage()[7], 4);
+    EXPECT_EQ (sentMessage()[15], 70);
+    EXPECT_EQ (sentMessage()[ConfigMessage::statusByte], 11);
+    EXPECT_EQ (sentMessage()[ConfigMessage::modeByte], 0);
     EXPECT_EQ (panel->getSelectedButton(), &button (2));
     EXPECT_EQ (panel->getChannelSelector().getSelectedId(), 5);
     EXPECT_EQ (panel->getValueSelector().getSelectedItemIndex(), 70);
@@ -205,7 +209,7 @@ TEST_F (EditorCommandTest, SaveThenLoadRestoresTheMappingAndKeepsTheSelection)
 
     // The buttons edit the loaded tree.
     choose (panel->getValueSelector(), 6);
-    EXPECT_EQ ((int) Veltro::getInstance()->getCurrentMapping().getControlById (2)[ModelIds::value], 5);
+    EXPECT_EQ ((int) session().getCurrentMapping().getControlById (2)[ModelIds::value], 5);
 }
 
 TEST_F (EditorCommandTest, LoadingAnotherModesFileSwitchesTheModeSelector)
@@ -221,10 +225,10 @@ TEST_F (EditorCommandTest, LoadingAnotherModesFileSwitchesTheModeSelector)
 
     EXPECT_TRUE (dialogs.messages().empty());
     EXPECT_EQ (panel->getModeSelector().getText(), "Logic");
-    EXPECT_EQ (liveConfig[6], 2);
-    EXPECT_EQ (liveConfig[14], 60);
-    EXPECT_EQ (liveConfig[ConfigMessage::statusByte], 9);   // the Logic template's note type
-    EXPECT_EQ (liveConfig[ConfigMessage::modeByte], 2);
+    EXPECT_EQ (sentMessage()[6], 2);
+    EXPECT_EQ (sentMessage()[14], 60);
+    EXPECT_EQ (sentMessage()[ConfigMessage::statusByte], 9);   // the Logic template's note type
+    EXPECT_EQ (sentMessage()[ConfigMessage::modeByte], 2);
     EXPECT_EQ (button (1).getButtonText(), " C(4)");
 }
 
@@ -232,16 +236,17 @@ TEST_F (EditorCommandTest, RefusedFileWarnsAndChangesNothing)
 {
     choose (panel->getTriggerModeSelector(), 2);
     click (button (4));
-    const auto before = bytesOf (liveConfig);
-    const auto modesBefore = Veltro::getInstance()->getModes().createCopy();
+    const auto before = bytesOf (sentMessage());
+    const auto modesBefore = session().getModes().createCopy();
 
     const auto broken = writeFile ("broken.zelmo", "this is not <xml");
     dialogs.openAnswers.push_back (broken);
     click (panel->getLoadButton());
 
-    expectOneWarning ("Load Mapping", "Could not load mapping data\n" + broken.getFullPathName());
-    EXPECT_EQ (bytesOf (liveConfig), before);
-    EXPECT_TRUE (Veltro::getInstance()->getModes().isEquivalentTo (modesBefore));
+    expectOneWarning ("Load Mapping", "Could not load mapping data\n" + broken.getFullPathName()
+                                        + ": it is not well-formed XML, or it declares a document type");
+    EXPECT_EQ (bytesOf (sentMessage()), before);
+    EXPECT_TRUE (session().getModes().isEquivalentTo (modesBefore));
     EXPECT_EQ (panel->getModeSelector().getText(), "GTR");
     EXPECT_EQ (panel->getSelectedButton(), &button (4));
 }
@@ -259,7 +264,7 @@ TEST_F (EditorCommandTest, FailedSaveWarnsWithItsText)
 
 TEST_F (EditorCommandTest, CancelledChoosersChangeNothing)
 {
-    const auto before = bytesOf (liveConfig);
+    const auto before = bytesOf (sentMessage());
 
     click (panel->getLoadButton());
     click (panel->getSaveButton());
@@ -269,8 +274,8 @@ TEST_F (EditorCommandTest, CancelledChoosersChangeNothing)
     EXPECT_EQ (dialogs.shown[2].kind, ScriptedDialogs::Kind::modal);
     EXPECT_EQ (dialogs.shown[2].title, "Select your device");
     EXPECT_TRUE (dialogs.messages().empty());
-    EXPECT_EQ (bytesOf (liveConfig), before);
-    EXPECT_EQ (Veltro::getInstance()->getDeviceName(), "");
+    EXPECT_EQ (bytesOf (sentMessage()), before);
+    EXPECT_EQ (session().getPortName(), "");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
@@ -296,10 +301,11 @@ TEST_F (EditorCommandTest, SaveAfterRAndModeSwitchesWritesWhatTheScreenShows)
         { "Live", [&] { choose (panel->getModeSelector(), 2); }, live },
         { "an edit, then R", [&] { click (button (1)); choose (panel->getValueSelector(), 61);
                                    panel->keyPressed (juce::KeyPress ('r')); }, live },
-        { "an edit, then away and back", [&] { choose (panel->getValueSelector(), 61); choose (panel->getModeSelector(), 1);
-                                               choose (panel->getModeSelector(), 2); }, live },
-        { "Logic, then Note keeps Logic's values", [&] { choose (panel->getModeSelector(), 3);
-                                                         choose (panel->getModeSelector(), 5); }, logic },
+        { "an edit, then away and back keeps it", [&] { choose (panel->getValueSelector(), 61); choose (panel->getModeSelector(), 1);
+                                                        choose (panel->getModeSelector(), 2); },
+          { 60, 41, 42, 43, 44, 45, 46, 47 } },
+        { "Logic, then Note starts from Logic's values", [&] { choose (panel->getModeSelector(), 3);
+                                                               choose (panel->getModeSelector(), 5); }, logic },
         { "an edit in Note", [&] { choose (panel->getValueSelector(), 1); },
           { 0, 88, 86, 95, 91, 92, 93, 94 } },
     };
@@ -316,7 +322,7 @@ TEST_F (EditorCommandTest, SaveAfterRAndModeSwitchesWritesWhatTheScreenShows)
         EXPECT_EQ (valuesInFile (file), c.values);
 
         for (int id = 1; id <= 8; ++id)
-            EXPECT_EQ (liveConfig.getValue (id), c.values[(size_t) id - 1]) << "the wire carries the file's values";
+            EXPECT_EQ (sentMessage().getValue (id), c.values[(size_t) id - 1]) << "the wire carries the file's values";
     }
 
     EXPECT_TRUE (dialogs.messages().empty());
@@ -336,11 +342,22 @@ TEST_F (EditorCommandTest, SaveAddsTheExtensionAndBothChoosersOpenInTheLastFolde
     EXPECT_FALSE (folder.getChildFile ("my-gtr").exists());
     EXPECT_EQ (Veltro::getInstance()->getLastFolder(), folder);
 
-    // A name with an extension of its own is taken as typed.
-    dialogs.saveAnswers.push_back (folder.getChildFile ("gtr.backup"));
-    click (panel->getSaveButton());
-    EXPECT_TRUE (folder.getChildFile ("gtr.backup").existsAsFile());
-    EXPECT_FALSE (folder.getChildFile ("gtr.backup.zelmo").exists());
+    // Only ".zelmo" as typed counts: a dot in the name is part of the name.
+    struct Name { const char* typed; const char* written; };
+    const Name names[] { { "gig v1.2", "gig v1.2.zelmo" }, { "gtr.backup", "gtr.backup.zelmo" },
+                         { "typed.zelmo", "typed.zelmo" }, { "shout.ZELMO", "shout.ZELMO.zelmo" } };
+
+    for (const auto& name : names)
+    {
+        dialogs.saveAnswers.push_back (folder.getChildFile (name.typed));
+        click (panel->getSaveButton());
+        EXPECT_TRUE (folder.getChildFile (name.written).existsAsFile()) << name.typed;
+
+        if (juce::String (name.typed) != name.written)
+        {
+            EXPECT_FALSE (folder.getChildFile (name.typed).exists()) << name.typed;
+        }
+    }
 
     dialogs.openAnswers.push_back (folder.getChildFile ("my-gtr.zelmo"));
     click (panel->getLoadButton());

@@ -1,9 +1,12 @@
-// The editor panel, headless: real components, Veltro and liveConfig, dialogs answered
+// The editor panel, headless: real components over Veltro's session, dialogs answered
 // through the dialog seam. Each test runs in its own process, so the model starts fresh.
 #include <gtest/gtest.h>
 
 #include "ScriptedDialogs.h"
+#include "SessionCases.h"
+#include "TempSettingsFolder.h"
 
+#include <core/SettingsStore.h>
 #include <core/Veltro.h>
 #include <editor/AboutComponent.h>
 #include <editor/ContentComponent.h>
@@ -51,6 +54,11 @@ namespace
         return { m.bytes.begin(), m.bytes.end() };
     }
 
+    MappingSession& session() { return Veltro::getInstance()->getSession(); }
+
+    /** What Send Data would send now. */
+    ConfigMessage sentMessage() { return session().getMessage(); }
+
     ConfigMessage templateFor (Mode m)
     {
         return *configTemplates[(size_t) m.toInt()];
@@ -90,7 +98,7 @@ namespace
 
         juce::ValueTree node (int controlId)
         {
-            return Veltro::getInstance()->getCurrentMapping().getControlById (controlId);
+            return session().getCurrentMapping().getControlById (controlId);
         }
 
         juce::StringArray buttonTexts()
@@ -114,14 +122,14 @@ namespace
             return ids;
         }
 
-        /** The current tree holds the channels and values the configuration carries (what a
-            saved file holds is what the screen shows and the wire carries). */
+        /** The current tree holds the channels and values the message carries and the selected
+            button shows (what a saved file holds is what the screen shows and the wire carries). */
         void expectTreeEqualsConfig (const juce::String& what)
         {
             for (int id = 1; id <= 8; ++id)
             {
-                EXPECT_EQ ((int) node (id)[ModelIds::chan], liveConfig.getChannel (id)) << what << ", control " << id;
-                EXPECT_EQ ((int) node (id)[ModelIds::value], liveConfig.getValue (id)) << what << ", control " << id;
+                EXPECT_EQ ((int) node (id)[ModelIds::chan], sentMessage().getChannel (id)) << what << ", control " << id;
+                EXPECT_EQ ((int) node (id)[ModelIds::value], sentMessage().getValue (id)) << what << ", control " << id;
             }
         }
 
@@ -156,7 +164,7 @@ TEST_F (EditorTest, FreshPanelShowsNoSelectionAndTheDefaultOptions)
 
     // The GTR template is loaded: top row CC23 CC24 CC20 CC21, bottom row CC16 … CC19.
     EXPECT_EQ (buttonTexts(), juce::StringArray ({ "CC23", "CC24", "CC20", "CC21", "CC16", "CC17", "CC18", "CC19" }));
-    EXPECT_EQ (bytesOf (liveConfig), bytesOf (templateFor (Mode::GTR)));
+    EXPECT_EQ (bytesOf (sentMessage()), bytesOf (templateFor (Mode::GTR)));
 
     for (int id = 1; id <= 8; ++id)
         EXPECT_EQ (button (id).getControlId(), id);
@@ -164,17 +172,76 @@ TEST_F (EditorTest, FreshPanelShowsNoSelectionAndTheDefaultOptions)
     EXPECT_TRUE (dialogs.shown.empty());
 }
 
-TEST (EditorStartTest, NonZeroTriggerByteShowsToggleAtStart)
+TEST (EditorStartTest, ThePanelOpensOnTheSessionAsItIs)
 {
-    // Bytes 23 and 24 survive the template load of the panel's construction.
+    // What a restored session holds before the window opens: mode, options, an edit.
     StartUp startUp;
-    liveConfig[ConfigMessage::triggerModeByte] = ConfigMessage::toggleValue;
-    liveConfig[ConfigMessage::deviceStatusByte] = 1;
+    session().chooseMode (Mode::Logic);
+    session().setValue (3, 77);
+    session().setTriggerMode (MappingSession::TriggerMode::toggle);
+    session().setDeviceStatus (MappingSession::DeviceStatus::slave);
+    const auto before = sentMessage();
 
     ContentComponent panel;
 
     EXPECT_EQ (panel.getTriggerModeSelector().getText(), "Toggle");
     EXPECT_EQ (panel.getDeviceStatusSelector().getText(), "Slave");
+    EXPECT_EQ (panel.getModeSelector().getText(), "Logic");
+    EXPECT_EQ (panel.getControlSection().getButton (0, 2).getButtonText(), " F(5)");
+    EXPECT_EQ (sentMessage(), before) << "opening the panel changes nothing";
+}
+
+TEST (EditorRestartTest, EveryModesEditsTheModeAndTheOptionsComeBackOnThePanel)
+{
+    // What the last run kept: an edit in every mode, Program current, Toggle and Slave.
+    TempSettingsFolder settingsFolder;
+    ValueLabels::fillProgramChangeLabels();
+    MappingSession lastRun;
+
+    for (int m = 0; m < Mode::count; ++m)
+    {
+        lastRun.chooseMode (Mode (m));
+        lastRun.setValue (m + 1, 100 + m);
+        lastRun.setChannel (8, m + 2);
+    }
+
+    lastRun.setTriggerMode (MappingSession::TriggerMode::toggle);
+    lastRun.setDeviceStatus (MappingSession::DeviceStatus::slave);
+
+    {
+        const auto file = settingsFolder.settingsFile();
+        file.getParentDirectory().createDirectory();
+        auto options = SettingsStore::getOptions();
+        options.commonToAllUsers = false;
+        juce::PropertiesFile settings (file, options);
+        settings.setValue ("modes", lastRun.createSavedState().toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        ASSERT_TRUE (settings.save());
+    }
+
+    // The editor's start: restore, then the window.
+    ASSERT_TRUE (Veltro::getInstance()->restoreSettings());
+    ScriptedDialogs dialogs;
+    ContentComponent panel;
+    auto& buttons = panel.getControlSection();
+
+    EXPECT_EQ (panel.getModeSelector().getText(), "Program");
+    EXPECT_EQ (panel.getTriggerModeSelector().getText(), "Toggle");
+    EXPECT_EQ (panel.getDeviceStatusSelector().getText(), "Slave");
+    EXPECT_EQ (buttons.getButton (1, 2).getButtonText(), "PC.106");
+
+    for (int m = 0; m < Mode::count; ++m)
+    {
+        choose (panel.getModeSelector(), m + 1);
+        lastRun.chooseMode (Mode (m));
+        EXPECT_EQ (sentMessage(), lastRun.getMessage()) << shortModeName (Mode (m));
+
+        const auto id = m + 1;
+        EXPECT_EQ (buttons.getButton ((id - 1) / 4, (id - 1) % 4).getButtonText(),
+                   MappableButton::getLabelText (lastRun.getStatusNibble(), 1, 100 + m)) << shortModeName (Mode (m));
+
+        click (buttons.getButton (1, 3));
+        EXPECT_EQ (panel.getChannelSelector().getSelectedId(), m + 2) << shortModeName (Mode (m));
+    }
 }
 
 TEST_F (EditorTest, EveryChildSitsWhereTheLayoutPutsIt)
@@ -299,7 +366,7 @@ TEST_F (EditorTest, ClickingAButtonSelectsOnlyItAndFillsTheSelectors)
     EXPECT_EQ (values.getTitle(), "CC Number");
 
     // No selection event reached the model.
-    EXPECT_EQ (bytesOf (liveConfig), bytesOf (templateFor (Mode::GTR)));
+    EXPECT_EQ (bytesOf (sentMessage()), bytesOf (templateFor (Mode::GTR)));
 }
 
 TEST_F (EditorTest, NoteModesLabelValuesWithNoteNames)
@@ -325,13 +392,13 @@ TEST_F (EditorTest, ChannelAndValueChangesReachLiveConfigAndTheTree)
     click (button (8));
 
     choose (panel.getChannelSelector(), 16);
-    EXPECT_EQ (liveConfig[13], 15);
+    EXPECT_EQ (sentMessage()[13], 15);
     EXPECT_EQ ((int) node (8)[ModelIds::chan], 16);
     EXPECT_EQ (button (8).getButtonText(), "CC19");   // the channel shows only for pitch bend
 
     choose (panel.getValueSelector(), 61);            // item id 61 holds value 60
     EXPECT_EQ (panel.getValueSelector().getSelectedValue(), 60);
-    EXPECT_EQ (liveConfig[21], 60);
+    EXPECT_EQ (sentMessage()[21], 60);
     EXPECT_EQ ((int) node (8)[ModelIds::value], 60);
     EXPECT_EQ (button (8).getButtonText(), "CC60");
 
@@ -339,7 +406,7 @@ TEST_F (EditorTest, ChannelAndValueChangesReachLiveConfigAndTheTree)
     auto expected = templateFor (Mode::GTR);
     expected[13] = 15;
     expected[21] = 60;
-    EXPECT_EQ (bytesOf (liveConfig), bytesOf (expected));
+    EXPECT_EQ (bytesOf (sentMessage()), bytesOf (expected));
 
     for (int id = 1; id < 8; ++id)
     {
@@ -354,10 +421,10 @@ TEST_F (EditorTest, ChannelAndValueChangesWithoutSelectionChangeNothing)
     panel.comboBoxChanged (&panel.getChannelSelector());
     panel.comboBoxChanged (&panel.getValueSelector());
 
-    EXPECT_EQ (bytesOf (liveConfig), bytesOf (templateFor (Mode::GTR)));
+    EXPECT_EQ (bytesOf (sentMessage()), bytesOf (templateFor (Mode::GTR)));
 }
 
-TEST_F (EditorTest, ButtonTextsFollowTheMessageType)
+TEST (ButtonLabelTest, TextsFollowTheMessageType)
 {
     struct Case { int type; juce::StringArray texts; };
 
@@ -370,82 +437,132 @@ TEST_F (EditorTest, ButtonTextsFollowTheMessageType)
         { 13, { "", "", "", "", "", "", "", "" } },
     };
 
+    const int gtrValues[] { 23, 24, 20, 21, 16, 17, 18, 19 };
+    ValueLabels::fillProgramChangeLabels();
+
     for (const auto& c : cases)
     {
-        liveConfig[ConfigMessage::statusByte] = (uint8_t) c.type;
+        juce::StringArray texts;
 
-        for (int id = 1; id <= 8; ++id)
-            button (id).refreshLabel();
+        for (auto value : gtrValues)
+            texts.add (MappableButton::getLabelText (c.type, 1, value));
 
-        EXPECT_EQ (buttonTexts(), c.texts) << "type " << c.type;
+        EXPECT_EQ (texts, c.texts) << "type " << c.type;
     }
 
     // Pitch bend shows the channel, not the value.
-    liveConfig[ConfigMessage::statusByte] = 14;
-    button (4).setChannel (16);
-    EXPECT_EQ (button (4).getButtonText(), "PB.16");
-    EXPECT_EQ (liveConfig[9], 15);
+    EXPECT_EQ (MappableButton::getLabelText (14, 16, 21), "PB.16");
 }
 
-TEST_F (EditorTest, AButtonWithoutAControlNeverTouchesLiveConfig)
+TEST_F (EditorTest, AButtonWhoseControlAFileLacksShowsChannelOneValueZeroAndAnEditAddsIt)
 {
-    // A loaded file may lack a control: the button binds to no node and reads as id 0.
-    auto tree = Veltro::getInstance()->getCurrentMapping().getTree();
-    auto controls = tree.getChildWithName (ModelIds::controls);
-    controls.removeChild (controls.getChildWithProperty (ModelIds::id, 5), nullptr);
+    // A loaded file may lack a control: the wire carries channel 1, value 0 for it.
+    const juce::String text ("<map mode=\"GTR\" name=\"GTR\"><controls>"
+                             "<control id=\"1\" kind=\"button\" chan=\"2\" value=\"30\"/></controls></map>");
+    ASSERT_TRUE (session().loadData (text.toRawUTF8(), text.getNumBytesAsUTF8()).wasOk());
+    EXPECT_EQ (button (5).getButtonText(), "CC0");
+    EXPECT_FALSE (node (5).isValid());
 
-    // Another control carries an id outside 1..8: its property still changes.
-    controls.getChild (0).setProperty (ModelIds::id, 9, nullptr);
+    click (button (5));
+    EXPECT_EQ (panel.getChannelSelector().getSelectedId(), 1);
+    EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), 0);
 
-    panel.getControlSection().bindButtonsToMapping();
-    EXPECT_EQ (button (5).getControlId(), 0);
-    EXPECT_EQ (button (5).getButtonText(), "");
+    // The edit is kept in the tree, so it is sent and saved alike.
+    choose (panel.getValueSelector(), 100);
+    ASSERT_TRUE (node (5).isValid());
+    EXPECT_EQ ((int) node (5)[ModelIds::value], 99);
+    EXPECT_EQ ((int) node (5)[ModelIds::chan], 1);
+    EXPECT_EQ (sentMessage()[18], 99);
+    EXPECT_EQ (button (5).getButtonText(), "CC99");
+}
 
-    const auto before = bytesOf (liveConfig);
-    button (5).setChannel (16);
-    button (5).setValue (99);
-    EXPECT_EQ (bytesOf (liveConfig), before);
-    EXPECT_EQ (button (5).getButtonText(), "");
+TEST (EditorSessionTable, ThePanelGivesWhatTheSessionTableSays)
+{
+    // Each row of the session's table through the widgets, keys and choosers a user has.
+    ValueLabels::fillProgramChangeLabels();
+    ScriptedDialogs dialogs;
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
 
-    MappableButton loose ("loose");
-    loose.bindToControl (controls.getChild (0));
-    EXPECT_EQ (loose.getControlId(), 9);
-    EXPECT_EQ (loose.getLabelText(), "");
+    for (size_t i = 0; i < SessionCases::files.size(); ++i)
+        folder.getChildFile ("file" + juce::String ((int) i) + ".zelmo").replaceWithText (SessionCases::files[i]);
 
-    loose.setChannel (7);
-    loose.setValue (42);
-    EXPECT_EQ (bytesOf (liveConfig), before);
-    EXPECT_EQ ((int) controls.getChild (0)[ModelIds::chan], 7);
-    EXPECT_EQ ((int) controls.getChild (0)[ModelIds::value], 42);
-    EXPECT_EQ (loose.getAssignedChannel(), 7);
-    EXPECT_EQ (loose.getAssignedValue(), 42);
+    for (const auto& c : SessionCases::all())
+    {
+        SCOPED_TRACE (c.name);
+        MappingSession session;
+        ContentComponent panel (session);
+        const auto buttonFor = [&] (int id) -> MappableButton& { return panel.getControlSection().getButton ((id - 1) / 4, (id - 1) % 4); };
+
+        for (const auto& step : c.steps)
+        {
+            switch (step.kind)
+            {
+                case SessionCases::Step::mode:     choose (panel.getModeSelector(), step.a + 1); break;
+                case SessionCases::Step::channel:  click (buttonFor (step.a)); choose (panel.getChannelSelector(), step.b); break;
+                case SessionCases::Step::value:    click (buttonFor (step.a)); choose (panel.getValueSelector(), step.b + 1); break;
+                case SessionCases::Step::toggle:   choose (panel.getTriggerModeSelector(), 2); break;
+                case SessionCases::Step::slave:    choose (panel.getDeviceStatusSelector(), 2); break;
+                case SessionCases::Step::reset:    panel.keyPressed (juce::KeyPress ('r')); break;
+                case SessionCases::Step::undo:     panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')); break;
+                case SessionCases::Step::load:
+                    dialogs.openAnswers.push_back (folder.getChildFile ("file" + juce::String (step.a) + ".zelmo"));
+                    click (panel.getLoadButton());
+                    break;
+            }
+        }
+
+        EXPECT_EQ (bytesOf (session.getMessage()), bytesOf (c.expectedMessage()));
+
+        for (const auto& t : c.trees)
+        {
+            const auto control = Mapping (session.getModes().getChild (t.mode.toInt())).getControlById (t.id);
+            EXPECT_EQ ((int) control[ModelIds::chan], t.channel) << shortModeName (t.mode) << " control " << t.id;
+            EXPECT_EQ ((int) control[ModelIds::value], t.value) << shortModeName (t.mode) << " control " << t.id;
+        }
+
+        // And the screen shows what would be sent.
+        EXPECT_EQ (panel.getModeSelector().getSelectedMode(), session.getCurrentMode());
+
+        if (auto* selected = panel.getSelectedButton())
+        {
+            EXPECT_EQ (panel.getChannelSelector().getSelectedId(), session.getChannel (selected->getControlId()));
+            EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), session.getValue (selected->getControlId()));
+        }
+    }
+
+    EXPECT_TRUE (dialogs.messages().empty()) << dialogs.messages()[0].text;
+    folder.deleteRecursively();
 }
 
 //==============================================================================
-TEST_F (EditorTest, WorkstationModesReloadTheTemplateAndKeepOptionsAndSelection)
+TEST_F (EditorTest, WorkstationModesShowTheirTemplateFirstAndKeepOptionsSelectionAndEdits)
 {
     choose (panel.getTriggerModeSelector(), 2);
     choose (panel.getDeviceStatusSelector(), 2);
     click (button (2));
     choose (panel.getChannelSelector(), 4);
 
-    struct Case { int itemId; Mode mode; };
-    const Case cases[] { { 2, Mode::Live }, { 3, Mode::Logic }, { 4, Mode::Samplitude }, { 1, Mode::GTR } };
+    struct Case { int itemId; Mode mode; int channel; };
+    const Case cases[] { { 2, Mode::Live, 1 }, { 3, Mode::Logic, 1 }, { 4, Mode::Samplitude, 1 }, { 1, Mode::GTR, 4 } };
 
     for (const auto& c : cases)
     {
         choose (panel.getModeSelector(), c.itemId);
 
-        EXPECT_EQ (Veltro::getInstance()->getCurrentMode(), c.mode);
+        EXPECT_EQ (session().getCurrentMode(), c.mode);
         EXPECT_EQ (panel.getModeSelector().getSelectedMode(), c.mode);
 
+        // First use: the template; GTR again: its own tree with the channel edit.
         auto expected = templateFor (c.mode);
+        expected.setChannel (2, c.channel);
         expected[ConfigMessage::triggerModeByte] = ConfigMessage::toggleValue;
         expected[ConfigMessage::deviceStatusByte] = 1;
-        EXPECT_EQ (bytesOf (liveConfig), bytesOf (expected)) << shortModeName (c.mode);
+        EXPECT_EQ (bytesOf (sentMessage()), bytesOf (expected)) << shortModeName (c.mode);
 
         EXPECT_EQ (selectedIds(), std::vector<int> { 2 });
-        EXPECT_EQ (panel.getChannelSelector().getSelectedId(), 1);
+        EXPECT_EQ (panel.getChannelSelector().getSelectedId(), c.channel);
         EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), expected[15]);
         EXPECT_EQ (button (2).getControlId(), 2);
         expectTreeEqualsConfig (shortModeName (c.mode));
@@ -455,6 +572,7 @@ TEST_F (EditorTest, WorkstationModesReloadTheTemplateAndKeepOptionsAndSelection)
     choose (panel.getValueSelector(), 100);
     EXPECT_EQ ((int) node (2)[ModelIds::value], 99);
     EXPECT_EQ (node (2).getParent().getParent()[ModelIds::mode].toString(), "GTR");
+    EXPECT_EQ ((int) Mapping (session().getModes().getChild (Mode::Live)).getControlById (2)[ModelIds::value], 41);
 }
 
 TEST_F (EditorTest, PlainModesChangeOnlyTypeAndModeBytes)
@@ -462,7 +580,7 @@ TEST_F (EditorTest, PlainModesChangeOnlyTypeAndModeBytes)
     choose (panel.getTriggerModeSelector(), 2);
     click (button (5));
     choose (panel.getValueSelector(), 43);
-    const auto before = liveConfig;
+    const auto before = sentMessage();
 
     struct Case { int itemId; Mode mode; int type; const char* label; juce::String text; };
     const Case cases[] {
@@ -478,8 +596,8 @@ TEST_F (EditorTest, PlainModesChangeOnlyTypeAndModeBytes)
         auto expected = before;
         expected[ConfigMessage::statusByte] = (uint8_t) c.type;
         expected[ConfigMessage::modeByte] = (uint8_t) c.mode.toInt();
-        EXPECT_EQ (bytesOf (liveConfig), bytesOf (expected)) << c.label;
-        EXPECT_EQ (Veltro::getInstance()->getCurrentMode(), c.mode);
+        EXPECT_EQ (bytesOf (sentMessage()), bytesOf (expected)) << c.label;
+        EXPECT_EQ (session().getCurrentMode(), c.mode);
         EXPECT_EQ (selectedIds(), std::vector<int> { 5 });
         EXPECT_EQ (panel.getValueLabel().getText(), c.label);
         EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), 42);
@@ -501,7 +619,7 @@ TEST_F (EditorTest, TriggerAndDeviceStatusBytes)
     for (const auto& c : cases)
     {
         choose (c.box, c.itemId);
-        EXPECT_EQ (liveConfig[c.byte], c.expected) << "byte " << c.byte << " item " << c.itemId;
+        EXPECT_EQ (sentMessage()[c.byte], c.expected) << "byte " << c.byte << " item " << c.itemId;
     }
 }
 
@@ -516,7 +634,7 @@ TEST_F (EditorTest, RResetsTheMappingKeepsOptionsAndPassesTheKeyOn)
 
     EXPECT_FALSE (panel.keyPressed (juce::KeyPress ('r')));
 
-    // liveConfig holds the Logic template with the user's options, which the selectors still
+    // The message holds the Logic template with the user's options, which the selectors still
     // show, and the tree holds the template's channels and values, as the screen does.
     EXPECT_EQ ((int) node (1)[ModelIds::chan], 1);
     EXPECT_EQ ((int) node (1)[ModelIds::value], 89);
@@ -525,7 +643,7 @@ TEST_F (EditorTest, RResetsTheMappingKeepsOptionsAndPassesTheKeyOn)
     auto expected = templateFor (Mode::Logic);
     expected[ConfigMessage::triggerModeByte] = ConfigMessage::toggleValue;
     expected[ConfigMessage::deviceStatusByte] = 1;
-    EXPECT_EQ (bytesOf (liveConfig), bytesOf (expected));
+    EXPECT_EQ (bytesOf (sentMessage()), bytesOf (expected));
     EXPECT_EQ (selectedIds(), std::vector<int> { 1 });
     EXPECT_EQ (panel.getChannelSelector().getSelectedId(), 1);
     EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), 89);
@@ -535,9 +653,63 @@ TEST_F (EditorTest, RResetsTheMappingKeepsOptionsAndPassesTheKeyOn)
     // Shift+R is the same key.
     choose (panel.getChannelSelector(), 3);
     EXPECT_FALSE (panel.keyPressed (juce::KeyPress ('R', juce::ModifierKeys::shiftModifier, 'R')));
-    EXPECT_EQ (liveConfig[6], 0);
+    EXPECT_EQ (sentMessage()[6], 0);
 
-    EXPECT_TRUE (dialogs.shown.empty());
+    // Each R said so in an alert that offers Undo (answered OK here).
+    ASSERT_EQ (dialogs.shown.size(), 2u);
+
+    for (const auto& shown : dialogs.shown)
+    {
+        EXPECT_EQ (shown.kind, ScriptedDialogs::Kind::choice);
+        EXPECT_EQ (shown.icon, DialogIcon::InfoIcon);
+        EXPECT_EQ (shown.title, "Reset Mapping");
+        EXPECT_EQ (shown.text, "The Logic mapping is back to its defaults.\nUndo, or Ctrl+Z, brings the edits back.");
+        EXPECT_EQ (shown.buttonText, "OK|Undo");
+    }
+}
+
+TEST_F (EditorTest, UndoInTheAlertOrCtrlZBringsTheEditsBackAfterR)
+{
+    click (button (3));
+    choose (panel.getChannelSelector(), 5);
+    choose (panel.getValueSelector(), 8);   // CC7
+    const auto edited = sentMessage();
+
+    // Undo in the alert.
+    dialogs.choiceAnswers.push_back (false);
+    panel.keyPressed (juce::KeyPress ('r'));
+    EXPECT_EQ (sentMessage(), edited);
+    EXPECT_EQ (panel.getChannelSelector().getSelectedId(), 5);
+    EXPECT_EQ (button (3).getButtonText(), "CC7");
+
+    // OK, then Ctrl+Z.
+    panel.keyPressed (juce::KeyPress ('r'));
+    EXPECT_EQ (sentMessage(), templateFor (Mode::GTR));
+    EXPECT_EQ (button (3).getButtonText(), "CC20");
+    panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
+    EXPECT_EQ (sentMessage(), edited);
+    EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), 7);
+
+    // Nothing to undo any more, and an edit after R ends what Ctrl+Z can take back.
+    panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
+    EXPECT_EQ (sentMessage(), edited);
+    panel.keyPressed (juce::KeyPress ('r'));
+    choose (panel.getChannelSelector(), 2);
+    panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
+    EXPECT_EQ (sentMessage().getChannel (3), 2);
+    EXPECT_EQ (sentMessage().getValue (3), 20);
+}
+
+TEST_F (EditorTest, AClosedModeBoxLetsTheArrowKeysPass)
+{
+    auto& modeBox = panel.getModeSelector();
+
+    for (const auto code : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey })
+    {
+        EXPECT_FALSE (modeBox.keyPressed (juce::KeyPress (code))) << code;
+        EXPECT_EQ (modeBox.getSelectedMode(), Mode (Mode::GTR));
+        EXPECT_EQ (session().getCurrentMode(), Mode (Mode::GTR));
+    }
 }
 
 TEST_F (EditorTest, F1OpensTheAboutBoxAndEscapeIsLeftToTheWindow)
@@ -740,7 +912,7 @@ TEST_F (ChooserTest, ConnectStoresExactlyTheShownName)
     service.addOutput ("V-Larno MIDI 2");
 
     ContentComponent panel;
-    Veltro::getInstance()->setDeviceName ("old");
+    session().setPortName ("old");
 
     dialogs.modalScripts.push_back (actOnChooser ([] (EditorDeviceSelectComponent& chooser)
     {
@@ -752,7 +924,7 @@ TEST_F (ChooserTest, ConnectStoresExactlyTheShownName)
 
     ASSERT_EQ (dialogs.shown.size(), 1u);
     EXPECT_EQ (dialogs.shown[0].kind, ScriptedDialogs::Kind::modal);
-    EXPECT_EQ (Veltro::getInstance()->getDeviceName(), "V-Larno MIDI 2");
+    EXPECT_EQ (session().getPortName(), "V-Larno MIDI 2");
 }
 
 TEST_F (ChooserTest, CancelAndConnectWithoutAPortStoreNothing)
@@ -760,7 +932,7 @@ TEST_F (ChooserTest, CancelAndConnectWithoutAPortStoreNothing)
     service.addOutput ("V-Larno MIDI 1");
 
     ContentComponent panel;
-    Veltro::getInstance()->setDeviceName ("old");
+    session().setPortName ("old");
 
     dialogs.modalScripts.push_back (actOnChooser ([] (EditorDeviceSelectComponent& chooser)
     {
@@ -768,7 +940,7 @@ TEST_F (ChooserTest, CancelAndConnectWithoutAPortStoreNothing)
     }));
 
     click (panel.getConnectButton());
-    EXPECT_EQ (Veltro::getInstance()->getDeviceName(), "old");
+    EXPECT_EQ (session().getPortName(), "old");
 
     // With no accepted port, "Connect" leaves the dialog open; only Cancel ends it.
     service.removePort (1);
@@ -791,7 +963,7 @@ TEST_F (ChooserTest, CancelAndConnectWithoutAPortStoreNothing)
 
     click (panel.getConnectButton());
     EXPECT_TRUE (stillOpenAfterConnect);
-    EXPECT_EQ (Veltro::getInstance()->getDeviceName(), "old");
+    EXPECT_EQ (session().getPortName(), "old");
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include <editor/ContentComponent.h>
 #include <model/ConfigMessage.h>
 #include <model/ValueLabels.h>
+#include <SimulatedController.h>
 
 namespace
 {
@@ -181,12 +182,19 @@ TEST_F (AppEditorWindowTest, ClickSelectsAndTheKeysWorkFromTheStart)
     EXPECT_EQ (panel().getChannelSelector().getNumItems(), 16);
 
     panel().getChannelSelector().setSelectedId (12, juce::sendNotificationSync);
-    EXPECT_EQ (liveConfig[7], 11);
+    EXPECT_EQ (Veltro::getInstance()->getSession().getMessage()[7], 11);
 
-    // R, typed with the button focused, resets the mapping.
+    // R, typed with the button focused, resets the mapping (its alert answered OK).
     auto& focusedButton = panel().getControlSection().getButton (0, 1);
-    typeKey ("r", &focusedButton);
-    EXPECT_EQ (liveConfig[7], 0);
+
+    {
+        ScriptedDialogs resetAlert;
+        typeKey ("r", &focusedButton);
+        ASSERT_EQ (resetAlert.shown.size(), 1u);
+        EXPECT_EQ (resetAlert.shown[0].title, "Reset Mapping");
+    }
+
+    EXPECT_EQ (Veltro::getInstance()->getSession().getMessage()[7], 0);
     EXPECT_EQ (panel().getChannelSelector().getSelectedId(), 1);
     EXPECT_EQ (panel().getSelectedButton()->getControlId(), 2);
 
@@ -217,7 +225,7 @@ TEST_F (AppEditorWindowTest, TabWalksEveryControlOnceInReadingOrderWithAVisibleR
     for (juce::Component* c : { (juce::Component*) &p.getTriggerModeSelector(), (juce::Component*) &p.getDeviceStatusSelector(),
                                 (juce::Component*) &p.getModeSelector(), (juce::Component*) &p.getChannelSelector(),
                                 (juce::Component*) &p.getValueSelector(), (juce::Component*) &p.getUpgradeButton(),
-                                (juce::Component*) &p.getConnectButton(), (juce::Component*) &p.getSendButton(),
+                                (juce::Component*) &p.getTestButton(), (juce::Component*) &p.getConnectButton(), (juce::Component*) &p.getSendButton(),
                                 (juce::Component*) &p.getLoadButton(), (juce::Component*) &p.getSaveButton() })
         expected.push_back (c);
 
@@ -292,4 +300,78 @@ TEST_F (AppEditorWindowTest, SpaceAndReturnPressAndArrowsMoveBetweenTheEightButt
     press ("space");
     ASSERT_EQ (dialogs.shown.size(), 1u);
     EXPECT_EQ (dialogs.shown[0].title, "Save Mapping");
+}
+
+TEST_F (AppEditorWindowTest, AClickFocusesTheButtonAndArrowsChangeTheModeOnlyInTheOpenList)
+{
+    runTool ({ "xdotool", "windowfocus", "--sync", windowId });
+    auto& modeBox = panel().getModeSelector();
+    auto& session = Veltro::getInstance()->getSession();
+
+    // The Mode box has the focus; a click on the second button takes it.
+    modeBox.grabKeyboardFocus();
+    ASSERT_TRUE (modeBox.hasKeyboardFocus (true));
+    clickAt (310 + 29, 118 + 29);
+    EXPECT_TRUE (panel().getControlSection().getButton (0, 1).hasKeyboardFocus (false));
+
+    // So the arrows move between the buttons, and the mode stays.
+    for (const auto* key : { "Up", "Down", "Right", "Left" })
+        runTool ({ "xdotool", "key", "--clearmodifiers", key });
+
+    pumpMessages (100);
+    EXPECT_EQ (session.getCurrentMode(), Mode (Mode::GTR));
+
+    // Focused but closed, the Mode box lets the arrows pass.
+    modeBox.grabKeyboardFocus();
+
+    for (const auto* key : { "Down", "Down", "Right", "Up" })
+        runTool ({ "xdotool", "key", "--clearmodifiers", key });
+
+    pumpMessages (100);
+    EXPECT_EQ (session.getCurrentMode(), Mode (Mode::GTR));
+    EXPECT_EQ (modeBox.getText(), "GTR");
+
+    // Open, the list takes them: Down and Return choose the next mode.
+    runTool ({ "xdotool", "key", "--clearmodifiers", "Return" });
+    pumpMessages (300);
+    ASSERT_TRUE (modeBox.isPopupActive());
+    runTool ({ "xdotool", "key", "--clearmodifiers", "Down" });
+    pumpMessages (100);
+    runTool ({ "xdotool", "key", "--clearmodifiers", "Return" });
+    pumpMessages (300);
+    EXPECT_EQ (session.getCurrentMode(), Mode (Mode::Live));
+}
+
+TEST_F (AppEditorWindowTest, TestLightsTheButtonOfAFootSwitchHeldDown)
+{
+    // The simulated controller behind the seam, chosen as Connect would.
+    VirtualMidiService service;
+    SimulatedController controller (service);
+    MidiService::install (&service);
+    panel().getSession().setPortName (SimulatedController::normalPortName);
+
+    // A click on "Test" as the user makes it, then foot switch 6 held down.
+    const auto test = panel().getTestButton().getBounds();
+    clickAt (test.getCentreX(), test.getCentreY());
+    ASSERT_TRUE (panel().getTestButton().getToggleState());
+    EXPECT_EQ (service.getNumOpenHandles (controller.getNormalInputPortId()), 1);
+
+    controller.footSwitchDown (6);
+    service.waitUntilDelivered();
+    pumpMessages (200);
+
+    // Button 6 (second row, second column) shows the light; button 5 does not.
+    const auto image = screenshot();
+    ASSERT_TRUE (image.isValid());
+    const juce::Colour lit (MappableButton::litColour);
+    const auto six = image.getPixelAt (310 + 29, 218 + 5);
+    const auto five = image.getPixelAt (140 + 29, 218 + 5);
+    EXPECT_GT (six.getGreen(), six.getRed() + 40) << six.toDisplayString (true);
+    EXPECT_LT (five.getGreen(), five.getRed() + 20) << five.toDisplayString (true);
+    EXPECT_TRUE (panel().getStatusLine().getText().startsWith ("Button 6")) << panel().getStatusLine().getText();
+
+    controller.footSwitchUp (6);
+    clickAt (test.getCentreX(), test.getCentreY());
+    EXPECT_EQ (service.getNumOpenHandles (controller.getNormalInputPortId()), 0);
+    MidiService::install (nullptr);
 }

@@ -503,7 +503,7 @@ protected:
     SimulatedController controller { service };
     RecordingDevice after;
     const int afterOutput = service.addOutput ("Quorrel D MIDI 1", &after);
-    Veltro& veltro { *Veltro::getInstance() };
+    MappingSession& session { Veltro::getInstance()->getSession() };
 
     ~FaultMatrixSendPorts() override { Veltro::deleteInstance(); }
 };
@@ -511,11 +511,10 @@ protected:
 TEST_P (FaultMatrixSendPorts, ConfigurationReachesTheChosenControllerOrNobody)
 {
     const auto& row = GetParam();
-    liveConfig.loadModeTemplate (Mode::GTR);
-    veltro.setDeviceName ("V-Larno MIDI 1");
+    session.setPortName ("V-Larno MIDI 1");
 
-    const auto modesBefore = veltro.getModes().toXmlString();
-    const auto configBefore = liveConfig;
+    const auto modesBefore = session.getModes().toXmlString();
+    const auto configBefore = session.getMessage();
 
     ASSERT_EQ (service.getOutputNames().indexOf ("V-Larno MIDI 1"), 1);
     const auto chosen = controller.getNormalOutputPortId();
@@ -531,7 +530,7 @@ TEST_P (FaultMatrixSendPorts, ConfigurationReachesTheChosenControllerOrNobody)
     if (row.otherVanishesAtOpen)
         installed.vanishing.vanishAtOpen (1, beforeOutput);
 
-    const auto result = veltro.sendMapping();
+    const auto result = session.send();
 
     EXPECT_EQ (result.getErrorMessage(), juce::String (row.text));
     EXPECT_TRUE (before.getMessages().empty()) << "another device got the configuration";
@@ -539,9 +538,9 @@ TEST_P (FaultMatrixSendPorts, ConfigurationReachesTheChosenControllerOrNobody)
     EXPECT_EQ (controller.getReceivedSysEx().size(), result.wasOk() ? 1u : 0u);
 
     // Sending never changes the model or the message.
-    EXPECT_EQ (veltro.getModes().toXmlString(), modesBefore);
-    EXPECT_EQ (liveConfig, configBefore);
-    EXPECT_EQ (veltro.getDeviceName(), "V-Larno MIDI 1");
+    EXPECT_EQ (session.getModes().toXmlString(), modesBefore);
+    EXPECT_EQ (session.getMessage(), configBefore);
+    EXPECT_EQ (session.getPortName(), "V-Larno MIDI 1");
 
     for (auto id : { beforeOutput, chosen, afterOutput })
         EXPECT_EQ (service.getNumOpenHandles (id), 0) << "port " << id << " left open";
@@ -566,9 +565,9 @@ namespace
     /** What a failed save or load must leave alone. */
     struct ModelState
     {
-        ModelState() : modes (Veltro::getInstance()->getModes().toXmlString()),
-                       mode (Veltro::getInstance()->getCurrentMode()),
-                       config (liveConfig) {}
+        ModelState() : modes (Veltro::getInstance()->getSession().getModes().toXmlString()),
+                       mode (Veltro::getInstance()->getSession().getCurrentMode()),
+                       config (Veltro::getInstance()->getSession().getMessage()) {}
 
         bool operator== (const ModelState& o) const { return modes == o.modes && mode == o.mode && config == o.config; }
 
@@ -613,7 +612,7 @@ class FaultMatrixFiles : public ::testing::TestWithParam<FileRow>
 protected:
     TempSettingsFolder settingsFolder;
     ScopedTempFolder folder;
-    Veltro& veltro { *Veltro::getInstance() };
+    MappingSession& session { Veltro::getInstance()->getSession() };
 
     ~FaultMatrixFiles() override
     {
@@ -628,12 +627,12 @@ TEST_P (FaultMatrixFiles, RefusedOperationSaysSoAndChangesNothing)
     const auto& row = GetParam();
 
     // A Logic mapping saved earlier, then a change the user has not saved.
-    veltro.setCurrentMode (Mode::Logic);
+    session.chooseMode (Mode::Logic);
     auto target = folder.getChildFile ("kept.zelmo");
-    ASSERT_TRUE (veltro.saveMapping (target).wasOk());
+    ASSERT_TRUE (session.saveFile (target).wasOk());
     const auto fileBefore = contentOf (target);
-    veltro.setCurrentMode (Mode::CC);
-    veltro.getCurrentMapping().getControlById (1).setProperty (ModelIds::value, 99, nullptr);
+    session.chooseMode (Mode::CC);
+    session.setValue (1, 99);
     const ModelState modelBefore;
 
     switch (row.fault)
@@ -673,10 +672,11 @@ TEST_P (FaultMatrixFiles, RefusedOperationSaysSoAndChangesNothing)
             full = std::make_unique<ScopedFullDisk> (100);
         }
 
-        result = row.save ? veltro.saveMapping (target) : veltro.loadMapping (target);
+        result = row.save ? session.saveFile (target) : session.loadFile (target);
     }
 
-    EXPECT_EQ (result.getErrorMessage(), juce::String (row.text));
+    // A refused load says why on a second line.
+    EXPECT_EQ (result.getErrorMessage().upToFirstOccurrenceOf ("\n", false, false), juce::String (row.text));
 
     folder.getFolder().setReadOnly (false, true);
     chmod (folder.getChildFile ("kept.zelmo").getFullPathName().toRawUTF8(), 0644);
@@ -694,12 +694,12 @@ TEST_P (FaultMatrixFiles, RefusedOperationSaysSoAndChangesNothing)
 
     if (result.wasOk())
     {
-        EXPECT_EQ (veltro.getCurrentMode(), Mode::Logic);   // the load went through
+        EXPECT_EQ (session.getCurrentMode(), Mode::Logic);   // the load went through
     }
     else
     {
         EXPECT_TRUE (ModelState() == modelBefore);
-        EXPECT_EQ ((int) veltro.getCurrentMapping().getControlById (1)[ModelIds::value], 99);   // the unsaved change stays
+        EXPECT_EQ ((int) session.getCurrentMapping().getControlById (1)[ModelIds::value], 99);   // the unsaved change stays
     }
 }
 
@@ -753,7 +753,7 @@ TEST_P (FaultMatrixSettings, ExitWithoutWritingLeavesTheOldSettingsWhole)
     const auto before = contentOf (settingsFile);
 
     // This run changes the model, then quits into the fault.
-    Veltro::getInstance()->setCurrentMode (Mode::CC);
+    Veltro::getInstance()->getSession().chooseMode (Mode::CC);
     const auto vendorFolder = settingsFile.getParentDirectory().getParentDirectory();
 
     switch (row.fault)
@@ -856,24 +856,23 @@ class FaultMatrixReplaced : public ::testing::TestWithParam<ReplacedRow>
 protected:
     TempSettingsFolder settingsFolder;
     ScopedTempFolder folder;
-    Veltro& veltro { *Veltro::getInstance() };
+    MappingSession& session { Veltro::getInstance()->getSession() };
 
     ~FaultMatrixReplaced() override { Veltro::deleteInstance(); }
 
     /** A mapping of the mode with channel n + 1 and value 10 n + 5 on button n. */
     juce::String mappingText (Mode mode)
     {
-        veltro.setCurrentMode (mode);
+        session.chooseMode (mode);
 
         for (int id = 1; id <= 8; ++id)
         {
-            auto control = veltro.getCurrentMapping().getControlById (id);
-            control.setProperty (ModelIds::chan, id + 1, nullptr);
-            control.setProperty (ModelIds::value, 10 * id + 5, nullptr);
+            session.setChannel (id, id + 1);
+            session.setValue (id, 10 * id + 5);
         }
 
         const auto scratch = folder.getChildFile ("scratch.zelmo");
-        EXPECT_TRUE (veltro.saveMapping (scratch).wasOk());
+        EXPECT_TRUE (session.saveFile (scratch).wasOk());
         const auto text = scratch.loadFileAsString();
         scratch.deleteFile();
         return text;
@@ -889,9 +888,9 @@ TEST_P (FaultMatrixReplaced, ModelChangesOnlyOnALoadAndOnlyToAWholeFile)
     // The user loads a Logic mapping and goes on working.
     const auto file = folder.getChildFile ("song.zelmo");
     ASSERT_TRUE (file.replaceWithText (logicText));
-    veltro.setCurrentMode (Mode::GTR);
-    ASSERT_TRUE (veltro.loadMapping (file).wasOk());
-    ASSERT_EQ (veltro.getCurrentMode(), Mode::Logic);
+    session.chooseMode (Mode::GTR);
+    ASSERT_TRUE (session.loadFile (file).wasOk());
+    ASSERT_EQ (session.getCurrentMode(), Mode::Logic);
     const ModelState loaded;
 
     // The file changes under the program.
@@ -910,9 +909,9 @@ TEST_P (FaultMatrixReplaced, ModelChangesOnlyOnALoadAndOnlyToAWholeFile)
     // Nothing happens until the user acts.
     EXPECT_TRUE (ModelState() == loaded);
 
-    const auto result = veltro.loadMapping (file);
-    EXPECT_EQ (result.getErrorMessage(), juce::String (row.loadText));
-    EXPECT_EQ (veltro.getCurrentMode(), row.modeAfterLoad);
+    const auto result = session.loadFile (file);
+    EXPECT_EQ (result.getErrorMessage().upToFirstOccurrenceOf ("\n", false, false), juce::String (row.loadText));
+    EXPECT_EQ (session.getCurrentMode(), row.modeAfterLoad);
 
     if (result.failed())
     {
@@ -922,13 +921,13 @@ TEST_P (FaultMatrixReplaced, ModelChangesOnlyOnALoadAndOnlyToAWholeFile)
     {
         for (int id = 1; id <= 8; ++id)
         {
-            EXPECT_EQ (liveConfig.getChannel (id), id + 1);
-            EXPECT_EQ (liveConfig.getValue (id), 10 * id + 5);
+            EXPECT_EQ (session.getMessage().getChannel (id), id + 1);
+            EXPECT_EQ (session.getMessage().getValue (id), 10 * id + 5);
         }
     }
 
     // Saving puts a whole file back wherever one can be written.
-    const auto saved = veltro.saveMapping (file);
+    const auto saved = session.saveFile (file);
 
     if (row.replacement == Replacement::folder)
     {
@@ -938,9 +937,9 @@ TEST_P (FaultMatrixReplaced, ModelChangesOnlyOnALoadAndOnlyToAWholeFile)
     else
     {
         EXPECT_TRUE (saved.wasOk());
-        const auto reloaded = veltro.loadMapping (file);
+        const auto reloaded = session.loadFile (file);
         EXPECT_TRUE (reloaded.wasOk());
-        EXPECT_EQ (veltro.getCurrentMode(), row.modeAfterLoad);
+        EXPECT_EQ (session.getCurrentMode(), row.modeAfterLoad);
     }
 }
 
@@ -1001,21 +1000,21 @@ protected:
 TEST_P (FaultMatrixHostileXml, RefusedByBothDoorsWithTheirTexts)
 {
     const auto& row = GetParam();
-    auto& veltro = *Veltro::getInstance();
+    auto& session = Veltro::getInstance()->getSession();
     const ModelState before;
 
     const auto file = folder.getChildFile ("hostile.zelmo");
     ASSERT_TRUE (file.replaceWithText (row.document, false, false, nullptr));
-    const auto loaded = veltro.loadMapping (file);
+    const auto loaded = session.loadFile (file);
 
     if (row.accepted)
     {
         EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
-        EXPECT_EQ (veltro.getCurrentMode(), Mode::Logic);
+        EXPECT_EQ (session.getCurrentMode(), Mode::Logic);
     }
     else
     {
-        EXPECT_EQ (loaded.getErrorMessage(), "Could not load mapping data");
+        EXPECT_TRUE (loaded.getErrorMessage().startsWith ("Could not load mapping data\n")) << loaded.getErrorMessage();
         EXPECT_TRUE (ModelState() == before);
     }
 

@@ -117,6 +117,7 @@ TEST (SimulatedController, FootSwitchesPlayTheLastConfigurationReceived)
     controller.press (2);
     output->sendMessageNow (juce::MidiMessage (live.bytes.data(), ConfigMessage::size));
     EXPECT_FALSE (controller.isFootSwitchLatched (2));
+    service.waitUntilDelivered();   // before the port hides: a hidden port drops what is still queued
     controller.enterUpgradeMode();
     controller.press (1);
     service.waitUntilDelivered();

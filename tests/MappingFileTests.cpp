@@ -54,18 +54,26 @@ namespace
         return lines;
     }
 
+    MappingSession& session() { return Veltro::getInstance()->getSession(); }
+
+    /** The first line of a failure: the second names the file and the reason. */
+    juce::String firstLine (const juce::Result& result)
+    {
+        return result.getErrorMessage().upToFirstOccurrenceOf ("\n", false, false);
+    }
+
     /** Everything a failed load must leave alone. */
     struct ModelSnapshot
     {
-        ModelSnapshot() : modes (Veltro::getInstance()->getModes().toXmlString()),
-                          mode (Veltro::getInstance()->getCurrentMode()),
-                          config (liveConfig) {}
+        ModelSnapshot() : modes (session().getModes().toXmlString()),
+                          mode (session().getCurrentMode()),
+                          config (session().getMessage()) {}
 
         void expectUnchanged (const char* what) const
         {
-            EXPECT_EQ (Veltro::getInstance()->getModes().toXmlString(), modes) << what;
-            EXPECT_EQ (Veltro::getInstance()->getCurrentMode(), mode) << what;
-            EXPECT_EQ (liveConfig, config) << what;
+            EXPECT_EQ (session().getModes().toXmlString(), modes) << what;
+            EXPECT_EQ (session().getCurrentMode(), mode) << what;
+            EXPECT_EQ (session().getMessage(), config) << what;
         }
 
         juce::String modes;
@@ -75,7 +83,7 @@ namespace
 
     void expectOneTreePerMode()
     {
-        const auto modes = Veltro::getInstance()->getModes();
+        const auto modes = session().getModes();
         ASSERT_EQ (modes.getNumChildren(), Mode::count);
 
         for (int m = 0; m < Mode::count; ++m)
@@ -90,7 +98,7 @@ namespace
         TempSettingsFolder settingsFolder;
         juce::TemporaryFile folderName;
         juce::File folder { folderName.getFile() };
-        Veltro& veltro { *Veltro::getInstance() };
+        MappingSession& veltro { Veltro::getInstance()->getSession() };   // the session Veltro holds
 
         MappingFileTest() { folder.createDirectory(); }
         ~MappingFileTest() override
@@ -109,26 +117,26 @@ namespace
     };
 }
 
-TEST_F (MappingFileTest, LiveDefaultsAreWrittenInTheFileLayoutByteForByte)
+TEST_F (MappingFileTest, LiveTemplateIsWrittenInTheFileLayoutByteForByte)
 {
-    veltro.setCurrentMode (Mode::Live);
+    veltro.chooseMode (Mode::Live);
     const auto target = folder.getChildFile ("live.zelmo");
 
-    ASSERT_TRUE (veltro.saveMapping (target).wasOk());
+    ASSERT_TRUE (veltro.saveFile (target).wasOk());
 
     const auto expected = crlf ({
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
         "",
         "<map mode=\"Live\" name=\"Ableton Live\">",
         "  <controls>",
-        "    <control id=\"1\" kind=\"button\" chan=\"1\" value=\"23\"/>",
-        "    <control id=\"2\" kind=\"button\" chan=\"1\" value=\"24\"/>",
-        "    <control id=\"3\" kind=\"button\" chan=\"1\" value=\"20\"/>",
-        "    <control id=\"4\" kind=\"button\" chan=\"1\" value=\"21\"/>",
-        "    <control id=\"5\" kind=\"button\" chan=\"1\" value=\"16\"/>",
-        "    <control id=\"6\" kind=\"button\" chan=\"1\" value=\"17\"/>",
-        "    <control id=\"7\" kind=\"button\" chan=\"1\" value=\"18\"/>",
-        "    <control id=\"8\" kind=\"button\" chan=\"1\" value=\"19\"/>",
+        "    <control id=\"1\" kind=\"button\" chan=\"1\" value=\"40\"/>",
+        "    <control id=\"2\" kind=\"button\" chan=\"1\" value=\"41\"/>",
+        "    <control id=\"3\" kind=\"button\" chan=\"1\" value=\"42\"/>",
+        "    <control id=\"4\" kind=\"button\" chan=\"1\" value=\"43\"/>",
+        "    <control id=\"5\" kind=\"button\" chan=\"1\" value=\"44\"/>",
+        "    <control id=\"6\" kind=\"button\" chan=\"1\" value=\"45\"/>",
+        "    <control id=\"7\" kind=\"button\" chan=\"1\" value=\"46\"/>",
+        "    <control id=\"8\" kind=\"button\" chan=\"1\" value=\"47\"/>",
         "  </controls>",
         "</map>",
     });
@@ -140,43 +148,40 @@ TEST_F (MappingFileTest, LiveDefaultsAreWrittenInTheFileLayoutByteForByte)
 
 TEST_F (MappingFileTest, SaveThenLoadLeavesTheModelAsItWas)
 {
-    auto mapping = veltro.getCurrentMapping();
-    mapping.getControlById (3).setProperty (ModelIds::chan, 16, nullptr);
-    mapping.getControlById (3).setProperty (ModelIds::value, 127, nullptr);
-    liveConfig.setChannel (3, 16);
-    liveConfig.setValue (3, 127);
-    liveConfig.setTriggerMode (2);
+    veltro.setChannel (3, 16);
+    veltro.setValue (3, 127);
+    veltro.setTriggerMode (MappingSession::TriggerMode::toggle);
 
     const auto first = folder.getChildFile ("gtr.zelmo");
-    ASSERT_TRUE (veltro.saveMapping (first).wasOk());
+    ASSERT_TRUE (veltro.saveFile (first).wasOk());
 
     const auto before = veltro.getModes().toXmlString();
-    const auto config = liveConfig;
+    const auto config = veltro.getMessage();
 
-    ASSERT_TRUE (veltro.loadMapping (first).wasOk());
+    ASSERT_TRUE (veltro.loadFile (first).wasOk());
 
     // Properties come back as strings holding the same numbers: the same XML.
     EXPECT_EQ (veltro.getModes().toXmlString(), before);
     EXPECT_TRUE (veltro.getCurrentMapping().getControlById (3)[ModelIds::chan].isString());
     EXPECT_EQ (veltro.getCurrentMode(), Mode (Mode::GTR));
-    EXPECT_EQ (liveConfig, config);
+    EXPECT_EQ (veltro.getMessage(), config);
     expectOneTreePerMode();
 
     const auto second = folder.getChildFile ("again.zelmo");
-    ASSERT_TRUE (veltro.saveMapping (second).wasOk());
+    ASSERT_TRUE (veltro.saveFile (second).wasOk());
     EXPECT_EQ (bytesOfFile (second), bytesOfFile (first));
 }
 
 TEST_F (MappingFileTest, LogicFileReplacesTheLogicTreeAndFillsTheChannelAndValueBytes)
 {
     ASSERT_EQ (veltro.getCurrentMode(), Mode (Mode::GTR));
-    liveConfig.loadModeTemplate (Mode::GTR);
-    const auto config = liveConfig;
+    auto config = veltro.getMessage();
+    config.stampMode (Mode::Logic);
 
     const auto file = fileWith (mapFile ("mode=\"Logic\" name=\"Logic\"",
                                          controlsWith ("1 2 3 4 13 14 15 16", "89 88 86 95 0 1 126 127")));
 
-    ASSERT_TRUE (veltro.loadMapping (file).wasOk());
+    ASSERT_TRUE (veltro.loadFile (file).wasOk());
 
     EXPECT_EQ (veltro.getCurrentMode(), Mode (Mode::Logic));
     EXPECT_EQ (veltro.getModes()[ModelIds::current].toString(), "Logic");
@@ -192,21 +197,21 @@ TEST_F (MappingFileTest, LogicFileReplacesTheLogicTreeAndFillsTheChannelAndValue
         const auto expected = i >= 6 && i < 14    ? channels[i - 6]
                             : i >= 14 && i < 22   ? values[i - 14]
                                                   : config[i];
-        EXPECT_EQ (liveConfig[i], expected) << "byte " << i;
+        EXPECT_EQ (veltro.getMessage()[i], expected) << "byte " << i;
     }
 }
 
 TEST_F (MappingFileTest, FileWithoutControlsGivesChannelOneAndValueZero)
 {
-    liveConfig.loadModeTemplate (Mode::Samplitude);
+    veltro.chooseMode (Mode::Samplitude);
     const auto file = fileWith ("<?xml version=\"1.0\"?>\n<map mode=\"Samplitude\" name=\"Samplitude/Cubase\"/>\n");
 
-    ASSERT_TRUE (veltro.loadMapping (file).wasOk());
+    ASSERT_TRUE (veltro.loadFile (file).wasOk());
 
     EXPECT_EQ (veltro.getCurrentMode(), Mode (Mode::Samplitude));
 
     for (int i = 6; i < 22; ++i)
-        EXPECT_EQ (liveConfig[i], 0) << "byte " << i;
+        EXPECT_EQ (veltro.getMessage()[i], 0) << "byte " << i;
 }
 
 TEST_F (MappingFileTest, ForeignAttributesAndElementsSurviveALaterSave)
@@ -226,11 +231,11 @@ TEST_F (MappingFileTest, ForeignAttributesAndElementsSurviveALaterSave)
         "</map>",
     });
 
-    ASSERT_TRUE (veltro.loadMapping (fileWith (text)).wasOk());
+    ASSERT_TRUE (veltro.loadFile (fileWith (text)).wasOk());
     EXPECT_EQ (veltro.getCurrentMode(), Mode (Mode::CC));
 
     const auto saved = folder.getChildFile ("out.zelmo");
-    ASSERT_TRUE (veltro.saveMapping (saved).wasOk());
+    ASSERT_TRUE (veltro.saveFile (saved).wasOk());
 
     EXPECT_EQ (bytesOfFile (saved), text);
 }
@@ -253,7 +258,7 @@ TEST_F (MappingFileTest, LoadedTreeTakesTheExactNamesOfItsMode)
     {
         const auto file = fileWith (mapFile (c.rootAttributes, controlsWith ("5 5 5 5 5 5 5 5", "9 9 9 9 9 9 9 9")),
                                     "case" + juce::String (n++) + ".zelmo");
-        ASSERT_TRUE (veltro.loadMapping (file).wasOk()) << c.rootAttributes;
+        ASSERT_TRUE (veltro.loadFile (file).wasOk()) << c.rootAttributes;
 
         EXPECT_EQ (veltro.getCurrentMode(), c.expected) << c.rootAttributes;
         expectOneTreePerMode();
@@ -263,7 +268,7 @@ TEST_F (MappingFileTest, LoadedTreeTakesTheExactNamesOfItsMode)
         EXPECT_EQ (current.getChildWithName (ModelIds::controls).getChild (0)[ModelIds::chan].toString(), "5");
 
         const auto saved = folder.getChildFile ("saved.zelmo");
-        ASSERT_TRUE (veltro.saveMapping (saved).wasOk()) << c.rootAttributes;
+        ASSERT_TRUE (veltro.saveFile (saved).wasOk()) << c.rootAttributes;
 
         const auto xml = juce::parseXML (saved);
         ASSERT_NE (xml, nullptr);
@@ -282,10 +287,9 @@ TEST_F (MappingFileTest, LoadedTreeTakesTheExactNamesOfItsMode)
 TEST_F (MappingFileTest, RefusedFilesChangeNothing)
 {
     // A state that differs from the start-up one, so a partial change would show.
-    veltro.setCurrentMode (Mode::Samplitude);
-    liveConfig.loadModeTemplate (Mode::Samplitude);
-    liveConfig.setTriggerMode (2);
-    liveConfig.setDeviceStatus (2);
+    veltro.chooseMode (Mode::Samplitude);
+    veltro.setTriggerMode (MappingSession::TriggerMode::toggle);
+    veltro.setDeviceStatus (MappingSession::DeviceStatus::slave);
     const ModelSnapshot snapshot;
 
     const auto good = controlsWith ("1 2 3 4 5 6 7 8", "1 2 3 4 5 6 7 8");
@@ -336,32 +340,32 @@ TEST_F (MappingFileTest, RefusedFilesChangeNothing)
     for (const auto& c : cases)
     {
         const auto file = fileWith (c.text, "bad" + juce::String (n++) + ".zelmo");
-        EXPECT_EQ (veltro.loadMapping (file).getErrorMessage(), loadFailure) << c.what;
+        EXPECT_EQ (firstLine (veltro.loadFile (file)), loadFailure) << c.what;
         snapshot.expectUnchanged (c.what);
     }
 
     const auto binary = folder.getChildFile ("garbage.zelmo");
     binary.replaceWithData (garbage.getData(), garbage.getSize());
-    EXPECT_EQ (veltro.loadMapping (binary).getErrorMessage(), loadFailure);
+    EXPECT_EQ (firstLine (veltro.loadFile (binary)), loadFailure);
     snapshot.expectUnchanged ("binary garbage");
 
-    EXPECT_EQ (veltro.loadMapping (folder.getChildFile ("missing.zelmo")).getErrorMessage(), loadFailure);
-    EXPECT_EQ (veltro.loadMapping (folder).getErrorMessage(), loadFailure);
+    EXPECT_EQ (firstLine (veltro.loadFile (folder.getChildFile ("missing.zelmo"))), loadFailure);
+    EXPECT_EQ (firstLine (veltro.loadFile (folder)), loadFailure);
     snapshot.expectUnchanged ("missing file, folder");
 
     // The mended checks concern what reaches the controller: other controls stay as they are.
     auto lines = good;
     lines.add ("id=\"9\" kind=\"knob\" chan=\"400\" value=\"-5\"");
-    EXPECT_TRUE (veltro.loadMapping (fileWith (mapFile ("mode=\"Logic\" name=\"Logic\"", lines), "extra.zelmo")).wasOk());
+    EXPECT_TRUE (veltro.loadFile (fileWith (mapFile ("mode=\"Logic\" name=\"Logic\"", lines), "extra.zelmo")).wasOk());
 }
 
 TEST_F (MappingFileTest, FailedSaveLeavesTheOldFileIntact)
 {
     const auto target = folder.getChildFile ("kept.zelmo");
-    ASSERT_TRUE (veltro.saveMapping (target).wasOk());
+    ASSERT_TRUE (veltro.saveFile (target).wasOk());
     const auto old = bytesOfFile (target);
 
-    veltro.getCurrentMapping().getControlById (1).setProperty (ModelIds::value, 99, nullptr);
+    veltro.setValue (1, 99);
 
     {
         // A folder the user cannot write to: the temporary file cannot even be made.
@@ -371,8 +375,8 @@ TEST_F (MappingFileTest, FailedSaveLeavesTheOldFileIntact)
         if (hasAdministratorRights() && ! user.active)
             GTEST_SKIP() << "cannot drop file-system rights as root here";
 
-        EXPECT_EQ (veltro.saveMapping (target).getErrorMessage(), writeFailure);
-        EXPECT_EQ (veltro.saveMapping (folder.getChildFile ("new.zelmo")).getErrorMessage(), writeFailure);
+        EXPECT_EQ (veltro.saveFile (target).getErrorMessage(), writeFailure);
+        EXPECT_EQ (veltro.saveFile (folder.getChildFile ("new.zelmo")).getErrorMessage(), writeFailure);
     }
 
     ASSERT_TRUE (folder.setReadOnly (false));
@@ -382,13 +386,13 @@ TEST_F (MappingFileTest, FailedSaveLeavesTheOldFileIntact)
     {
         // The disk fills up half-way through the temporary file.
         const ScopedFullDisk fullDisk (100);
-        EXPECT_EQ (veltro.saveMapping (target).getErrorMessage(), writeFailure);
+        EXPECT_EQ (veltro.saveFile (target).getErrorMessage(), writeFailure);
     }
 
     EXPECT_EQ (bytesOfFile (target), old);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
 
     // A target that is a folder, or inside a missing folder, fails the same way.
-    EXPECT_EQ (veltro.saveMapping (folder).getErrorMessage(), writeFailure);
-    EXPECT_EQ (veltro.saveMapping (folder.getChildFile ("no/such/folder.zelmo")).getErrorMessage(), writeFailure);
+    EXPECT_EQ (veltro.saveFile (folder).getErrorMessage(), writeFailure);
+    EXPECT_EQ (veltro.saveFile (folder.getChildFile ("no/such/folder.zelmo")).getErrorMessage(), writeFailure);
 }

@@ -24,10 +24,10 @@ namespace
 
     const std::vector<int> gtrValues { 23, 24, 20, 21, 16, 17, 18, 19 };
 
-    // Each test starts from the GTR template, as the program does after start-up.
+    // Each test starts from the GTR template, as a fresh session's message is.
     struct ModelTest : ::testing::Test
     {
-        void SetUp() override { liveConfig = *configTemplates[Mode::GTR]; }
+        ConfigMessage config = *configTemplates[Mode::GTR];
     };
 }
 
@@ -64,19 +64,14 @@ TEST (ModeNames, ParseTrimsButKeepsCase)
         EXPECT_EQ (parseMode (c.text).toInt(), c.expected) << c.text;
 }
 
-TEST (ControlKinds, NamesParsingAndIds)
+TEST (ControlKinds, NamesAndIds)
 {
     const char* names[] { "button", "knob", "jog-wheel", "fader", "master-fader" };
 
     for (int i = 0; i < 5; ++i)
-    {
         EXPECT_EQ (controlKindName ((ControlKind) i), names[i]);
-        EXPECT_EQ (parseControlKind (names[i]), (ControlKind) i);
-    }
 
     EXPECT_EQ (controlKindName (ControlKind::invalid), "");
-    EXPECT_EQ (parseControlKind ("Knob"), ControlKind::button);
-    EXPECT_EQ (parseControlKind (""), ControlKind::button);
 
     for (int id = 1; id <= 8; ++id)
         EXPECT_EQ (kindForControlId (id), ControlKind::button);
@@ -85,22 +80,13 @@ TEST (ControlKinds, NamesParsingAndIds)
         EXPECT_EQ (kindForControlId (id), ControlKind::invalid);
 }
 
-TEST (MessageTypes, NamesAndStatusNibbles)
+TEST (MessageTypes, Names)
 {
     EXPECT_EQ (messageTypeName (MessageType::note), "note");
     EXPECT_EQ (messageTypeName (MessageType::cc), "cc");
     EXPECT_EQ (messageTypeName (MessageType::program), "program");
     EXPECT_EQ (messageTypeName (MessageType::pitch), "pitch");
     EXPECT_EQ (messageTypeName (MessageType::none), "");
-    EXPECT_EQ (parseMessageType ("cc"), MessageType::cc);
-    EXPECT_EQ (parseMessageType ("CC"), MessageType::none);
-
-    struct Case { int nibble; MessageType type; };
-    const Case cases[] { { 9, MessageType::note }, { 11, MessageType::cc }, { 12, MessageType::program },
-                         { 8, MessageType::none }, { 14, MessageType::none }, { 0, MessageType::none } };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (messageTypeForStatus (c.nibble), c.type) << c.nibble;
 }
 
 TEST (ConfigTemplates, FourTemplatesByteForByte)
@@ -111,7 +97,7 @@ TEST (ConfigTemplates, FourTemplatesByteForByte)
     EXPECT_EQ (bytesOf (*configTemplates[3]), message ({ 78, 89, 86, 95, 91, 92, 93, 94 }, 9, 3));
 
     for (int m = 4; m < Mode::count; ++m)
-        EXPECT_EQ (configTemplates[(size_t) m], &liveConfig);
+        EXPECT_EQ (configTemplates[(size_t) m], nullptr) << "Note, CC and Program take the numbers they find";
 }
 
 TEST (ConfigTemplates, SlotsForControlIds)
@@ -127,9 +113,6 @@ TEST_F (ModelTest, FreshMappingForEveryModeHoldsGtrDefaults)
 {
     for (int m = 0; m < Mode::count; ++m)
     {
-        liveConfig.setTriggerMode (2);
-        liveConfig.setChannel (3, 9);
-
         Mapping mapping { Mode (m) };
         const auto& tree = mapping.getTree();
 
@@ -159,7 +142,6 @@ TEST_F (ModelTest, FreshMappingForEveryModeHoldsGtrDefaults)
             EXPECT_EQ ((int) control[ModelIds::value], gtrValues[(size_t) i]);
         }
 
-        EXPECT_EQ (liveConfig, *configTemplates[Mode::GTR]) << "mode " << m;
     }
 }
 
@@ -212,10 +194,8 @@ TEST_F (ModelTest, ApplyModeDefaultsGivesForeignIdsChannelOneAndNeverTouchesTheH
         controls.appendChild (control, nullptr);
     }
 
-    liveConfig.setValue (1, 100);
     Mapping (tree).applyModeDefaults();
 
-    EXPECT_EQ (liveConfig, *configTemplates[Mode::GTR]);
     EXPECT_EQ ((int) controls.getChild (0)[ModelIds::value], 23);
 
     for (int i = 1; i < 4; ++i)
@@ -225,94 +205,59 @@ TEST_F (ModelTest, ApplyModeDefaultsGivesForeignIdsChannelOneAndNeverTouchesTheH
     }
 }
 
-TEST_F (ModelTest, ModeTemplatesKeepTriggerModeAndDeviceStatus)
-{
-    liveConfig.setTriggerMode (2);
-    liveConfig.setDeviceStatus (2);
-    liveConfig.setChannel (1, 5);
-
-    liveConfig.loadModeTemplate (Mode::Live);
-
-    auto expected = message ({ 40, 41, 42, 43, 44, 45, 46, 47 }, 9, 1);
-    expected[23] = 85;
-    expected[24] = 1;
-    EXPECT_EQ (bytesOf (liveConfig), expected);
-}
-
-TEST_F (ModelTest, PlainModesChangeOnlyStatusAndModeBytes)
-{
-    struct Case { Mode mode; int status; };
-    const Case cases[] { { Mode::Note, 9 }, { Mode::CC, 11 }, { Mode::Program, 12 } };
-
-    for (const auto& c : cases)
-    {
-        liveConfig.loadModeTemplate (Mode::Logic);
-        liveConfig.setChannel (4, 16);
-        liveConfig.setValue (6, 127);
-        liveConfig.setTriggerMode (2);
-        auto before = bytesOf (liveConfig);
-
-        liveConfig.loadModeTemplate (c.mode);
-
-        before[22] = c.status;
-        before[29] = c.mode.toInt();
-        EXPECT_EQ (bytesOf (liveConfig), before) << c.mode.toInt();
-    }
-}
-
 TEST_F (ModelTest, StampModeUsesTheTemplateStatusForWorkstationModes)
 {
-    liveConfig[22] = 12;
-    liveConfig.stampMode (Mode::Samplitude);
-    EXPECT_EQ (liveConfig[22], 9);
-    EXPECT_EQ (liveConfig[29], 3);
+    config[22] = 12;
+    config.stampMode (Mode::Samplitude);
+    EXPECT_EQ (config[22], 9);
+    EXPECT_EQ (config[29], 3);
 
-    liveConfig.stampMode (Mode::GTR);
-    EXPECT_EQ (liveConfig[22], 11);
-    EXPECT_EQ (liveConfig[29], 0);
+    config.stampMode (Mode::GTR);
+    EXPECT_EQ (config[22], 11);
+    EXPECT_EQ (config[29], 0);
 }
 
 TEST_F (ModelTest, ChannelsValuesAndOptionsInTheirBytes)
 {
-    liveConfig.setChannel (8, 16);
-    EXPECT_EQ (liveConfig[13], 15);
-    EXPECT_EQ (liveConfig.getChannel (8), 16);
+    config.setChannel (8, 16);
+    EXPECT_EQ (config[13], 15);
+    EXPECT_EQ (config.getChannel (8), 16);
 
-    liveConfig.setValue (1, 127);
-    EXPECT_EQ (liveConfig[14], 127);
-    EXPECT_EQ (liveConfig.getValue (1), 127);
+    config.setValue (1, 127);
+    EXPECT_EQ (config[14], 127);
+    EXPECT_EQ (config.getValue (1), 127);
 
     // Only the low four bits of a channel byte are read back.
-    liveConfig[6] = 0x23;
-    EXPECT_EQ (liveConfig.getChannel (1), 4);
+    config[6] = 0x23;
+    EXPECT_EQ (config.getChannel (1), 4);
 
     struct Option { int item; int trigger; int status; };
     const Option options[] { { 1, 0, 0 }, { 2, 85, 1 } };
 
     for (const auto& o : options)
     {
-        liveConfig.setTriggerMode (o.item);
-        liveConfig.setDeviceStatus (o.item);
-        EXPECT_EQ (liveConfig[23], o.trigger);
-        EXPECT_EQ (liveConfig[24], o.status);
+        config.setTriggerMode (o.item);
+        config.setDeviceStatus (o.item);
+        EXPECT_EQ (config[23], o.trigger);
+        EXPECT_EQ (config[24], o.status);
     }
 
-    liveConfig.setTriggerMode (7);
-    EXPECT_EQ (liveConfig[23], 85);
+    config.setTriggerMode (7);
+    EXPECT_EQ (config[23], 85);
 }
 
 TEST_F (ModelTest, OutOfRangeIdsNeitherReadNorWriteTheMessage)
 {
-    const auto before = liveConfig;
+    const auto before = config;
 
     for (int id : { 0, 9, -1, 256 })
     {
-        liveConfig.setChannel (id, 16);
-        liveConfig.setValue (id, 127);
-        EXPECT_EQ (liveConfig.getChannel (id), 1);
-        EXPECT_EQ (liveConfig.getValue (id), 0);
+        config.setChannel (id, 16);
+        config.setValue (id, 127);
+        EXPECT_EQ (config.getChannel (id), 1);
+        EXPECT_EQ (config.getValue (id), 0);
     }
 
-    EXPECT_EQ (liveConfig, before);
-    EXPECT_EQ (liveConfig[5], 0x4E);
+    EXPECT_EQ (config, before);
+    EXPECT_EQ (config[5], 0x4E);
 }

@@ -122,10 +122,10 @@ TEST (SentSettings, ASuccessfulSendIsRecordedPerPortAndWrittenAtExit)
     MidiService::install (&service);
 
     auto& veltro = *Veltro::getInstance();
-    veltro.loadStartConfiguration();
+    auto& session = veltro.getSession();
     EXPECT_EQ (veltro.describeSendState().text, "Not sent yet");
 
-    veltro.setDeviceName (SimulatedController::normalPortName);
+    session.setPortName (SimulatedController::normalPortName);
     EXPECT_EQ (veltro.describeSendState().text, "Not sent yet to V-Larno MIDI 1");
     ASSERT_TRUE (veltro.sendMapping().wasOk());
 
@@ -134,18 +134,17 @@ TEST (SentSettings, ASuccessfulSendIsRecordedPerPortAndWrittenAtExit)
     EXPECT_TRUE (state.text.startsWith ("Sent to V-Larno MIDI 1 at ")) << state.text;
 
     // An edit marks it; the same edit taken back clears it, as the device holds that again.
-    liveConfig.setValue (3, 99);
+    session.setValue (3, 99);
     state = veltro.describeSendState();
     EXPECT_TRUE (state.changed);
     EXPECT_TRUE (state.text.startsWith ("Changed since last sent to V-Larno MIDI 1 at ")) << state.text;
-    liveConfig.setValue (3, 20);
+    session.setValue (3, 20);
     EXPECT_FALSE (veltro.describeSendState().changed);
 
     // A mode switch marks it too; a failed send records nothing.
-    veltro.setCurrentMode (Mode::Live);
-    veltro.loadModeConfiguration();
+    session.chooseMode (Mode::Live);
     EXPECT_TRUE (veltro.describeSendState().changed);
-    veltro.setDeviceName ("Gone");
+    session.setPortName ("Gone");
     EXPECT_TRUE (veltro.sendMapping().failed());
     EXPECT_FALSE (veltro.getSentConfigurations().find ("Gone").has_value());
 
@@ -178,8 +177,7 @@ TEST (SentSettings, TheRecordComesBackAtStartAndADamagedOneIsLeftOut)
 
     auto& veltro = *Veltro::getInstance();
     veltro.restoreSettings();
-    veltro.loadStartConfiguration();
-    veltro.setDeviceName ("V-Larno MIDI 1");
+    veltro.getSession().setPortName ("V-Larno MIDI 1");
     EXPECT_EQ (veltro.describeSendState().text, "Sent to V-Larno MIDI 1 at 14:02 on 05 Jan 2025");
     EXPECT_FALSE (veltro.describeSendState().changed) << "a fresh start shows what was sent then";
     EXPECT_EQ (veltro.getSentConfigurations().getEntries().size(), 1u);

@@ -4,7 +4,6 @@
 #include <core/SettingsPaths.h>
 #include <core/SettingsStore.h>
 #include <core/Veltro.h>
-#include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 
 #include "support/TempSettingsFolder.h"
@@ -101,7 +100,7 @@ TEST (Settings, ACommonFileThatCannotBeWrittenFallsBackToThePerUserFile)
     ASSERT_TRUE (blocker.getParentDirectory().createDirectory());
     ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
 
-    Veltro::getInstance()->setCurrentMode (Mode::CC);
+    Veltro::getInstance()->getSession().chooseMode (Mode::CC);
     Veltro::deleteInstance();
 
     EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
@@ -125,7 +124,7 @@ TEST (Settings, AWritableCommonFileLeavesThePerUserFileAlone)
 TEST (Settings, QuittingWritesExactlyTheModesKeyAsSingleLineXml)
 {
     TempSettingsFolder folder;
-    Veltro::getInstance()->setCurrentMode (Mode::Logic);
+    Veltro::getInstance()->getSession().chooseMode (Mode::Logic);
     EXPECT_FALSE (folder.settingsFile().exists()) << "nothing is written before quitting";
 
     Veltro::deleteInstance();
@@ -175,7 +174,7 @@ TEST (Settings, SwitchedOffTheExitWritesNothing)
 {
     TempSettingsFolder folder;
     Veltro::setWritesSettings (false);
-    Veltro::getInstance()->setCurrentMode (Mode::CC);
+    Veltro::getInstance()->getSession().chooseMode (Mode::CC);
     Veltro::deleteInstance();
     Veltro::setWritesSettings (true);
 
@@ -188,8 +187,7 @@ TEST (Settings, AnExistingForeignFileIsNeverReadAndIsReplaced)
     ASSERT_TRUE (folder.settingsFile().create());
     ASSERT_TRUE (folder.settingsFile().replaceWithText ("garbage that is not a properties file"));
 
-    auto& veltro = *Veltro::getInstance();
-    EXPECT_EQ (veltro.getCurrentMode().toInt(), Mode::GTR);
+    EXPECT_EQ (Veltro::getInstance()->getSession().getCurrentMode().toInt(), Mode::GTR);
     Veltro::deleteInstance();
 
     const auto settings = readBack (folder.settingsFile());
@@ -289,7 +287,7 @@ TEST (SettingsFileTest, EntriesAreReadOnlyFromWholeBinaryFiles)
     EXPECT_FALSE (SettingsStore::readEntries (folder.folder).has_value()) << "a folder";
 }
 
-TEST (SettingsRestoreTest, EditsOfTheLastRunComeBackAndGtrIsCurrent)
+TEST (SettingsRestoreTest, EditsOfTheLastRunComeBackInEveryModeWithTheModeAndOptions)
 {
     TempSettingsFolder folder;
     const auto documents = folder.folder.getChildFile ("mappings");
@@ -298,30 +296,44 @@ TEST (SettingsRestoreTest, EditsOfTheLastRunComeBackAndGtrIsCurrent)
                                                  e.set ("lastFolder", documents.getFullPathName()); return e; }());
 
     auto& veltro = *Veltro::getInstance();
-    EXPECT_EQ ((int) veltro.getCurrentMapping().getControlById (1)[ModelIds::value], 23) << "nothing read before asked";
+    auto& session = veltro.getSession();
+    EXPECT_EQ ((int) session.getCurrentMapping().getControlById (1)[ModelIds::value], 23) << "nothing read before asked";
 
     ASSERT_TRUE (veltro.restoreSettings());
-    EXPECT_EQ (veltro.getCurrentMode(), Mode (Mode::GTR));
-    EXPECT_EQ (veltro.getModes()[ModelIds::current].toString(), "GTR");
-    EXPECT_EQ (veltro.getModes().getNumChildren(), Mode::count);
-    EXPECT_EQ ((int) veltro.getCurrentMapping().getControlById (1)[ModelIds::value], 60);
-    EXPECT_EQ ((int) Mapping (veltro.getModes().getChild (Mode::Logic)).getControlById (8)[ModelIds::value], 127);
+    EXPECT_EQ (session.getCurrentMode(), Mode (Mode::Logic)) << "the mode of the last run";
+    EXPECT_EQ (session.getModes().getNumChildren(), Mode::count);
     EXPECT_EQ (veltro.getLastFolder(), documents);
 
-    // Start-up shows the GTR tree: the template with the restored edit on top.
-    veltro.loadStartConfiguration();
-    auto expected = *configTemplates[Mode::GTR];
-    expected.setChannel (1, 5);
-    expected.setValue (1, 60);
-    EXPECT_EQ (liveConfig, expected);
+    // The value was written before the filled mark: an edited tree counts as used and shows
+    // its edit over its own numbers; a tree as fresh as a new one takes its template first.
+    EXPECT_EQ (session.getValue (8), 127);
+    EXPECT_EQ (session.getChannel (8), 16);
+    session.chooseMode (Mode::GTR);
+    EXPECT_EQ (session.getValue (1), 60);
+    EXPECT_EQ (session.getChannel (1), 5);
+    session.chooseMode (Mode::Live);
+    EXPECT_EQ (session.getValue (1), 40);
 
-    // And it goes back at exit as it came.
+    // Options, mode and every tree go back at exit and return at the next start.
+    session.setTriggerMode (MappingSession::TriggerMode::toggle);
+    session.setDeviceStatus (MappingSession::DeviceStatus::slave);
+    session.setValue (5, 5);
+    const auto saved = session.createSavedState();
+    const auto message = session.getMessage();
     Veltro::deleteInstance();
+
     const auto settings = readBack (folder.settingsFile());
-    auto expectedModes = SavedModes::read (editedModesValue());
-    expectedModes.setProperty (ModelIds::current, "GTR", nullptr);
-    EXPECT_TRUE (SavedModes::read (settings->getValue ("modes")).isEquivalentTo (expectedModes));
+    const auto stored = SavedModes::read (settings->getValue ("modes"));
+    ASSERT_TRUE (stored.isValid());
+    EXPECT_TRUE (stored.isEquivalentTo (saved));
+    EXPECT_EQ (stored["trigger"].toString(), "Toggle");
+    EXPECT_EQ (stored["status"].toString(), "Slave");
+    EXPECT_EQ (stored["filled"].toString(), "GTR Live Logic");
     EXPECT_EQ (settings->getValue ("lastFolder"), documents.getFullPathName());
+
+    MappingSession next;
+    next.restoreSavedState (stored);
+    EXPECT_EQ (next.getMessage(), message);
 }
 
 TEST (SettingsRestoreTest, AHostileFileGivesTheDefaultsAndIsReplacedAtExit)
@@ -333,7 +345,7 @@ TEST (SettingsRestoreTest, AHostileFileGivesTheDefaultsAndIsReplacedAtExit)
 
     auto& veltro = *Veltro::getInstance();
     EXPECT_FALSE (veltro.restoreSettings());
-    EXPECT_EQ ((int) veltro.getCurrentMapping().getControlById (1)[ModelIds::value], 23);
+    EXPECT_EQ ((int) veltro.getSession().getCurrentMapping().getControlById (1)[ModelIds::value], 23);
     EXPECT_EQ (veltro.getLastFolder(), juce::File());
 
     Veltro::deleteInstance();
@@ -353,7 +365,7 @@ TEST (SettingsRestoreTest, AStoredValueThatFailsTheChecksGivesTheDefaults)
     EXPECT_FALSE (veltro.restoreSettings());
 
     for (int m = 0; m < Mode::count; ++m)
-        EXPECT_EQ ((int) Mapping (veltro.getModes().getChild (m)).getControlById (1)[ModelIds::value], 23);
+        EXPECT_EQ ((int) Mapping (veltro.getSession().getModes().getChild (m)).getControlById (1)[ModelIds::value], 23);
 
     EXPECT_EQ (veltro.getLastFolder(), juce::File()) << "only an absolute path is taken";
 }

@@ -29,8 +29,8 @@ TEST_F (VeltroTest, SingletonLifeCycle)
 
 TEST_F (VeltroTest, StartsWithSevenDefaultTreesAndGtrCurrent)
 {
-    auto& veltro = *Veltro::getInstance();
-    const auto modes = veltro.getModes();
+    auto& session = Veltro::getInstance()->getSession();
+    const auto modes = session.getModes();
 
     EXPECT_EQ (modes.getType(), ModelIds::modes);
     ASSERT_EQ (modes.getNumChildren(), 7);
@@ -44,38 +44,34 @@ TEST_F (VeltroTest, StartsWithSevenDefaultTreesAndGtrCurrent)
     }
 
     EXPECT_EQ (modes[ModelIds::current].toString(), "GTR");
-    EXPECT_EQ (veltro.getCurrentMode().toInt(), Mode::GTR);
-    EXPECT_EQ (veltro.getCurrentMapping().getTree()[ModelIds::name].toString(), "GTR");
-    EXPECT_EQ (veltro.getCurrentMapping().getTree(), modes.getChild (0));
-    EXPECT_EQ (liveConfig, *configTemplates[Mode::GTR]);
-    EXPECT_EQ (veltro.getDeviceName(), "");
+    EXPECT_EQ (session.getCurrentMode().toInt(), Mode::GTR);
+    EXPECT_EQ (session.getCurrentMapping().getTree()[ModelIds::name].toString(), "GTR");
+    EXPECT_EQ (session.getCurrentMapping().getTree(), modes.getChild (0));
+    EXPECT_EQ (session.getMessage(), *configTemplates[Mode::GTR]);
+    EXPECT_EQ (session.getPortName(), "");
 }
 
-TEST_F (VeltroTest, SetCurrentModeSwitchesTreesButNotTheMessage)
+TEST_F (VeltroTest, ChoosingAModeSwitchesTreesAndNames)
 {
-    auto& veltro = *Veltro::getInstance();
-    liveConfig.setValue (1, 99);
-    const auto before = liveConfig;
+    auto& session = Veltro::getInstance()->getSession();
+    session.chooseMode (Mode::Samplitude);
 
-    veltro.setCurrentMode (Mode::Samplitude);
+    EXPECT_EQ (session.getCurrentMode().toInt(), Mode::Samplitude);
+    EXPECT_EQ (session.getCurrentMapping().getTree()[ModelIds::name].toString(), "Samplitude/Cubase");
+    EXPECT_EQ (session.getModes()[ModelIds::current].toString(), "Samplitude");
 
-    EXPECT_EQ (veltro.getCurrentMode().toInt(), Mode::Samplitude);
-    EXPECT_EQ (veltro.getCurrentMapping().getTree()[ModelIds::name].toString(), "Samplitude/Cubase");
-    EXPECT_EQ (veltro.getModes()[ModelIds::current].toString(), "Samplitude");
-    EXPECT_EQ (liveConfig, before);
-
-    // Edits through the current mapping are edits of the model.
-    veltro.getCurrentMapping().getControlById (1).setProperty (ModelIds::chan, 4, nullptr);
-    EXPECT_EQ ((int) veltro.getModes().getChild (3).getChildWithName (ModelIds::controls).getChild (0)[ModelIds::chan], 4);
+    // Edits go to the current tree.
+    session.setChannel (1, 4);
+    EXPECT_EQ ((int) session.getModes().getChild (3).getChildWithName (ModelIds::controls).getChild (0)[ModelIds::chan], 4);
 }
 
-TEST_F (VeltroTest, DeviceNameIsTakenAsGiven)
+TEST_F (VeltroTest, PortNameIsTakenAsGiven)
 {
-    auto& veltro = *Veltro::getInstance();
+    auto& session = Veltro::getInstance()->getSession();
 
     for (const auto* name : { "V-Larno MIDI 1", "  odd name ", "" })
     {
-        veltro.setDeviceName (name);
-        EXPECT_EQ (veltro.getDeviceName(), name);
+        session.setPortName (name);
+        EXPECT_EQ (session.getPortName(), name);
     }
 }

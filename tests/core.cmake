@@ -2,5 +2,6 @@
 target_sources (zelmo_engine_tests PRIVATE
     ControllerLinkTests.cpp
     MappingFileTests.cpp
+    MappingSessionTests.cpp
     SimulatedControllerTests.cpp
     UpgradeModeMessageTests.cpp)

@@ -5,3 +5,6 @@ target_sources (zelmo_engine_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SentConfigurationsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FootSwitchTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MonitorCliTests.cpp)
+
+target_sources (zelmo_ui_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/LiveTestTests.cpp)

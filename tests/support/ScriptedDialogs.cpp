@@ -52,6 +52,24 @@ void ScriptedDialogs::showMessage (DialogIcon icon, const juce::String& title, c
         onMessage (shown.back());
 }
 
+void ScriptedDialogs::showChoiceAsync (DialogIcon icon, const juce::String& title, const juce::String& text,
+                                       const juce::String& firstText, const juce::String& secondText,
+                                       std::function<void (bool)> done)
+{
+    shown.push_back ({ Kind::choice, icon, title, text, firstText + "|" + secondText, true, {}, {} });
+
+    auto answer = true;
+
+    if (! choiceAnswers.empty())
+    {
+        answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
+    }
+
+    if (done)
+        done (answer);
+}
+
 bool ScriptedDialogs::askOkCancel (DialogIcon icon, const juce::String& title, const juce::String& text,
                                    const juce::String& okText, const juce::String&)
 {

@@ -15,7 +15,7 @@
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { message, okCancel, openFile, saveFile, modal, asyncModal };
+    enum class Kind { message, okCancel, openFile, saveFile, modal, asyncModal, choice };
 
     struct Shown
     {
@@ -34,6 +34,7 @@ public:
 
     std::vector<Shown> shown;
     std::deque<bool> okCancelAnswers;
+    std::deque<bool> choiceAnswers;   // true: the first button; unscripted: the first button
     std::deque<juce::File> openAnswers, saveAnswers;
     std::deque<ModalScript> modalScripts;
 
@@ -56,6 +57,9 @@ public:
 
     void showMessage (DialogIcon, const juce::String& title, const juce::String& text,
                       const juce::String& buttonText, bool async) override;
+    void showChoiceAsync (DialogIcon, const juce::String& title, const juce::String& text,
+                          const juce::String& firstText, const juce::String& secondText,
+                          std::function<void (bool)> done) override;
     bool askOkCancel (DialogIcon, const juce::String& title, const juce::String& text,
                       const juce::String& okText, const juce::String& cancelText) override;
     juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,

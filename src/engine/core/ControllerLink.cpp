@@ -1,23 +1,13 @@
 #include "ControllerLink.h"
 
 #include <midi/MidiService.h>
-#include <model/ConfigMessage.h>
 
-juce::MidiMessage ControllerLink::buildConfigMessage (Mode mode)
+juce::MidiMessage ControllerLink::buildConfigMessage (const ConfigMessage& message)
 {
-    auto copy = liveConfig;
-    copy[ConfigMessage::modeByte] = (uint8_t) mode.toInt();
-    return juce::MidiMessage (copy.bytes.data(), ConfigMessage::size, 0.0);
+    return juce::MidiMessage (message.bytes.data(), ConfigMessage::size, 0.0);
 }
 
-ConfigMessage ControllerLink::buildConfiguration (Mode mode)
-{
-    auto copy = liveConfig;
-    copy[ConfigMessage::modeByte] = (uint8_t) mode.toInt();
-    return copy;
-}
-
-juce::Result ControllerLink::sendConfiguration (const juce::String& deviceName, Mode mode)
+juce::Result ControllerLink::sendConfiguration (const juce::String& deviceName, const ConfigMessage& message)
 {
     if (deviceName.isEmpty())
         return juce::Result::fail ("No device selected");
@@ -36,6 +26,6 @@ juce::Result ControllerLink::sendConfiguration (const juce::String& deviceName, 
                                                                                                  : ": device does not exist"));
     }
 
-    output->sendMessageNow (buildConfigMessage (mode));
+    output->sendMessageNow (buildConfigMessage (message));
     return juce::Result::ok();   // the port closes as output goes
 }

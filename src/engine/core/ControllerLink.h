@@ -9,15 +9,11 @@
 class ControllerLink
 {
 public:
-    /** liveConfig with byte 29 = mode, as a system-exclusive message with time stamp 0.
-        liveConfig itself is not changed. */
-    static juce::MidiMessage buildConfigMessage (Mode);
+    /** The 40 bytes as a system-exclusive message with time stamp 0. */
+    static juce::MidiMessage buildConfigMessage (const ConfigMessage&);
 
-    /** The same 40 bytes as a ConfigMessage. */
-    static ConfigMessage buildConfiguration (Mode);
-
-    /** Sends buildConfigMessage (mode) to the first output named exactly deviceName.
+    /** Sends buildConfigMessage to the first output named exactly deviceName.
         Fails with "No device selected", "<name>: device does not exist" or
         "<name>: could not open device". */
-    static juce::Result sendConfiguration (const juce::String& deviceName, Mode);
+    static juce::Result sendConfiguration (const juce::String& deviceName, const ConfigMessage&);
 };

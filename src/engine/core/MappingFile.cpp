@@ -80,23 +80,52 @@ juce::Result MappingFile::write (const juce::ValueTree& map, const juce::File& t
     return juce::Result::ok();
 }
 
-juce::ValueTree MappingFile::read (const juce::File& source)
+namespace
 {
-    if (! source.existsAsFile() || source.getSize() > maxFileSize)
+    juce::ValueTree refuse (juce::String* reason, const juce::String& why)
+    {
+        if (reason != nullptr)
+            *reason = why;
+
         return {};
+    }
+
+    // A refused number as the user is shown it: short, on one line.
+    juce::String shown (const juce::var& property)
+    {
+        const auto text = property.toString().replaceCharacters ("\r\n\t", "   ");
+        return (text.length() > 12 ? text.substring (0, 12) + "..." : text).quoted();
+    }
+
+    const juce::String tooLarge ("the file is larger than 1 MiB, far more than a mapping");
+}
+
+juce::ValueTree MappingFile::read (const juce::File& source, juce::String* reason)
+{
+    if (source.isDirectory())
+        return refuse (reason, "it is a folder");
+
+    if (! source.existsAsFile())
+        return refuse (reason, "the file does not exist");
+
+    if (source.getSize() > maxFileSize)
+        return refuse (reason, tooLarge);
 
     juce::MemoryBlock data;
 
     if (! readCapped (source, maxFileSize, data))
-        return {};
+        return refuse (reason, (juce::int64) data.getSize() > maxFileSize ? tooLarge : juce::String ("the file cannot be read"));
 
-    return fromData (data.getData(), data.getSize());
+    return fromData (data.getData(), data.getSize(), reason);
 }
 
-juce::ValueTree MappingFile::fromData (const void* data, size_t size)
+juce::ValueTree MappingFile::fromData (const void* data, size_t size, juce::String* reason)
 {
     if (size > (size_t) maxFileSize)
-        return {};
+        return refuse (reason, tooLarge);
+
+    if (size == 0)
+        return refuse (reason, "the file is empty");
 
     // Parsed from text, not from the file, so a document cannot pull in other files. The
     // bytes get a terminator: given a byte-order mark alone, JUCE reads one byte past them.
@@ -106,17 +135,28 @@ juce::ValueTree MappingFile::fromData (const void* data, size_t size)
     const auto xml = StrictXml::parse (text);
 
     if (xml == nullptr)
-        return {};
+        return refuse (reason, "it is not well-formed XML, or it declares a document type");
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || StrictXml::hasRepeatedProperty (tree) || ! hasUsableControls (tree))
-        return {};
+    if (! tree.isValid())
+        return refuse (reason, "it is not well-formed XML, or it declares a document type");
+
+    if (StrictXml::hasRepeatedProperty (tree))
+        return refuse (reason, "an element has the same attribute twice");
+
+    if (const auto unusable = findUnusableControl (tree); unusable.isNotEmpty())
+        return refuse (reason, unusable);
 
     return tree;
 }
 
 bool MappingFile::hasUsableControls (const juce::ValueTree& map)
+{
+    return findUnusableControl (map).isEmpty();
+}
+
+juce::String MappingFile::findUnusableControl (const juce::ValueTree& map)
 {
     const Mapping mapping (map);
 
@@ -127,14 +167,16 @@ bool MappingFile::hasUsableControls (const juce::ValueTree& map)
         if (! control.isValid())
             continue;
 
+        const auto prefix = "control " + juce::String (id) + ": ";
+
         if (control.hasProperty (ModelIds::chan) && ! isWholeNumberIn (control[ModelIds::chan], 1, 16))
-            return false;
+            return prefix + "channel " + shown (control[ModelIds::chan]) + " is not 1 to 16";
 
         if (control.hasProperty (ModelIds::value) && ! isWholeNumberIn (control[ModelIds::value], 0, 127))
-            return false;
+            return prefix + "value " + shown (control[ModelIds::value]) + " is not 0 to 127";
     }
 
-    return true;
+    return {};
 }
 
 juce::ValueTree MappingFile::withModeNames (const juce::ValueTree& map, Mode mode)

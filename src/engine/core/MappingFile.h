@@ -21,16 +21,20 @@ public:
     /** The tree held by the file: the root element whatever its name, every attribute as a
         string, every child element kept. Invalid when the file is missing, unreadable, larger
         than maxFileSize, not well-formed XML, carries a document type declaration, or fails
-        hasUsableControls. */
-    static juce::ValueTree read (const juce::File& source);
+        hasUsableControls. When invalid, reason (if given) says why, for the user. */
+    static juce::ValueTree read (const juce::File& source, juce::String* reason = nullptr);
 
     /** The tree held by a file's bytes, with read's checks (size included), off the disk. */
-    static juce::ValueTree fromData (const void* data, size_t size);
+    static juce::ValueTree fromData (const void* data, size_t size, juce::String* reason = nullptr);
 
     /** Whether every control that a load copies into the configuration message (the first
         control of each id 1..8) holds a whole number 1..16 in "chan" and 0..127 in "value",
         where present. Otherwise the message would carry the number's low byte. */
     static bool hasUsableControls (const juce::ValueTree& map);
+
+    /** What hasUsableControls refuses, for the user ("control 2: channel "17" is not 1 to 16");
+        empty when it accepts the tree. */
+    static juce::String findUnusableControl (const juce::ValueTree& map);
 
     /** A copy of the tree whose "mode" and "name" are exactly the mode's short and display
         names, placed first; every other attribute and child is kept in order. */

@@ -1,11 +1,6 @@
 #include "VeltroImpl.h"
 
-#include "ControllerLink.h"
-#include "MappingFile.h"
 #include "SavedModes.h"
-
-#include <model/ConfigMessage.h>
-#include <model/ModelIds.h>
 
 #include <atomic>
 
@@ -20,50 +15,14 @@ namespace
 }
 
 //==============================================================================
-Veltro::Impl::Impl() : modes (ModelIds::modes), currentMode (Mode::GTR)
-{
-    buildDefaultModes();
-}
-
-Veltro::Impl::~Impl() = default;
-
-void Veltro::Impl::buildDefaultModes()
-{
-    if (modes.getNumChildren() > 0)
-        return;
-
-    for (int m = 0; m < Mode::count; ++m)
-        modes.appendChild (Mapping (Mode (m)).getTree(), nullptr);
-
-    setCurrentMode (Mode::GTR);
-}
-
-juce::ValueTree Veltro::Impl::getModeTree (Mode mode) const
-{
-    const auto name = shortModeName (mode);
-
-    for (const auto& child : modes)
-        if (child[ModelIds::mode].toString() == name)
-            return child;
-
-    return {};
-}
-
-void Veltro::Impl::setCurrentMode (Mode mode)
-{
-    currentMode = mode;
-    current = getModeTree (mode);
-    modes.setProperty (ModelIds::current, shortModeName (mode), nullptr);
-}
-
-void Veltro::Impl::saveModes()
+void Veltro::Impl::saveSettings()
 {
     auto* file = settings.getCommonSettings();
 
     if (file == nullptr)
         return;
 
-    if (const auto xml = modes.createXml())
+    if (const auto xml = session.createSavedState().createXml())
         file->setValue (modesKey, xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
 
     if (lastFolder != juce::File())
@@ -85,89 +44,9 @@ bool Veltro::Impl::restoreSettings()
     const auto restored = SavedModes::read (settings.readStoredValue (modesKey));
 
     if (restored.isValid())
-    {
-        modes.removeAllChildren (nullptr);
+        session.restoreSavedState (restored);
 
-        for (const auto& tree : restored)
-            modes.appendChild (tree.createCopy(), nullptr);
-    }
-
-    setCurrentMode (Mode::GTR);
     return restored.isValid();
-}
-
-void Veltro::Impl::applyCurrentTreeToConfig()
-{
-    // Missing controls give channel 1 and value 0, as a loaded file's do.
-    const Mapping mapping (current);
-
-    for (int id = 1; id <= 8; ++id)
-    {
-        const auto control = mapping.getControlById (id);
-        liveConfig.setChannel (id, (int) control.getProperty (ModelIds::chan, 1));
-        liveConfig.setValue (id, (int) control.getProperty (ModelIds::value, 0));
-    }
-}
-
-void Veltro::Impl::takeConfigIntoCurrentTree()
-{
-    const Mapping mapping (current);
-
-    for (int id = 1; id <= 8; ++id)
-    {
-        auto control = mapping.getControlById (id);
-
-        if (control.isValid())
-        {
-            control.setProperty (ModelIds::chan, liveConfig.getChannel (id), nullptr);
-            control.setProperty (ModelIds::value, liveConfig.getValue (id), nullptr);
-        }
-    }
-}
-
-juce::Result Veltro::Impl::sendToDevice()
-{
-    const auto mode = Mapping (current).getMode();
-    const auto result = ControllerLink::sendConfiguration (deviceName, mode);
-
-    if (result.wasOk())
-        sent.record (deviceName, ControllerLink::buildConfiguration (mode), juce::Time::getCurrentTime());
-
-    return result;
-}
-
-juce::Result Veltro::Impl::loadMapping (const juce::File& file)
-{
-    return loadMappingTree (MappingFile::read (file));
-}
-
-juce::Result Veltro::Impl::loadMappingTree (const juce::ValueTree& loaded)
-{
-    if (! loaded.isValid())
-        return juce::Result::fail ("Could not load mapping data");
-
-    const auto mode = Mapping (loaded).getMode();
-
-    // The tree takes its mode's exact names, so every mode keeps exactly one tree and
-    // the current tree is always found again (a foreign "mode" text falls back to GTR).
-    const auto tree = MappingFile::withModeNames (loaded, mode);
-    const auto position = modes.indexOf (getModeTree (mode));
-
-    if (position >= 0)
-        modes.removeChild (position, nullptr);
-
-    modes.addChild (tree, position, nullptr);
-    setCurrentMode (mode);
-    applyCurrentTreeToConfig();
-    return juce::Result::ok();
-}
-
-juce::Result Veltro::Impl::saveMapping (const juce::File& file) const
-{
-    if (! current.isValid())
-        return juce::Result::fail ("Could not save current mapping to disk");
-
-    return MappingFile::write (current, file);
 }
 
 //==============================================================================
@@ -176,7 +55,7 @@ Veltro::Veltro() = default;
 Veltro::~Veltro()
 {
     if (impl != nullptr && writesSettings)
-        impl->saveModes();
+        impl->saveSettings();
 
     impl.reset();
 
@@ -216,40 +95,26 @@ void Veltro::deleteInstance()
         delete existing;
 }
 
-Mapping Veltro::getCurrentMapping()                  { return Mapping (impl->current); }
-Mode Veltro::getCurrentMode()                        { return parseMode (impl->current[ModelIds::mode].toString()); }
-void Veltro::setCurrentMode (Mode mode)              { impl->setCurrentMode (mode); }
-void Veltro::setDeviceName (const juce::String& n)   { impl->deviceName = n; }
-juce::String Veltro::getDeviceName() const           { return impl->deviceName; }
-juce::ValueTree Veltro::getModes() const             { return impl->modes; }
-juce::Result Veltro::sendMapping()                   { return impl->sendToDevice(); }
+MappingSession& Veltro::getSession() noexcept         { return impl->session; }
 const SentConfigurations& Veltro::getSentConfigurations() const { return impl->sent; }
+
+juce::Result Veltro::sendMapping()
+{
+    auto& session = impl->session;
+    const auto message = session.getMessage();
+    const auto result = session.send();
+
+    if (result.wasOk())
+        impl->sent.record (session.getPortName(), message, juce::Time::getCurrentTime());
+
+    return result;
+}
 
 SentConfigurations::State Veltro::describeSendState() const
 {
-    return impl->sent.describe (impl->deviceName, ControllerLink::buildConfiguration (Mapping (impl->current).getMode()),
-                                juce::Time::getCurrentTime());
+    const auto& session = impl->session;
+    return impl->sent.describe (session.getPortName(), session.getMessage(), juce::Time::getCurrentTime());
 }
 bool Veltro::restoreSettings()                       { return impl->restoreSettings(); }
 juce::File Veltro::getLastFolder() const             { return impl->lastFolder; }
 void Veltro::setLastFolder (const juce::File& f)     { impl->lastFolder = f; }
-
-void Veltro::loadStartConfiguration()
-{
-    liveConfig.loadModeTemplate (getCurrentMode());
-    impl->applyCurrentTreeToConfig();
-}
-
-void Veltro::loadModeConfiguration()
-{
-    liveConfig.loadModeTemplate (getCurrentMode());
-    impl->takeConfigIntoCurrentTree();
-}
-
-juce::Result Veltro::loadMapping (const juce::File& file)  { return impl->loadMapping (file); }
-juce::Result Veltro::saveMapping (const juce::File& file)  { return impl->saveMapping (file); }
-
-juce::Result Veltro::loadMappingData (const void* data, size_t size)
-{
-    return impl->loadMappingTree (MappingFile::fromData (data, size));
-}

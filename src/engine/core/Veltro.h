@@ -1,11 +1,11 @@
 #pragma once
 
+#include "MappingSession.h"
 #include "SentConfigurations.h"
 
-#include <model/Mapping.h>
-
-/** The central object: the seven mode mappings, the current mode, the chosen output
-    port and the settings store. A process-wide singleton, created at most once per run. */
+/** The process's document: the editing session and the settings it is kept in between runs
+    (the seven mode trees, the current mode, the options, the last-used folder). A process-wide
+    singleton, created at most once per run. */
 class Veltro
 {
 public:
@@ -22,50 +22,27 @@ public:
         which never touches the user's settings, switches it off. On by default. */
     static void setWritesSettings (bool);
 
-    Mapping getCurrentMapping();
-    Mode getCurrentMode();
-    void setCurrentMode (Mode);
+    /** The session every view and command edits. */
+    MappingSession& getSession() noexcept;
 
-    /** Start-up: liveConfig takes the current mode's template with the current tree's channels
-        and values on top (a restored tree shows its edits; a fresh one equals its template). */
-    void loadStartConfiguration();
-
-    /** A mode switch or R: liveConfig takes the current mode's configuration (the template for
-        GTR, Live, Logic and Samplitude; Note, CC and Program keep the channels and values), the
-        trigger mode and device status kept; then the current tree takes the channels and values
-        of its controls 1..8 from it, so the tree, the screen, a saved file and the wire agree. */
-    void loadModeConfiguration();
-
-    /** Reads the mode trees and the last-used folder back from the settings: the editor does at
-        start-up, the command line never. The trees are taken only when SavedModes::read accepts
-        the stored value whole, else the defaults stay; GTR is current afterwards either way.
-        True when mode trees were restored. */
+    /** Reads the session and the last-used folder back from the settings: the editor does at
+        start-up, the command line never. The session is taken only when SavedModes::read
+        accepts the stored value whole, else the fresh one stays. True when it was restored. */
     bool restoreSettings();
 
     /** The folder a file was last loaded from or saved to (kept in the settings); a default File if none. */
     juce::File getLastFolder() const;
     void setLastFolder (const juce::File&);
 
-    juce::Result loadMapping (const juce::File&);
-
-    /** loadMapping for a file's bytes already in memory: the same checks, model update and text. */
-    juce::Result loadMappingData (const void* data, size_t size);
-    juce::Result saveMapping (const juce::File&);
+    /** Sends the session's message to its port (MappingSession::send) and, when that worked,
+        records it under the port's name with the time: what that controller now holds. */
     juce::Result sendMapping();
 
-    /** No test of any kind: an empty name means no device again. */
-    void setDeviceName (const juce::String&);
-    juce::String getDeviceName() const;
-
-    /** What each port was last sent, with the time (kept in the settings): a successful
-        sendMapping records its message under the port's name. */
+    /** What each port was last sent, with the time (kept in the settings). */
     const SentConfigurations& getSentConfigurations() const;
 
-    /** Whether the configuration on screen differs from the last one sent to the chosen port. */
+    /** Whether the session's message differs from the last one sent to its port, in words. */
     SentConfigurations::State describeSendState() const;
-
-    /** The "modes" tree with the seven mode trees and "current". */
-    juce::ValueTree getModes() const;
 
     class Impl;
 

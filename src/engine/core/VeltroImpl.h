@@ -7,26 +7,14 @@
 class Veltro::Impl
 {
 public:
-    Impl();
-    virtual ~Impl();
+    Impl() = default;
+    virtual ~Impl() = default;
 
-    void buildDefaultModes();
-    juce::ValueTree getModeTree (Mode) const;
-    void setCurrentMode (Mode);
-    void saveModes();
+    void saveSettings();
     bool restoreSettings();
-    void applyCurrentTreeToConfig();
-    void takeConfigIntoCurrentTree();
-    juce::Result sendToDevice();
-    juce::Result loadMapping (const juce::File&);
-    juce::Result loadMappingTree (const juce::ValueTree& loaded);
-    juce::Result saveMapping (const juce::File&) const;
 
     SettingsStore settings;
-    juce::String deviceName;
-    juce::ValueTree modes;
-    juce::ValueTree current;
-    Mode currentMode;
+    MappingSession session;
     juce::File lastFolder;
     SentConfigurations sent;
 };

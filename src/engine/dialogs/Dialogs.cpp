@@ -19,6 +19,12 @@ namespace
     Dialogs* defaultDialogs = nullptr;
 }
 
+void Dialogs::showChoiceAsync (DialogIcon icon, const juce::String& title, const juce::String& text,
+                               const juce::String& firstText, const juce::String&, std::function<void (bool)>)
+{
+    showMessage (icon, title, text, firstText, true);
+}
+
 Dialogs& Dialogs::get()
 {
     if (installedDialogs != nullptr)

@@ -50,6 +50,13 @@ public:
     virtual void showMessage (DialogIcon, const juce::String& title, const juce::String& text,
                               const juce::String& buttonText, bool async) = 0;
 
+    /** A message box with two buttons that returns at once; done gets true for the first button,
+        false for the second (or Escape). The default shows a one-button message with the first
+        text and never calls done. */
+    virtual void showChoiceAsync (DialogIcon, const juce::String& title, const juce::String& text,
+                                  const juce::String& firstText, const juce::String& secondText,
+                                  std::function<void (bool first)> done);
+
     /** A modal OK/Cancel box; true for OK. */
     virtual bool askOkCancel (DialogIcon, const juce::String& title, const juce::String& text,
                               const juce::String& okText, const juce::String& cancelText) = 0;

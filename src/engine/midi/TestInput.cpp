@@ -16,6 +16,10 @@ juce::Result TestInput::open (const juce::String& name)
 
     fifo.reset();
     dropped = 0;
+    lastShortMessage = 0;
+
+    for (auto& state : onStates)
+        state = false;
     port = MidiService::get().openInputNamed (name, *this);
 
     if (port == nullptr)
@@ -37,6 +41,8 @@ void TestInput::close()
 
 void TestInput::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
+    remember (message);
+
     {
         const juce::AbstractFifo::ScopedWrite write (fifo, 1);
 
@@ -70,8 +76,53 @@ void TestInput::handleAsyncUpdate()
 
     const auto droppedNow = dropped.exchange (0);
 
-    if (onMessages != nullptr && (! taken.empty() || droppedNow > 0))
-        onMessages (taken, droppedNow);
+    if (onMessages == nullptr || (taken.empty() && droppedNow == 0))
+        return;
+
+    if (droppedNow == 0)
+    {
+        onMessages (taken, nullptr);
+        return;
+    }
+
+    Overflow overflow;
+    overflow.dropped = droppedNow;
+    overflow.input = this;
+
+    if (const auto packed = lastShortMessage.load(); packed != 0)
+    {
+        const juce::uint8 bytes[] { (juce::uint8) (packed >> 16), (juce::uint8) (packed >> 8), (juce::uint8) packed };
+        overflow.lastMessage = juce::MidiMessage (bytes, (int) (packed >> 24));
+    }
+
+    onMessages (taken, &overflow);
+}
+
+void TestInput::remember (const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const auto size = message.getRawDataSize();
+
+    if (message.isNoteOnOrOff() || message.isController())
+    {
+        const auto kind = message.isController() ? 1 : 0;
+        const auto index = (kind * 16 + message.getChannel() - 1) * 128 + data[1];
+        onStates[(size_t) index] = message.isController() ? message.getControllerValue() > 0 : message.isNoteOn();
+    }
+
+    if ((message.isNoteOnOrOff() || message.isController() || message.isProgramChange()) && size <= 3)
+        lastShortMessage = ((juce::uint32) size << 24) | ((juce::uint32) data[0] << 16)
+                         | ((juce::uint32) (size > 1 ? data[1] : 0) << 8) | (juce::uint32) (size > 2 ? data[2] : 0);
+}
+
+bool TestInput::Overflow::isOn (int statusNibble, int channel, int number) const
+{
+    if (input == nullptr || channel < 1 || channel > 16 || number < 0 || number > 127
+         || (statusNibble != 9 && statusNibble != 11))
+        return false;
+
+    const auto kind = statusNibble == 11 ? 1 : 0;
+    return input->onStates[(size_t) ((kind * 16 + channel - 1) * 128 + number)].load();
 }
 
 void TestInput::timerCallback()
@@ -79,8 +130,9 @@ void TestInput::timerCallback()
     if (MidiService::get().getInputNames().contains (portName))
         return;
 
+    const auto gone = portName;
     close();
 
     if (onPortGone != nullptr)
-        onPortGone();
+        onPortGone (gone);
 }

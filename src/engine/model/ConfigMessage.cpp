@@ -28,30 +28,13 @@ namespace
     constexpr ModeStatus plainModeStatus[] { { Mode::Note, 9 }, { Mode::CC, 11 }, { Mode::Program, 12 } };
 }
 
-ConfigMessage liveConfig = makeMessage ({ 0, 0, 0, 0, 0, 0, 0, 0 }, 11, 0);
-
 const std::array<const ConfigMessage*, Mode::count> configTemplates {
-    &gtrTemplate, &liveTemplate, &logicTemplate, &samplitudeTemplate, &liveConfig, &liveConfig, &liveConfig
+    &gtrTemplate, &liveTemplate, &logicTemplate, &samplitudeTemplate, nullptr, nullptr, nullptr
 };
 
 int slotForControlId (int controlId)
 {
     return controlId >= 1 && controlId <= 8 ? controlId - 1 : -1;
-}
-
-void ConfigMessage::loadModeTemplate (Mode mode)
-{
-    if (! mode.isValid())
-        return;
-
-    const auto& source = *configTemplates[(size_t) mode.toInt()];
-
-    if (&source != this)
-        for (int i = 0; i < size; ++i)
-            if (i != triggerModeByte && i != deviceStatusByte)
-                bytes[(size_t) i] = source.bytes[(size_t) i];
-
-    stampMode (mode);
 }
 
 void ConfigMessage::stampMode (Mode mode)

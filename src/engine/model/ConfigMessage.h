@@ -28,9 +28,6 @@ public:
     bool operator== (const ConfigMessage& other) const noexcept { return bytes == other.bytes; }
     bool operator!= (const ConfigMessage& other) const noexcept { return bytes != other.bytes; }
 
-    /** Every byte but 23 and 24 from the mode's template, then stampMode. */
-    void loadModeTemplate (Mode);
-
     /** Byte 29 = mode; byte 22 = 9/11/12 for Note/CC/Program, else the template's byte 22. */
     void stampMode (Mode);
 
@@ -58,8 +55,6 @@ public:
 /** slot = id - 1 for ids 1..8, -1 otherwise. */
 int slotForControlId (int controlId);
 
-/** The one configuration message the editor edits and the link sends. */
-extern ConfigMessage liveConfig;
-
-/** Per-mode templates: GTR, Live, Logic, Samplitude; Note, CC and Program designate liveConfig. */
+/** Per-mode templates: GTR, Live, Logic, Samplitude; null for Note, CC and Program, which
+    take the channels and values they find. */
 extern const std::array<const ConfigMessage*, Mode::count> configTemplates;

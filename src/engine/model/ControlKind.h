@@ -16,8 +16,5 @@ enum class ControlKind : int
 /** "button", "knob", "jog-wheel", "fader", "master-fader"; empty for anything else. */
 juce::String controlKindName (ControlKind);
 
-/** Exact match against the kind names; button when nothing matches. */
-ControlKind parseControlKind (const juce::String& text);
-
 /** button for ids 1..8, invalid for every other id. */
 ControlKind kindForControlId (int id);

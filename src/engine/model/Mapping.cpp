@@ -53,7 +53,7 @@ juce::ValueTree Mapping::getControlById (int id) const
 
 void Mapping::applyModeDefaults()
 {
-    liveConfig = *configTemplates[Mode::GTR];
+    const auto& defaults = *configTemplates[Mode::GTR];
 
     for (int i = 0; i < getNumControls(); ++i)
     {
@@ -64,7 +64,7 @@ void Mapping::applyModeDefaults()
 
         // An id outside 1..8 owns no byte: such a control gets channel 1 and value 0.
         const auto id = (int) control.getProperty (ModelIds::id, 0);
-        control.setProperty (ModelIds::chan, liveConfig.getChannel (id), nullptr);
-        control.setProperty (ModelIds::value, liveConfig.getValue (id), nullptr);
+        control.setProperty (ModelIds::chan, defaults.getChannel (id), nullptr);
+        control.setProperty (ModelIds::value, defaults.getValue (id), nullptr);
     }
 }

@@ -12,7 +12,7 @@ public:
     /** A new tree built for GTR. */
     Mapping();
 
-    /** A new tree built for the given mode. Leaves liveConfig equal to the GTR template. */
+    /** A new tree built for the given mode: channel 1 and the GTR values in every mode. */
     explicit Mapping (Mode);
 
     /** Wraps an existing tree without changing it. */
@@ -27,7 +27,8 @@ public:
     /** The first control whose "id" equals id; invalid if none. */
     juce::ValueTree getControlById (int id) const;
 
-    /** liveConfig = GTR template, then every control's chan and value read back from it. */
+    /** Every control takes the GTR template's channel and value for its id (channel 1 and
+        value 0 for an id outside 1..8, which owns no byte). */
     void applyModeDefaults();
 
     const juce::ValueTree& getTree() const noexcept { return tree; }

@@ -14,9 +14,3 @@ enum class MessageType : int
 
 /** "note", "cc", "program", "pitch"; empty for none. */
 juce::String messageTypeName (MessageType);
-
-/** Exact match against the type names; none when nothing matches. */
-MessageType parseMessageType (const juce::String& text);
-
-/** 9 → note, 11 → cc, 12 → program; any other status nibble → none. */
-MessageType messageTypeForStatus (int statusNibble);

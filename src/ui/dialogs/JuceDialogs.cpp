@@ -70,6 +70,19 @@ void JuceDialogs::showMessage (DialogIcon icon, const juce::String& title, const
         juce::AlertWindow::showMessageBox (toJuce (icon), title, text, buttonText);
 }
 
+void JuceDialogs::showChoiceAsync (DialogIcon icon, const juce::String& title, const juce::String& text,
+                                   const juce::String& firstText, const juce::String& secondText,
+                                   std::function<void (bool)> done)
+{
+    // With a callback the box is asynchronous: the first button gives 1, the second and Escape 0.
+    juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, firstText, secondText, nullptr,
+                                        juce::ModalCallbackFunction::create ([done] (int result)
+                                        {
+                                            if (done)
+                                                done (result == 1);
+                                        }));
+}
+
 bool JuceDialogs::askOkCancel (DialogIcon icon, const juce::String& title, const juce::String& text,
                                const juce::String& okText, const juce::String& cancelText)
 {

@@ -13,6 +13,9 @@ public:
 
     void showMessage (DialogIcon, const juce::String& title, const juce::String& text,
                       const juce::String& buttonText, bool async) override;
+    void showChoiceAsync (DialogIcon, const juce::String& title, const juce::String& text,
+                          const juce::String& firstText, const juce::String& secondText,
+                          std::function<void (bool)> done) override;
     bool askOkCancel (DialogIcon, const juce::String& title, const juce::String& text,
                       const juce::String& okText, const juce::String& cancelText) override;
     juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,

@@ -6,7 +6,7 @@
 #include <BinaryData.h>
 #include <core/Veltro.h>
 #include <dialogs/Dialogs.h>
-#include <model/ConfigMessage.h>
+#include <model/MessageMatcher.h>
 #include <model/ValueLabels.h>
 #include <wizard/FirmwareUpgradeComponent.h>
 #include <upgrade/ProductCatalogue.h>
@@ -20,16 +20,14 @@ namespace
 
     const juce::Colour labelTextColour (0xff000000);
 
-    // The panel lives inside the running app, where Veltro always exists; the guards keep a
-    // panel that outlives it (a late repaint at shut-down) from touching a null model.
+    // The panel lives inside the running app, where Veltro always exists (and outlives the
+    // window); the guards keep the panel's tests and a late call at shut-down safe.
     Veltro* model() { return Veltro::getInstance(); }
 
-    Mapping currentMapping()
+    MappingSession* veltroSession()
     {
-        if (auto* veltro = model())
-            return veltro->getCurrentMapping();
-
-        return Mapping (juce::ValueTree());
+        auto* veltro = model();
+        return veltro != nullptr ? &veltro->getSession() : nullptr;
     }
 
     template <size_t N, size_t M>
@@ -41,6 +39,18 @@ namespace
 }
 
 ContentComponent::ContentComponent()
+    : ownSession (veltroSession() == nullptr ? std::make_unique<MappingSession>() : nullptr),
+      session (ownSession != nullptr ? *ownSession : *veltroSession())
+{
+    initialise();
+}
+
+ContentComponent::ContentComponent (MappingSession& s) : session (s)
+{
+    initialise();
+}
+
+void ContentComponent::initialise()
 {
     setLookAndFeel (&lookAndFeel);
     logoImage = juce::ImageCache::getFromMemory (BinaryData::OrvexLogo_png, BinaryData::OrvexLogo_pngSize);
@@ -98,25 +108,20 @@ ContentComponent::ContentComponent()
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->addListener (this);
 
+    setUpTestAndStatus();
+
     addOptionItems (triggerModeSelector, ValueLabels::triggerModeLabels);
     addOptionItems (deviceStatusSelector, ValueLabels::deviceStatusLabels);
 
-    // Start-up: the current mode's template with the current tree (restored from the
-    // settings, or fresh) on top.
-    if (auto* veltro = model())
-        veltro->loadStartConfiguration();
-
-    refreshFromModel();
-
-    triggerModeSelector.setSelectedItemIndex (liveConfig[ConfigMessage::triggerModeByte] != 0 ? 1 : 0,
-                                              juce::dontSendNotification);
-    deviceStatusSelector.setSelectedItemIndex (liveConfig[ConfigMessage::deviceStatusByte], juce::dontSendNotification);
-
+    session.addListener (this);
+    showSession();
+    refreshSendState();
     setSize (panelWidth, panelHeight);
 }
 
 ContentComponent::~ContentComponent()
 {
+    session.removeListener (this);
     setLookAndFeel (nullptr);
 }
 
@@ -187,6 +192,17 @@ void ContentComponent::paint (juce::Graphics& g)
     }
 }
 
+void ContentComponent::paintOverChildren (juce::Graphics& g)
+{
+    // The "not sent yet" dot, in the corner of "Send Data".
+    if (sendState.changed)
+    {
+        const auto send = sendButton.getBounds().toFloat();
+        g.setColour (juce::Colour (notSentColour));
+        g.fillEllipse (send.getRight() - 10.0f, send.getY() + 3.0f, 7.0f, 7.0f);
+    }
+}
+
 void ContentComponent::drawArtwork (juce::Graphics& g)
 {
     const auto logo = getLogoArea();
@@ -210,19 +226,15 @@ void ContentComponent::handleKey (const juce::KeyPress& key)
 {
     const auto code = key.getKeyCode();
 
-    // The R key: 0x52 as the controller's Windows tool sees it; X11 reports the typed letter.
-    if (code == 'R' || code == 'r')
+    // Ctrl+Z (Cmd+Z on a Mac) takes back the last reset; X11 may report the letter in either case.
+    if ((code == 'Z' || code == 'z') && key.getModifiers().isCommandDown())
     {
-        // applyModeDefaults copies the whole GTR template, options included; the user's
-        // trigger mode and device status stay, as the selectors still show them.
-        const auto triggerMode = liveConfig[ConfigMessage::triggerModeByte];
-        const auto deviceStatus = liveConfig[ConfigMessage::deviceStatusByte];
-
-        currentMapping().applyModeDefaults();
-
-        liveConfig[ConfigMessage::triggerModeByte] = triggerMode;
-        liveConfig[ConfigMessage::deviceStatusByte] = deviceStatus;
-        loadModeDefaultsAndRefresh();
+        session.undoReset();
+    }
+    // The R key: 0x52 as the controller's Windows tool sees it; X11 reports the typed letter.
+    else if ((code == 'R' || code == 'r') && ! key.getModifiers().isCommandDown())
+    {
+        resetMode();
     }
     else if (code == juce::KeyPress::F1Key)
     {
@@ -304,6 +316,10 @@ void ContentComponent::resized()
     layoutSelectors();
     layoutCommandButtons();
     controlSection.setBounds (0, getProductArea().getBottom(), getWidth(), getHeight());
+
+    // Under the eight buttons, inside the grey field; Test beside Connect.
+    statusLine.setBounds (72, 286, getWidth() - 144, 20);
+    testButton.setBounds (connectButton.getX() - 106, connectButton.getY(), 94, 23);
 }
 
 void ContentComponent::layoutSelectors()
@@ -363,35 +379,49 @@ void ContentComponent::buttonClicked (juce::Button* button)
 
 void ContentComponent::comboBoxChanged (juce::ComboBox* box)
 {
+    using Session = MappingSession;
+
     if (box == &triggerModeSelector)
     {
-        liveConfig.setTriggerMode (triggerModeSelector.getSelectedId());
+        session.setTriggerMode (triggerModeSelector.getSelectedId() == 1 ? Session::TriggerMode::trigger
+                                                                          : Session::TriggerMode::toggle);
     }
     else if (box == &deviceStatusSelector)
     {
-        liveConfig.setDeviceStatus (deviceStatusSelector.getSelectedId());
+        session.setDeviceStatus (deviceStatusSelector.getSelectedId() == 1 ? Session::DeviceStatus::master
+                                                                            : Session::DeviceStatus::slave);
     }
     else if (box == &modeSelector)
     {
-        const auto mode = modeSelector.getSelectedMode();
-
-        if (auto* veltro = model())
-            veltro->setCurrentMode (mode);
-
-        // GTR, Live, Logic and Samplitude load their template; Note, CC and Program keep the
-        // channels and values. Either way the new mode's tree takes what the screen shows.
-        loadModeDefaultsAndRefresh();
+        session.chooseMode (modeSelector.getSelectedMode());
     }
     else if (box == &channelSelector)
     {
         if (auto* button = getSelectedButton())
-            button->setChannel (channelSelector.getSelectedId());
+            session.setChannel (button->getControlId(), channelSelector.getSelectedId());
     }
     else if (box == &valueSelector)
     {
         if (auto* button = getSelectedButton())
-            button->setValue (valueSelector.getSelectedValue());
+            session.setValue (button->getControlId(), valueSelector.getSelectedValue());
     }
+}
+
+void ContentComponent::resetMode()
+{
+    session.resetMode();
+
+    // Asynchronous, so Ctrl+Z works as well once it is closed; Undo is the same step.
+    juce::Component::SafePointer<ContentComponent> self (this);
+    Dialogs::get().showChoiceAsync (DialogIcon::InfoIcon, "Reset Mapping",
+                                    "The " + modeDisplayName (session.getCurrentMode())
+                                        + " mapping is back to its defaults.\nUndo, or Ctrl+Z, brings the edits back.",
+                                    "OK", "Undo",
+                                    [self] (bool ok)
+                                    {
+                                        if (! ok && self != nullptr)
+                                            self->session.undoReset();
+                                    });
 }
 
 //==============================================================================
@@ -410,17 +440,33 @@ void ContentComponent::connectToDevice()
     options.cornerResizer = false;
 
     if (Dialogs::get().runModalDialog (options) > 0)
-        if (auto* veltro = model())
-            veltro->setDeviceName (chooser->getChosenDeviceName());
+    {
+        session.setPortName (chooser->getChosenDeviceName());
+
+        // A test listens to the port now chosen.
+        if (testInput.isOpen())
+            setTesting (true);
+    }
 }
 
 void ContentComponent::sendData()
 {
-    auto* veltro = model();
-    const auto result = veltro != nullptr ? veltro->sendMapping() : juce::Result::fail ("No device selected");
+    if (session.getPortName().isEmpty())
+    {
+        Dialogs::get().showMessage (DialogIcon::WarningIcon, "Send Mapping",
+                                    "No device selected\nClick Connect first to choose the controller's MIDI port.", {}, true);
+        return;
+    }
 
-    Dialogs::get().showMessage (DialogIcon::WarningIcon, "Send Mapping",
-                                result.failed() ? result.getErrorMessage() : juce::String ("Done!"), {}, true);
+    // Through Veltro, which records what the port was sent (the panel's own session: no record).
+    auto* veltro = model();
+    const auto result = veltro != nullptr && &veltro->getSession() == &session ? veltro->sendMapping() : session.send();
+    refreshSendState();
+
+    if (result.failed())
+        Dialogs::get().showMessage (DialogIcon::WarningIcon, "Send Mapping", result.getErrorMessage(), {}, true);
+    else
+        Dialogs::get().showMessage (DialogIcon::InfoIcon, "Send Mapping", "Done!", {}, true);
 }
 
 juce::File ContentComponent::chooserStartFolder() const
@@ -440,51 +486,36 @@ void ContentComponent::loadFile()
     if (file == juce::File())
         return;
 
-    auto* veltro = model();
+    if (auto* veltro = model())
+        veltro->setLastFolder (file.getParentDirectory());
 
-    if (veltro == nullptr)
-        return;
-
-    veltro->setLastFolder (file.getParentDirectory());
-    const auto result = veltro->loadMapping (file);
-
-    modeSelector.setSelectedItemIndex (veltro->getCurrentMapping().getMode().toInt(), juce::dontSendNotification);
-    refreshFromModel();
-
-    // Which file it was: the chooser is gone by the time the warning shows.
-    if (result.failed())
-        Dialogs::get().showMessage (DialogIcon::WarningIcon, "Load Mapping",
-                                    result.getErrorMessage() + "\n" + file.getFullPathName(), {}, true);
+    // The text names the file and says why on its second line: the chooser is gone by then.
+    if (const auto result = session.loadFile (file); result.failed())
+        Dialogs::get().showMessage (DialogIcon::WarningIcon, "Load Mapping", result.getErrorMessage(), {}, true);
 }
 
 void ContentComponent::saveFile()
 {
-    auto file = Dialogs::get().browseForFileToSave ("Save Mapping", chooserStartFolder(), "*.zelmo", true);
+    const auto chosen = Dialogs::get().browseForFileToSave ("Save Mapping", chooserStartFolder(), "*.zelmo", true);
 
-    if (file == juce::File())
+    if (chosen == juce::File())
         return;
 
-    auto* veltro = model();
+    // Load lists "*.zelmo" only: a name without that ending gets it ("gig v1.2" too). The
+    // chooser warned about the name as typed, so a file under the completed name is asked about here.
+    const auto file = MappingSession::withMappingExtension (chosen);
 
-    if (veltro == nullptr)
+    if (file != chosen && file.exists()
+         && ! Dialogs::get().askOkCancel (DialogIcon::WarningIcon, "File already exists",
+                                          "There's already a file called: " + file.getFullPathName()
+                                            + "\n\nAre you sure you want to overwrite it?",
+                                          "Overwrite", "Cancel"))
         return;
 
-    // Load lists "*.zelmo" only: a name without an extension gets it. The chooser warned
-    // about the name as typed, so a file under the completed name is asked about here.
-    if (file.getFileExtension().isEmpty())
-    {
-        file = file.withFileExtension ("zelmo");
+    if (auto* veltro = model())
+        veltro->setLastFolder (file.getParentDirectory());
 
-        if (file.exists()
-             && ! Dialogs::get().askOkCancel (DialogIcon::WarningIcon, "File already exists",
-                                              "There's already a file called: " + file.getFullPathName()
-                                                + "\n\nAre you sure you want to overwrite it?",
-                                              "Overwrite", "Cancel"))
-            return;
-    }
-
-    veltro->setLastFolder (file.getParentDirectory());
-    const auto result = veltro->saveMapping (file);
+    const auto result = session.saveFile (file);
 
     if (result.failed())
         Dialogs::get().showMessage (DialogIcon::WarningIcon, "Save Mapping",
@@ -541,9 +572,9 @@ void ContentComponent::setValueLabelText (const juce::String& text)
     valueSelector.setTitle (text);
 }
 
-void ContentComponent::showAssignment (MappableButton& button)
+void ContentComponent::showAssignment (const MappableButton& button)
 {
-    const auto type = (int) liveConfig[ConfigMessage::statusByte];
+    const auto type = session.getStatusNibble();
     const juce::String valueLabelTexts[] { "Note Value", "CC Number", "Program Number" };
     setValueLabelText (valueLabelTexts[ValueLabels::typeIndexForStatus (type)]);
 
@@ -553,7 +584,8 @@ void ContentComponent::showAssignment (MappableButton& button)
     for (int channel = 1; channel <= 16; ++channel)
         channelSelector.addItem (juce::String (channel), channel);
 
-    channelSelector.setSelectedItemIndex ((button.getAssignedChannel() - 1) & 0x0f, juce::dontSendNotification);
+    const auto id = button.getControlId();
+    channelSelector.setSelectedItemIndex (session.getChannel (id) - 1, juce::dontSendNotification);
 
     valueSelector.clear (juce::dontSendNotification);
     valueSelector.getItemValues().clear();
@@ -567,27 +599,168 @@ void ContentComponent::showAssignment (MappableButton& button)
     }
 
     // The stored value is the item index, as the list holds 0..127 in order.
-    valueSelector.setSelectedItemIndex (button.getAssignedValue(), juce::dontSendNotification);
-
-    button.refreshLabel();
+    valueSelector.setSelectedItemIndex (session.getValue (id), juce::dontSendNotification);
 }
 
-void ContentComponent::refreshFromModel()
+void ContentComponent::mappingSessionChanged (MappingSession&)
 {
-    const auto mode = currentMapping().getMode();
-    liveConfig.stampMode (mode);
-    controlSection.bindButtonsToMapping();
+    showSession();
+    note.clear();   // the user acted: a note about an ended test has been read
+    refreshSendState();
+}
+
+void ContentComponent::showSession()
+{
+    modeSelector.showMode (session.getCurrentMode());
+    triggerModeSelector.setSelectedId (session.getTriggerMode() == MappingSession::TriggerMode::toggle ? 2 : 1,
+                                       juce::dontSendNotification);
+    deviceStatusSelector.setSelectedId (session.getDeviceStatus() == MappingSession::DeviceStatus::slave ? 2 : 1,
+                                        juce::dontSendNotification);
+    controlSection.showSession (session);
 
     if (auto* button = getSelectedButton())
         showAssignment (*button);
 }
 
-void ContentComponent::loadModeDefaultsAndRefresh()
+//==============================================================================
+void ContentComponent::setUpTestAndStatus()
 {
-    if (auto* veltro = model())
-        veltro->loadModeConfiguration();   // the tree takes what the screen will show
-    else
-        liveConfig.loadModeTemplate (currentMapping().getMode());
+    addAndMakeVisible (statusLine);
+    statusLine.setJustificationType (juce::Justification::centred);
+    statusLine.setColour (juce::Label::textColourId, juce::Colour (0xff2a2a2a));
+    statusLine.setFont (juce::Font (13.0f));
+    statusLine.setTitle ("Status");
 
-    refreshFromModel();
+    addAndMakeVisible (testButton);
+    testButton.setButtonText ("Test");
+    testButton.setTitle ("Test");
+    testButton.setClickingTogglesState (true);
+    testButton.setTooltip ("Listen to the controller: each foot switch lights its button here");
+    testButton.onClick = [this] { setTesting (testButton.getToggleState()); };
+
+    lights.onChange = [this] (int id, bool lit)
+    {
+        if (auto* button = buttonForId (id))
+            button->setLit (lit);
+    };
+
+    testInput.onMessages = [this] (const std::vector<juce::MidiMessage>& messages, const TestInput::Overflow* overflow)
+    {
+        showTestMessages (messages, overflow);
+    };
+
+    testInput.onPortGone = [this] (const juce::String& port) { endTest (port + " went away: Test is off"); };
+}
+
+void ContentComponent::setTesting (bool on)
+{
+    note.clear();
+
+    if (! on)
+    {
+        endTest ({});
+        return;
+    }
+
+    const auto port = session.getPortName();
+    const auto result = testInput.open (port);
+
+    if (result.failed())
+    {
+        endTest (port.isEmpty() ? juce::String ("No device selected: click Connect first") : result.getErrorMessage());
+        return;
+    }
+
+    lights.clear();
+    testButton.setToggleState (true, juce::dontSendNotification);
+    testText = "Testing " + port + ": press a foot switch";
+    showStatus();
+}
+
+void ContentComponent::endTest (const juce::String& noteText)
+{
+    testInput.close();
+    lights.clear();
+    testButton.setToggleState (false, juce::dontSendNotification);
+    testText.clear();
+    note = noteText;
+    showStatus();
+}
+
+void ContentComponent::showTestMessages (const std::vector<juce::MidiMessage>& messages, const TestInput::Overflow* overflow)
+{
+    const auto configuration = session.getMessage();
+    const juce::MidiMessage* last = nullptr;
+    MessageMatcher::Match lastMatch;
+
+    // Every message moves the lights; only the last one is worth the words.
+    for (const auto& message : messages)
+    {
+        if (MessageMatcher::isRealTime (message))
+            continue;
+
+        lastMatch = MessageMatcher::match (configuration, message);
+        lights.apply (lastMatch);
+        last = &message;
+    }
+
+    // A burst beyond the queue: the lights take the state the input saw last for each button,
+    // so no release that was dropped leaves a button lit.
+    if (overflow != nullptr)
+    {
+        for (int id = 1; id <= 8; ++id)
+            lights.setHeld (id, overflow->isOn (configuration.getStatusNibble(), configuration.getChannel (id),
+                                                configuration.getValue (id)));
+
+        lastMatch = MessageMatcher::match (configuration, overflow->lastMessage);
+        last = &overflow->lastMessage;
+    }
+
+    if (last == nullptr)
+        return;
+
+    testText = MessageMatcher::describe (lastMatch, *last);
+
+    if (lastMatch.isButtonMessage() && ! lastMatch.isMatched())
+        testText << juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x94 "))
+                 << "the controller may hold another configuration: Send Data sends this one";
+
+    if (overflow != nullptr)
+        testText << " (" << overflow->dropped << " more not shown)";
+
+    showStatus();
+}
+
+void ContentComponent::refreshSendState()
+{
+    const auto before = sendState.changed;
+
+    if (auto* veltro = model(); veltro != nullptr && &veltro->getSession() == &session)
+        sendState = veltro->describeSendState();
+    else
+        sendState = SentConfigurations().describe (session.getPortName(), session.getMessage(), juce::Time::getCurrentTime());
+
+    sendButton.setDescription (sendState.changed ? sendState.text : juce::String());
+    sendButton.setTooltip (sendState.changed ? sendState.text : juce::String());
+
+    if (before != sendState.changed)
+        repaint (sendButton.getBounds());
+
+    showStatus();
+}
+
+void ContentComponent::showStatus()
+{
+    const auto& text = testButton.getToggleState() ? testText : note.isNotEmpty() ? note : sendState.text;
+    statusLine.setText (text, juce::dontSendNotification);
+}
+
+MappableButton* ContentComponent::buttonForId (int id)
+{
+    for (auto* child : controlSection.getChildren())
+        if (auto* button = dynamic_cast<MappableButton*> (child))
+            if (button->getControlId() == id)
+                return button;
+
+    return nullptr;
 }

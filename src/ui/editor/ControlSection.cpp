@@ -1,22 +1,25 @@
 #include "ControlSection.h"
 
-#include <core/Veltro.h>
-
 ControlSection::ControlSection()
 {
     setName ("ControlSection");
+    int id = 1;
 
     for (auto& row : buttons)
     {
         for (auto& button : row)
         {
-            button = std::make_unique<MappableButton> (juce::String());
+            button = std::make_unique<MappableButton> (id++);
             addAndMakeVisible (*button);
-            button->setButtonText ({});
+            button->setColour (juce::TextButton::buttonColourId, juce::Colour (0x24202020));
+            button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x706655a8));
+            // Dark teal, the hue of the design's light cyan (0xffd0ffff, 2.0:1 on the grey): at
+            // least 4.5:1 on the button in every state, selected (0xffffffff before) included.
+            button->setColour (juce::TextButton::textColourOffId, juce::Colour (buttonTextColour));
+            button->setColour (juce::TextButton::textColourOnId, juce::Colour (buttonTextColour));
+            button->setAlpha (1.0f);
         }
     }
-
-    bindButtonsToMapping();
 }
 
 ControlSection::~ControlSection()
@@ -26,27 +29,11 @@ ControlSection::~ControlSection()
             button.reset();
 }
 
-void ControlSection::bindButtonsToMapping()
+void ControlSection::showSession (const MappingSession& session)
 {
-    auto* veltro = Veltro::getInstance();
-    const auto mapping = veltro != nullptr ? veltro->getCurrentMapping() : Mapping (juce::ValueTree());
-    int id = 1;
-
     for (auto& row : buttons)
-    {
         for (auto& button : row)
-        {
-            button->bindToControl (mapping.getControlById (id));
-            button->setColour (juce::TextButton::buttonColourId, juce::Colour (0x24202020));
-            button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x706655a8));
-            // Dark teal, the hue of the design's light cyan (0xffd0ffff, 2.0:1 on the grey): at
-            // least 4.5:1 on the button in every state, selected (0xffffffff before) included.
-            button->setColour (juce::TextButton::textColourOffId, juce::Colour (buttonTextColour));
-            button->setColour (juce::TextButton::textColourOnId, juce::Colour (buttonTextColour));
-            button->setAlpha (1.0f);
-            ++id;
-        }
-    }
+            button->refreshLabel (session);
 }
 
 void ControlSection::paint (juce::Graphics&) {}
@@ -66,8 +53,6 @@ void ControlSection::resized()
         }
     }
 }
-
-void ControlSection::buttonClicked (juce::Button*) {}
 
 bool ControlSection::keyPressed (const juce::KeyPress& key)
 {

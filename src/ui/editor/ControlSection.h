@@ -5,10 +5,9 @@
 #include <array>
 #include <memory>
 
-/** The controller's hardware on the panel: eight MappableButtons in two rows of four,
-    bound to the current mapping. Transparent: the panel paints the backdrop. */
-class ControlSection : public juce::Component,
-                       public juce::Button::Listener
+/** The controller's hardware on the panel: eight MappableButtons in two rows of four, for
+    control ids 1..8 in reading order. Transparent: the panel paints the backdrop. */
+class ControlSection : public juce::Component
 {
 public:
     static constexpr int numRows = 2;
@@ -18,8 +17,8 @@ public:
     ControlSection();
     ~ControlSection() override;
 
-    /** Binds button n (row-major, from 1) to control id n of Veltro's current mapping. */
-    void bindButtonsToMapping();
+    /** Every button's text from the session. */
+    void showSession (const MappingSession&);
 
     MappableButton& getButton (int row, int column) const { return *buttons[(size_t) row][(size_t) column]; }
 
@@ -29,7 +28,6 @@ public:
     /** The arrow keys move the key focus between the eight buttons: left and right in reading
         order, up and down between the rows; at an end the focus stays. */
     bool keyPressed (const juce::KeyPress&) override;
-    void buttonClicked (juce::Button*) override;
 
 private:
     std::array<std::array<std::unique_ptr<MappableButton>, numColumns>, numRows> buttons;

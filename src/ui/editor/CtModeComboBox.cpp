@@ -1,7 +1,5 @@
 #include "CtModeComboBox.h"
 
-#include <core/Veltro.h>
-
 #include <array>
 
 namespace
@@ -21,9 +19,6 @@ CtModeComboBox::CtModeComboBox() : juce::ComboBox (juce::String())
         if (name.isNotEmpty())
             addItem (name, m + 1);
     }
-
-    if (auto* veltro = Veltro::getInstance())
-        setSelectedItemIndex (veltro->getCurrentMode().toInt(), juce::dontSendNotification);
 }
 
 CtModeComboBox::~CtModeComboBox() = default;
@@ -36,4 +31,23 @@ Mode CtModeComboBox::getSelectedMode() const
         return Mode::GTR;
 
     return modeForItemIndex[(size_t) index];
+}
+
+void CtModeComboBox::showMode (Mode mode)
+{
+    setSelectedItemIndex (mode.toInt(), juce::dontSendNotification);
+}
+
+bool CtModeComboBox::keyPressed (const juce::KeyPress& key)
+{
+    for (const auto code : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey })
+        if (key.getKeyCode() == code)
+            return false;
+
+    return juce::ComboBox::keyPressed (key);
+}
+
+bool CtModeComboBox::keyStateChanged (bool)
+{
+    return false;   // the arrows are not ours (see keyPressed)
 }

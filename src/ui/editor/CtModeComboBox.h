@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The seven operating modes, in Mode order, item id = mode + 1. Starts on Veltro's current mode. */
+/** The seven operating modes, in Mode order, item id = mode + 1. */
 class CtModeComboBox : public juce::ComboBox
 {
 public:
@@ -13,6 +13,14 @@ public:
 
     /** The Mode of the selected item (GTR when nothing is selected). */
     Mode getSelectedMode() const;
+
+    /** Shows the mode without a change notification. */
+    void showMode (Mode);
+
+    /** The arrow keys pass on: a closed box never changes the mode under them (the open list
+        takes them itself). Return and Space still open it. */
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CtModeComboBox)

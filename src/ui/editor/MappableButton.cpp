@@ -1,10 +1,9 @@
 #include "MappableButton.h"
 
-#include <model/ConfigMessage.h>
-#include <model/ModelIds.h>
+#include <core/MappingSession.h>
 #include <model/ValueLabels.h>
 
-MappableButton::MappableButton (const juce::String& name) : juce::TextButton (name) {}
+MappableButton::MappableButton (int id) : controlId (id) {}
 
 MappableButton::~MappableButton() = default;
 
@@ -19,21 +18,11 @@ bool MappableButton::keyPressed (const juce::KeyPress& key)
     return juce::TextButton::keyPressed (key);
 }
 
-juce::String MappableButton::getLabelText()
+juce::String MappableButton::getLabelText (int statusNibble, int channel, int value)
 {
-    const auto slot = slotForControlId (controlId);
-
-    // A control outside 1..8 owns no liveConfig bytes: reading byte 6 + slot would be a header byte.
-    if (slot < 0)
-        return {};
-
-    const auto type = (int) liveConfig[ConfigMessage::statusByte];
-    const auto channel = liveConfig.getChannel (controlId);
-    const auto value = liveConfig.getValue (controlId);
-
-    switch (type)
+    switch (statusNibble)
     {
-        case 9:  return ValueLabels::getValueLabel (ControlKind::button, value, type);
+        case 9:  return ValueLabels::getValueLabel (ControlKind::button, value, statusNibble);
         case 11: return "CC" + juce::String (value);
         case 12: return "PC." + juce::String (value);
         case 14: return "PB." + juce::String (channel);
@@ -41,57 +30,31 @@ juce::String MappableButton::getLabelText()
     }
 }
 
-void MappableButton::refreshLabel()
+void MappableButton::refreshLabel (const MappingSession& session)
 {
-    setButtonText (getLabelText());
+    setButtonText (getLabelText (session.getStatusNibble(), session.getChannel (controlId), session.getValue (controlId)));
 }
 
-void MappableButton::bindToControl (juce::ValueTree control)
+void MappableButton::setLit (bool shouldBeLit)
 {
-    controlId = (int) control[ModelIds::id];
-    bound = control.isValid();
+    if (lit == shouldBeLit)
+        return;
 
-    // Writing these Values writes the mapping; the text is never read back from them.
-    typeLink.referTo (control.getPropertyAsValue (ModelIds::type, nullptr, false));
-    channelLink.referTo (control.getPropertyAsValue (ModelIds::chan, nullptr, false));
-    valueLink.referTo (control.getPropertyAsValue (ModelIds::value, nullptr, false));
-
-    refreshLabel();
+    lit = shouldBeLit;
+    repaint();
 }
 
-void MappableButton::setChannel (int channel)
+void MappableButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    liveConfig.setChannel (controlId, channel);
+    juce::TextButton::paintButton (g, highlighted, down);
 
-    if (bound)
-        channelLink = channel;
-
-    refreshLabel();
-}
-
-void MappableButton::setValue (int value)
-{
-    liveConfig.setValue (controlId, value);
-
-    if (bound)
-        valueLink = value;
-
-    refreshLabel();
-}
-
-int MappableButton::getAssignedChannel() const
-{
-    if (slotForControlId (controlId) >= 0)
-        return liveConfig.getChannel (controlId);
-
-    const auto chan = channelLink.getValue();
-    return chan.isVoid() ? 1 : (int) chan;
-}
-
-int MappableButton::getAssignedValue() const
-{
-    if (slotForControlId (controlId) >= 0)
-        return liveConfig.getValue (controlId);
-
-    return (int) valueLink.getValue();
+    // Over the face, translucent: the text stays readable through it.
+    if (lit)
+    {
+        const auto area = getLocalBounds().toFloat().reduced (1.5f);
+        g.setColour (juce::Colour (litColour));
+        g.fillRoundedRectangle (area, 4.0f);
+        g.setColour (juce::Colour (litColour).withAlpha (1.0f));
+        g.drawRoundedRectangle (area, 4.0f, 2.0f);
+    }
 }

@@ -2,46 +2,40 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** One of the controller's eight buttons on the panel. Bound to a "control" node of the
-    current mapping; its text shows what the control sends, computed from liveConfig.
-    Only the panel changes its toggle (selected) state. */
+class MappingSession;
+
+/** One of the controller's eight buttons on the panel, standing for control id 1..8. Its text
+    shows what the control sends in the session's current mode. Only the panel changes its
+    toggle (selected) state. */
 class MappableButton : public juce::TextButton
 {
 public:
-    explicit MappableButton (const juce::String& name);
+    explicit MappableButton (int controlId);
     ~MappableButton() override;
 
     /** Space presses a focused button, as Return does. */
     bool keyPressed (const juce::KeyPress&) override;
 
-    /** The text for the current assignment: a note name, CC23, PC.5, PB.1, or empty. */
-    virtual juce::String getLabelText();
+    /** The text for an assignment: a note name for status 9, CC23 for 11, PC.5 for 12, PB.1 (the
+        channel) for 14, empty for any other status. */
+    static juce::String getLabelText (int statusNibble, int channel, int value);
 
-    /** Sets the button text to getLabelText. */
-    virtual void refreshLabel();
-
-    /** Binds to a "control" node: id, and Value links to its "type", "chan" and "value". */
-    void bindToControl (juce::ValueTree control);
+    /** Sets the button text from what the session holds for this control. */
+    void refreshLabel (const MappingSession&);
 
     int getControlId() const noexcept { return controlId; }
 
-    /** Channel 1..16: liveConfig (ids 1..8 only) and the node's "chan". */
-    void setChannel (int channel);
+    /** Lit while the controller sends this button's message (the panel's Test). */
+    void setLit (bool);
+    bool isLit() const noexcept { return lit; }
 
-    /** Value 0..127: liveConfig (ids 1..8 only) and the node's "value". */
-    void setValue (int value);
+    static constexpr juce::uint32 litColour = 0xb032d07a;
 
-    /** What the selectors show: liveConfig for ids 1..8; the node's own properties for any
-        other id, since such a control owns no liveConfig bytes. */
-    int getAssignedChannel() const;
-    int getAssignedValue() const;
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
 private:
-    int controlId = -1;
-    juce::Value typeLink { juce::var (1) };
-    juce::Value channelLink;
-    juce::Value valueLink { juce::var (0) };
-    bool bound = false;   // false while the links refer to no node (a control the mapping lacks)
+    const int controlId;
+    bool lit = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MappableButton)
 };
