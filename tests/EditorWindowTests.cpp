@@ -290,10 +290,10 @@ TEST_F (AppEditorWindowTest, SpaceAndReturnPressAndArrowsMoveBetweenTheEightButt
     }
 
     // Space on a command button runs its command: from the last button, Tab reaches the
-    // selectors and then "Firmware Upgrade", "Connect", "Send Data", "Load File", "Save File".
+    // selectors and then "Firmware Upgrade", "Test", "Connect", "Send Data", "Load File", "Save File".
     ScriptedDialogs dialogs;
 
-    for (int i = 0; i < 4 + 5 + 5; ++i)
+    for (int i = 0; i < 4 + 5 + 6; ++i)
         press ("Tab");
 
     ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &panel().getSaveButton());
