@@ -20,6 +20,7 @@ juce::Result TestInput::open (const juce::String& name)
 
     for (auto& state : onStates)
         state = false;
+
     port = MidiService::get().openInputNamed (name, *this);
 
     if (port == nullptr)
