@@ -107,7 +107,7 @@ bench: build
 
 # The figures that matter for speed and size come from an optimised build of its own.
 bench-release: deps $(RELEASE_DIR)/CMakeCache.txt
-	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench mapping_bench
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench mapping_bench monitor_bench test_view_bench
 	@for b in $(RELEASE_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 fuzz-build: deps fuzz-deps
