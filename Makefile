@@ -87,8 +87,9 @@ package: release
 test-package: package
 	./packaging/check-package.sh $(RELEASE_DIR)
 
-demo: build
-	./tests/fixtures/run-demo.sh $(BUILD_DIR)
+# The optimised build, made if missing or stale (no tests or benchmarks built for it).
+demo: release
+	./tests/fixtures/run-demo.sh $(RELEASE_DIR)
 
 test: build
 	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest $(CTEST_FLAGS)
@@ -119,7 +120,7 @@ bench: build
 
 # The figures that matter for speed and size come from an optimised build of its own.
 bench-release: deps $(RELEASE_DIR)/CMakeCache.txt
-	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench mapping_bench editor_startup_bench
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench mapping_bench editor_startup_bench monitor_bench test_view_bench
 	@$(call run-benches,$(RELEASE_DIR))
 
 fuzz-build: deps fuzz-deps

@@ -13,6 +13,9 @@ namespace cli
             { Option::toggle,  "toggle",  nullptr },
             { Option::slave,   "slave",   nullptr },
             { Option::latest,  "latest",  nullptr },
+            { Option::json,    "json",    nullptr },
+            { Option::count,   "count",   "N" },
+            { Option::seconds, "seconds", "S" },
         };
 
         const OptionInfo* findOption (const juce::String& name)
@@ -28,7 +31,8 @@ namespace cli
         // twice; a second port, product or server is a contradiction.
         bool mayRepeat (Option option)
         {
-            return option != Option::port && option != Option::product && option != Option::server;
+            return option != Option::port && option != Option::product && option != Option::server
+                && option != Option::count && option != Option::seconds;
         }
 
         bool isAllowed (const CommandInfo& command, Option option)
@@ -83,7 +87,10 @@ namespace cli
             "Global options:\n"
             "  --simulate[=FAULT[,FAULT...]]  use a simulated V-Larno instead of the MIDI ports; faults:\n"
             "      silent-connect, silent-erase, silent-block=K, silent-reset, power-cycle,\n"
-            "      latency=MS, corrupt-block=K\n"
+            "      latency=MS, corrupt-block=K; press=K presses foot switch K (1 to 8) once the\n"
+            "      command's port is open (repeatable: --simulate=press=3,press=5)\n"
+            "  --json                         ports, identify, config, firmware list, firmware check and\n"
+            "                                 monitor print JSON (see the man page for the fields)\n"
             "  -h, --help                     this text, or a command's own with COMMAND --help\n"
             "  -V, --version                  the version, as the editor's About box shows it\n";
     }
@@ -94,33 +101,36 @@ namespace cli
         using O = Option;
 
         static const std::vector<CommandInfo> commands {
-            { "ports", "ports",
+            { "ports", "ports [--json]",
               "List MIDI outputs and inputs: \"out|in <TAB> name <TAB> product id <TAB> model name\".",
-              0, 0, {}, {} },
-            { "identify", "identify NAME...",
+              0, 0, { O::json }, {} },
+            { "identify", "identify [--json] NAME...",
               "Recognise models from port names: \"product id <TAB> model name\" per name.",
-              1, -1, {}, {} },
-            { "config", "config [--mode NAME] [--mapping FILE] [--toggle] [--slave]",
+              1, -1, { O::json }, {} },
+            { "config", "config [--mode NAME] [--mapping FILE] [--toggle] [--slave] [--json]",
               "Print the 40-byte configuration message as upper-case hex bytes.",
-              0, 0, { O::mode, O::mapping, O::toggle, O::slave }, {} },
+              0, 0, { O::mode, O::mapping, O::toggle, O::slave, O::json }, {} },
             { "send", "send --port NAME [--mode NAME] [--mapping FILE] [--toggle] [--slave]",
               "Send the configuration message to an output port; prints \"Done!\".",
               0, 0, { O::port, O::mode, O::mapping, O::toggle, O::slave }, { O::port } },
             { "save", "save FILE [--mode NAME] [--mapping FILE] [--toggle] [--slave]",
               "Write the .zelmo file that the editor's \"Save File\" would write.",
               1, 1, { O::mode, O::mapping, O::toggle, O::slave }, {} },
-            { "firmware list", "firmware list --product ID [--server URL]",
+            { "firmware list", "firmware list --product ID [--server URL] [--json]",
               "List the server's firmware for a product: \"name vversion <TAB> download URL\".",
-              0, 0, { O::product, O::server }, { O::product } },
-            { "firmware check", "firmware check FILE --product ID",
+              0, 0, { O::product, O::server, O::json }, { O::product } },
+            { "firmware check", "firmware check FILE --product ID [--json]",
               "Exit 0 when the file's name fits the product and its size can be flashed, else 1 and why.",
-              1, 1, { O::product }, { O::product } },
+              1, 1, { O::product, O::json }, { O::product } },
             { "flash", "flash FILE --port NAME [--product ID]",
               "Write a firmware image to a controller already in upgrade mode (product id default 81).",
               1, 1, { O::port, O::product }, { O::port } },
             { "upgrade", "upgrade (FILE | --latest) --port NAME [--server URL]",
               "Enter upgrade mode, find the \"Orvex firmware upgrade\" port, flash, report.",
               0, 1, { O::port, O::latest, O::server }, { O::port } },
+            { "monitor", "monitor --port NAME [--mode NAME] [--mapping FILE] [--count N] [--seconds S] [--json]",
+              "Print each incoming message as it arrives: \"hex bytes <TAB> button or - <TAB> words\".",
+              0, 0, { O::port, O::mode, O::mapping, O::count, O::seconds, O::json }, { O::port } },
         };
 
         return commands;

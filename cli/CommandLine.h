@@ -22,7 +22,10 @@ namespace cli
         mapping,
         toggle,
         slave,
-        latest
+        latest,
+        json,
+        count,
+        seconds
     };
 
     struct OptionInfo

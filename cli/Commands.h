@@ -2,6 +2,8 @@
 
 #include "CommandLine.h"
 
+#include <model/ConfigMessage.h>
+
 namespace cli
 {
     class Simulation;
@@ -23,6 +25,11 @@ namespace cli
     int runFirmwareCheck (const Context&);
     int runFlash (const Context&);
     int runUpgrade (const Context&);
+    int runMonitor (const Context&);
+
+    /** The configuration the editor would send after the command's --mode, --mapping, --toggle
+        and --slave steps, into the message: exitOk, or the exit code after the error was reported. */
+    int buildConfiguration (const Context&, ConfigMessage&);
 
     /** "zelmo: " and the failure text on stderr, for a text that names its file or port
         itself; exitFailed. */

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Console.h"
+#include "JsonOutput.h"
 
 #include <upgrade/FirmwareCheck.h>
 #include <upgrade/FirmwareIndex.h>
@@ -26,6 +27,12 @@ namespace cli
             return reportFailureAbout (orvex::firmwareServerBaseUrl() + " (product id " + juce::String (*productId) + ")",
                                        result.getErrorMessage());
 
+        if (JsonOutput::isWanted (context))
+        {
+            JsonOutput::printFirmwareList (firmwares, orvex::firmwareServerBaseUrl());
+            return exitOk;
+        }
+
         for (const auto& entry : firmwares)
             Console::out (orvex::getFirmwareEntryLabel (entry) + "\t" + orvex::getFirmwareEntryUrl (entry));
 
@@ -40,14 +47,27 @@ namespace cli
             return exitUsage;
 
         const auto file = resolvePath (context.line.words[0]);
+        const bool json = JsonOutput::isWanted (context);
         juce::MemoryBlock image;
 
+        // The failure text stays the last line on stderr; --json also gives it on stdout.
         if (const auto problem = orvex::readFirmwareFile (file, *productId, true, image); problem.exists())
-            return reportFailureAbout (context.line.words[0], problem.text, problem.reason);
+        {
+            if (json)
+                JsonOutput::printFirmwareCheck (file, *productId, false, file.existsAsFile() ? file.getSize() : -1, 0,
+                                                problem.text, problem.reason);
 
-        const auto size = image.getSize();
-        Console::err (file.getFileName() + " fits " + orvex::describeProduct (*productId) + ": " + juce::String ((juce::int64) size)
-                      + " bytes, " + juce::String (orvex::bootloader::countBlocks (size)) + " blocks");
+            return reportFailureAbout (context.line.words[0], problem.text, problem.reason);
+        }
+
+        const auto size = (juce::int64) image.getSize();
+        const auto blocks = orvex::bootloader::countBlocks ((size_t) size);
+
+        if (json)
+            JsonOutput::printFirmwareCheck (file, *productId, true, size, (int) blocks, {}, {});
+
+        Console::err (file.getFileName() + " fits " + orvex::describeProduct (*productId) + ": " + juce::String (size)
+                      + " bytes, " + juce::String (blocks) + " blocks");
         return exitOk;
     }
 }

@@ -30,9 +30,10 @@ namespace
         { "firmware check", runFirmwareCheck },
         { "flash",          runFlash },
         { "upgrade",        runUpgrade },
+        { "monitor",        runMonitor },
     };
 
-    int runCommand (const CommandLine& line, const SimulatedBootloader::Faults& faults)
+    int runCommand (const CommandLine& line, const Simulation::Options& simulated)
     {
         const juce::String name (line.command->name);
 
@@ -41,7 +42,7 @@ namespace
         std::unique_ptr<Simulation> simulation;
 
         if (line.simulate)
-            simulation = std::make_unique<Simulation> (name == "flash", faults);
+            simulation = std::make_unique<Simulation> (name == "flash", simulated);
 
         for (const auto& command : commandFunctions)
             if (name == command.name)
@@ -71,9 +72,9 @@ int main (int argc, char* argv[])
     if (line.error.isNotEmpty())
         return reportUsageError (line.command, line.error);
 
-    SimulatedBootloader::Faults faults;
+    Simulation::Options simulated;
 
-    if (const auto result = Simulation::parseFaults (line.faults, faults); result.failed())
+    if (const auto result = Simulation::parseOptions (line.faults, simulated); result.failed())
         return reportUsageError (line.command, result.getErrorMessage());
 
     Veltro::setWritesSettings (false);   // the user's settings are the editor's alone
@@ -82,7 +83,7 @@ int main (int argc, char* argv[])
     {
         // The message loop turns during flashing waits and downloads; no window is ever opened.
         const juce::ScopedJuceInitialiser_GUI juce;
-        exitCode = runCommand (line, faults);
+        exitCode = runCommand (line, simulated);
         Veltro::deleteInstance();
     }
 

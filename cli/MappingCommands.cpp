@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Console.h"
+#include "JsonOutput.h"
 #include "PortNameMatch.h"
 #include "Simulation.h"
 
@@ -71,6 +72,9 @@ namespace cli
                     case Option::product:
                     case Option::server:
                     case Option::latest:
+                    case Option::json:
+                    case Option::count:
+                    case Option::seconds:
                         break;
                 }
             }
@@ -90,7 +94,28 @@ namespace cli
             return reportFailure (result.getErrorMessage());
 
         const auto message = session.getMessage();
+
+        if (JsonOutput::isWanted (context))
+        {
+            JsonOutput::printConfiguration (message);
+            return exitOk;
+        }
+
         Console::out (toHexBytes (message.bytes.data(), ConfigMessage::size));
+        return exitOk;
+    }
+
+    int buildConfiguration (const Context& context, ConfigMessage& config)
+    {
+        if (! checkModeNames (context))
+            return exitUsage;
+
+        MappingSession session;
+
+        if (const auto result = applySteps (context, session); result.failed())
+            return reportFailure (result.getErrorMessage());
+
+        config = session.getMessage();
         return exitOk;
     }
 

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Console.h"
+#include "JsonOutput.h"
 
 #include <midi/MidiService.h>
 #include <upgrade/ProductCatalogue.h>
@@ -15,17 +16,23 @@ namespace cli
         }
     }
 
-    int runPorts (const Context&)
+    int runPorts (const Context& context)
     {
         auto& midi = MidiService::get();
         const auto outputs = midi.getOutputNames();
         const auto inputs = midi.getInputNames();
+
+        if (JsonOutput::isWanted (context))
+            JsonOutput::printPorts (outputs, inputs, outputs.isEmpty() && inputs.isEmpty() ? midi.getUnavailableReason() : juce::String());
+        else
+        {
 
         for (const auto& name : outputs)
             Console::out ("out\t" + name + "\t" + describeModel (name));
 
         for (const auto& name : inputs)
             Console::out ("in\t" + name + "\t" + describeModel (name));
+        }
 
         // Nothing on stdout is a true answer for scripts; people are told why.
         if (outputs.isEmpty() && inputs.isEmpty())
@@ -39,6 +46,12 @@ namespace cli
 
     int runIdentify (const Context& context)
     {
+        if (JsonOutput::isWanted (context))
+        {
+            JsonOutput::printIdentify (context.line.words);
+            return exitOk;
+        }
+
         for (const auto& name : context.line.words)
             Console::out (describeModel (name));
 

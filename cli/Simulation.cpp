@@ -36,14 +36,27 @@ namespace cli
         }
     }
 
-    juce::Result Simulation::parseFaults (const juce::StringArray& names, SimulatedBootloader::Faults& faults)
+    juce::Result Simulation::parseOptions (const juce::StringArray& names, Options& options)
     {
+        auto& faults = options.faults;
+
         for (const auto& given : names)
         {
             const auto name = given.trim().upToFirstOccurrenceOf ("=", false, false);
             const bool hasValue = given.containsChar ('=');
             const auto value = given.fromFirstOccurrenceOf ("=", false, false).trim();
             const FaultInfo* entry = nullptr;
+
+            if (name == "press")
+            {
+                const auto button = parseCount (value);
+
+                if (! button.has_value() || *button < 1 || *button > FootSwitches::count)
+                    return juce::Result::fail ("press needs a foot switch from 1 to 8, as in press=3");
+
+                options.presses.push_back (*button);
+                continue;
+            }
 
             for (const auto& s : faultTable)
                 if (name == s.name)
@@ -81,16 +94,17 @@ namespace cli
         for (const auto& s : faultTable)
             names.add (juce::String (s.name) + (s.value == FaultValue::count ? "=K" : s.value == FaultValue::milliseconds ? "=MS" : ""));
 
+        names.add ("press=K");
         return names.joinIntoString (", ");
     }
 
-    Simulation::Simulation (bool startInUpgradeMode, const SimulatedBootloader::Faults& faults)
+    Simulation::Simulation (bool startInUpgradeMode, const Options& options) : presses (options.presses)
     {
         MidiService::install (&service);
 
         // Built in normal mode first, so the bootloader gets its faults before any port shows.
         controller = std::make_unique<SimulatedController> (service, false);
-        controller->setUpgradeDeviceFactory (SimulatedBootloader::makeFactory (faults));
+        controller->setUpgradeDeviceFactory (SimulatedBootloader::makeFactory (options.faults));
 
         if (startInUpgradeMode)
             controller->enterUpgradeMode();
@@ -122,5 +136,11 @@ namespace cli
             return toHexBytes (config->bytes.data(), (int) config->bytes.size());
 
         return "nothing";
+    }
+
+    void Simulation::pressFootSwitches()
+    {
+        for (auto button : std::exchange (presses, {}))
+            controller->press (button);
     }
 }

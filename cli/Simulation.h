@@ -3,22 +3,32 @@
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
 
+#include <vector>
+
 namespace cli
 {
     /** --simulate: a simulated V-Larno behind the MIDI seam for as long as the object lives,
         in normal mode ("V-Larno MIDI 1") or already in its upgrade mode ("Orvex firmware
-        upgrade"), its bootloader set to misbehave as the faults say. */
+        upgrade"), its bootloader set to misbehave as the faults say, its foot switches
+        pressed as press=K asks once the command's port is open. */
     class Simulation
     {
     public:
-        /** Reads fault names such as "silent-block=3" or "latency=20"; fails with a text
+        /** What --simulate=... asks for: the bootloader's faults and the foot switches to press. */
+        struct Options
+        {
+            SimulatedBootloader::Faults faults;
+            std::vector<int> presses;   // foot switches 1..8, in the order given
+        };
+
+        /** Reads names such as "silent-block=3", "latency=20" or "press=3"; fails with a text
             naming the first one it does not know. */
-        static juce::Result parseFaults (const juce::StringArray& names, SimulatedBootloader::Faults&);
+        static juce::Result parseOptions (const juce::StringArray& names, Options&);
 
         /** The fault names, for usage texts. */
         static juce::String describeFaultNames();
 
-        Simulation (bool startInUpgradeMode, const SimulatedBootloader::Faults&);
+        Simulation (bool startInUpgradeMode, const Options&);
         ~Simulation();
 
         /** "simulated device: <size> bytes, sha256 <hex>": the image the bootloader holds
@@ -28,9 +38,14 @@ namespace cli
         /** The last configuration message the device received, as hex bytes ("nothing" if none). */
         juce::String describeLastConfiguration() const;
 
+        /** Presses the foot switches press=K named, one after another: a command calls it once
+            its port is open. */
+        void pressFootSwitches();
+
     private:
         VirtualMidiService service;
         std::unique_ptr<SimulatedController> controller;
+        std::vector<int> presses;
 
         JUCE_DECLARE_NON_COPYABLE (Simulation)
     };

@@ -72,6 +72,42 @@ bool SimulatedController::isInUpgradeMode() const
     return upgradeMode;
 }
 
+void SimulatedController::press (int button)
+{
+    footSwitchDown (button);
+    footSwitchUp (button);
+}
+
+void SimulatedController::footSwitchDown (int button) { sendFromFootSwitch (true, button); }
+void SimulatedController::footSwitchUp (int button)   { sendFromFootSwitch (false, button); }
+
+bool SimulatedController::isFootSwitchLatched (int button) const
+{
+    const std::lock_guard<std::recursive_mutex> lock (stateLock);
+    return footSwitches.isLatched (button);
+}
+
+ConfigMessage SimulatedController::getPlayedConfiguration() const
+{
+    if (auto config = getLastConfiguration())
+        return *config;
+
+    return *configTemplates[(size_t) Mode::GTR];
+}
+
+void SimulatedController::sendFromFootSwitch (bool down, int button)
+{
+    const auto config = getPlayedConfiguration();
+    const std::lock_guard<std::recursive_mutex> lock (stateLock);
+
+    if (upgradeMode)
+        return;
+
+    // Queued under the lock, so two threads pressing never reorder a switch's on and off.
+    for (const auto& message : down ? footSwitches.switchDown (config, button) : footSwitches.switchUp (config, button))
+        service.sendToInput (normalInputId, message);
+}
+
 void SimulatedController::enterUpgradeMode()
 {
     const std::lock_guard<std::recursive_mutex> lock (stateLock);
@@ -179,6 +215,10 @@ void SimulatedController::handleNormalMessage (const juce::MidiMessage& message)
         const std::lock_guard<std::mutex> received (receivedLock);
         receivedSysEx.push_back (message);
     }
+
+    // A new configuration starts every switch off, as the unit restarts its logic.
+    if (asConfiguration (message).has_value())
+        footSwitches.reset();
 
     int code = 0;
 

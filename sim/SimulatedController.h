@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FootSwitches.h"
 #include "VirtualMidiService.h"
 
 #include <model/ConfigMessage.h>
@@ -50,6 +51,21 @@ public:
 
     bool isInUpgradeMode() const;
 
+    /** Foot switch 1..8 pressed and let go, as a user taps it: sends what the configuration
+        it last received says (before any, the GTR default a unit leaves the factory with) on
+        its input "V-Larno MIDI 1". Switches send nothing in upgrade mode. Any thread. */
+    void press (int button);
+
+    /** The same in two steps, for a switch held down. */
+    void footSwitchDown (int button);
+    void footSwitchUp (int button);
+
+    /** Toggle mode: whether the switch's note or controller is on now. */
+    bool isFootSwitchLatched (int button) const;
+
+    /** What the foot switches play: the last configuration received, else the GTR template. */
+    ConfigMessage getPlayedConfiguration() const;
+
     /** Normal ports vanish, "Orvex firmware upgrade" input and output appear. The upgrade
         device is made on the first call and kept for the controller's lifetime. */
     void enterUpgradeMode();
@@ -98,11 +114,14 @@ private:
     std::unique_ptr<VirtualMidiDevice> upgradeDevice;
     std::vector<int> extraPorts;
 
+    FootSwitches footSwitches;                // guarded by stateLock
+
     mutable std::mutex receivedLock;
     std::vector<juce::MidiMessage> receivedSysEx;
 
     void showMode (bool upgrade);
     void handleNormalMessage (const juce::MidiMessage&);
+    void sendFromFootSwitch (bool down, int button);
 
     JUCE_DECLARE_NON_COPYABLE (SimulatedController)
 };

@@ -1,4 +1,5 @@
 # The simulated V-Larno
 target_sources (zelmo_sim PRIVATE
+    FootSwitches.cpp
     SimulatedController.cpp
     DefaultUpgradeDevice.cpp)

@@ -13,6 +13,8 @@
 #include <editor/EditorDeviceSelectComponent.h>
 #include <model/ValueLabels.h>
 
+#include <mutex>
+
 namespace
 {
     struct DemoTest : ::testing::Test
@@ -85,4 +87,55 @@ TEST_F (DemoTest, WindowFollowsTheDeviceIntoUpgradeMode)
     EXPECT_EQ (lines[0], "State: upgrade mode (ports \"Orvex firmware upgrade\")");
     EXPECT_EQ (lines[1], "Configurations received: 0");
     EXPECT_TRUE (lines.contains ("Nothing received yet: press \"Send Data\" in the editor."));
+}
+
+TEST_F (DemoTest, FootSwitchesInTheWindowSendWhatTheDeviceHolds)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "the window needs an X display (make test runs under Xvfb)";
+
+    struct Received : juce::MidiInputCallback
+    {
+        std::mutex lock;
+        juce::StringArray hex;
+
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m) override
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            hex.add (juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 0).toUpperCase());
+        }
+
+        juce::String take()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return std::exchange (hex, {}).joinIntoString (" | ");
+        }
+    } received;
+
+    auto input = service.openInputNamed (SimulatedController::normalPortName, received);
+    ASSERT_NE (input, nullptr);
+    input->start();
+
+    SimulatedDeviceWindow window (controller, nullptr);
+    const auto pressAndWait = [&] (int number)
+    {
+        window.getFootSwitch (number).triggerClick();   // down, and up 100 ms later, as a click
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        service.waitUntilDelivered();
+    };
+
+    // Nothing sent yet: the GTR default, switch 3 is CC 20 on channel 1.
+    pressAndWait (3);
+    EXPECT_EQ (received.take(), "B0147F | B01400");
+
+    // Toggle: a press latches the switch on, and the window shows it lit.
+    auto toggle = *configTemplates[0];
+    toggle[ConfigMessage::triggerModeByte] = 85;
+    service.openOutputNamed (SimulatedController::normalPortName)->sendMessageNow (juce::MidiMessage (toggle.bytes.data(), ConfigMessage::size));
+    pressAndWait (8);
+    EXPECT_EQ (received.take(), "B0137F");
+    EXPECT_TRUE (window.getFootSwitch (8).getToggleState());
+    pressAndWait (8);
+    EXPECT_EQ (received.take(), "B01300");
+    EXPECT_FALSE (window.getFootSwitch (8).getToggleState());
 }

@@ -11,6 +11,7 @@
 #include <editor/ContentComponent.h>
 #include <model/ConfigMessage.h>
 #include <model/ValueLabels.h>
+#include <SimulatedController.h>
 
 namespace
 {
@@ -224,7 +225,7 @@ TEST_F (AppEditorWindowTest, TabWalksEveryControlOnceInReadingOrderWithAVisibleR
     for (juce::Component* c : { (juce::Component*) &p.getTriggerModeSelector(), (juce::Component*) &p.getDeviceStatusSelector(),
                                 (juce::Component*) &p.getModeSelector(), (juce::Component*) &p.getChannelSelector(),
                                 (juce::Component*) &p.getValueSelector(), (juce::Component*) &p.getUpgradeButton(),
-                                (juce::Component*) &p.getConnectButton(), (juce::Component*) &p.getSendButton(),
+                                (juce::Component*) &p.getTestButton(), (juce::Component*) &p.getConnectButton(), (juce::Component*) &p.getSendButton(),
                                 (juce::Component*) &p.getLoadButton(), (juce::Component*) &p.getSaveButton() })
         expected.push_back (c);
 
@@ -289,10 +290,10 @@ TEST_F (AppEditorWindowTest, SpaceAndReturnPressAndArrowsMoveBetweenTheEightButt
     }
 
     // Space on a command button runs its command: from the last button, Tab reaches the
-    // selectors and then "Firmware Upgrade", "Connect", "Send Data", "Load File", "Save File".
+    // selectors and then "Firmware Upgrade", "Test", "Connect", "Send Data", "Load File", "Save File".
     ScriptedDialogs dialogs;
 
-    for (int i = 0; i < 4 + 5 + 5; ++i)
+    for (int i = 0; i < 4 + 5 + 6; ++i)
         press ("Tab");
 
     ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &panel().getSaveButton());
@@ -339,4 +340,38 @@ TEST_F (AppEditorWindowTest, AClickFocusesTheButtonAndArrowsChangeTheModeOnlyInT
     runTool ({ "xdotool", "key", "--clearmodifiers", "Return" });
     pumpMessages (300);
     EXPECT_EQ (session.getCurrentMode(), Mode (Mode::Live));
+}
+
+TEST_F (AppEditorWindowTest, TestLightsTheButtonOfAFootSwitchHeldDown)
+{
+    // The simulated controller behind the seam, chosen as Connect would.
+    VirtualMidiService service;
+    SimulatedController controller (service);
+    MidiService::install (&service);
+    panel().getSession().setPortName (SimulatedController::normalPortName);
+
+    // A click on "Test" as the user makes it, then foot switch 6 held down.
+    const auto test = panel().getTestButton().getBounds();
+    clickAt (test.getCentreX(), test.getCentreY());
+    ASSERT_TRUE (panel().getTestButton().getToggleState());
+    EXPECT_EQ (service.getNumOpenHandles (controller.getNormalInputPortId()), 1);
+
+    controller.footSwitchDown (6);
+    service.waitUntilDelivered();
+    pumpMessages (200);
+
+    // Button 6 (second row, second column) shows the light; button 5 does not.
+    const auto image = screenshot();
+    ASSERT_TRUE (image.isValid());
+    const juce::Colour lit (MappableButton::litColour);
+    const auto six = image.getPixelAt (310 + 29, 218 + 5);
+    const auto five = image.getPixelAt (140 + 29, 218 + 5);
+    EXPECT_GT (six.getGreen(), six.getRed() + 40) << six.toDisplayString (true);
+    EXPECT_LT (five.getGreen(), five.getRed() + 20) << five.toDisplayString (true);
+    EXPECT_TRUE (panel().getStatusLine().getText().startsWith ("Button 6")) << panel().getStatusLine().getText();
+
+    controller.footSwitchUp (6);
+    clickAt (test.getCentreX(), test.getCentreY());
+    EXPECT_EQ (service.getNumOpenHandles (controller.getNormalInputPortId()), 0);
+    MidiService::install (nullptr);
 }

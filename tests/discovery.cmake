@@ -8,7 +8,7 @@ set (ZELMO_SUITES_SHARING_A_PROCESS
     Catalogue FirmwareIndex SafeHttp FirmwareAcquisition
     FlashingFrames FlashingLink FlashingReplies FlashingRun
     BootloaderEndToEnd BootloaderFaults BootloaderFrames BootloaderController
-    CliPortNames CliTest XmlReader MappingSession)
+    CliPortNames CliTest XmlReader MappingSession MessageMatcher SentConfigurations FootSwitches CliMonitor)
 
 set (ZELMO_SEPARATE_TESTS_FILTER "-")
 

@@ -69,12 +69,15 @@ bash-completion)
         [ "$got" = "$expected" ] || { echo "'$line' completed to '$got', not '$expected'"; return 1; }
     }
 
-    completes "zelmo " "ports identify config send save firmware flash upgrade"
+    completes "zelmo " "ports identify config send save firmware flash upgrade monitor"
     completes "zelmo fi" "firmware"
     completes "zelmo firmware " "list check"
     completes "zelmo config --mode L" "Live Logic"
     completes "zelmo send --p" "--port"
-    completes "zelmo firmware list --" "--product --server --help --simulate"
+    completes "zelmo firmware list --" "--product --server --json --help --simulate"
+    completes "zelmo monitor --c" "--count"
+    completes "zelmo --simulate monitor --port " 'V-Larno\ MIDI\ 1'
+    completes "zelmo --simulate=pr" "--simulate=press="
     completes "zelmo --simulate send --port " 'V-Larno\ MIDI\ 1'
     completes "zelmo --simulate=power-cycle,sil" "--simulate=power-cycle,silent-connect --simulate=power-cycle,silent-erase --simulate=power-cycle,silent-block= --simulate=power-cycle,silent-reset"
     ;;

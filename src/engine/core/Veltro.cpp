@@ -6,7 +6,7 @@
 
 namespace
 {
-    const juce::String modesKey ("modes"), lastFolderKey ("lastFolder");
+    const juce::String modesKey ("modes"), lastFolderKey ("lastFolder"), sentKey ("sentConfigurations");
 
     std::atomic<Veltro*> instance { nullptr };
     juce::CriticalSection creationLock;
@@ -27,6 +27,9 @@ void Veltro::Impl::saveSettings()
 
     if (lastFolder != juce::File())
         file->setValue (lastFolderKey, lastFolder.getFullPathName());
+
+    if (! sent.getEntries().empty())
+        file->setValue (sentKey, sent.toText());
 }
 
 bool Veltro::Impl::restoreSettings()
@@ -35,6 +38,8 @@ bool Veltro::Impl::restoreSettings()
 
     if (juce::File::isAbsolutePath (folder))
         lastFolder = juce::File (folder);
+
+    sent = SentConfigurations::fromText (settings.readStoredValue (sentKey));
 
     const auto restored = SavedModes::read (settings.readStoredValue (modesKey));
 
@@ -91,6 +96,25 @@ void Veltro::deleteInstance()
 }
 
 MappingSession& Veltro::getSession() noexcept         { return impl->session; }
+const SentConfigurations& Veltro::getSentConfigurations() const { return impl->sent; }
+
+juce::Result Veltro::sendMapping()
+{
+    auto& session = impl->session;
+    const auto message = session.getMessage();
+    const auto result = session.send();
+
+    if (result.wasOk())
+        impl->sent.record (session.getPortName(), message, juce::Time::getCurrentTime());
+
+    return result;
+}
+
+SentConfigurations::State Veltro::describeSendState() const
+{
+    const auto& session = impl->session;
+    return impl->sent.describe (session.getPortName(), session.getMessage(), juce::Time::getCurrentTime());
+}
 bool Veltro::restoreSettings()                       { return impl->restoreSettings(); }
 juce::File Veltro::getLastFolder() const             { return impl->lastFolder; }
 void Veltro::setLastFolder (const juce::File& f)     { impl->lastFolder = f; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MappingSession.h"
+#include "SentConfigurations.h"
 
 /** The process's document: the editing session and the settings it is kept in between runs
     (the seven mode trees, the current mode, the options, the last-used folder). A process-wide
@@ -32,6 +33,16 @@ public:
     /** The folder a file was last loaded from or saved to (kept in the settings); a default File if none. */
     juce::File getLastFolder() const;
     void setLastFolder (const juce::File&);
+
+    /** Sends the session's message to its port (MappingSession::send) and, when that worked,
+        records it under the port's name with the time: what that controller now holds. */
+    juce::Result sendMapping();
+
+    /** What each port was last sent, with the time (kept in the settings). */
+    const SentConfigurations& getSentConfigurations() const;
+
+    /** Whether the session's message differs from the last one sent to its port, in words. */
+    SentConfigurations::State describeSendState() const;
 
     class Impl;
 

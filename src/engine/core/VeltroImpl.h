@@ -16,4 +16,5 @@ public:
     SettingsStore settings;
     MappingSession session;
     juce::File lastFolder;
+    SentConfigurations sent;
 };

@@ -10,6 +10,8 @@
 #include <ZelmoVersion.h>
 
 #if JUCE_LINUX
+ #include "XErrorReport.h"
+
  #include <dlfcn.h>
 #endif
 
@@ -51,6 +53,12 @@ void MainApp::initialise (const juce::String&)
     JuceDialogs::installAsDefault();
     ValueLabels::fillProgramChangeLabels();
     DesktopScale::apply();   // before any window exists
+
+   #if JUCE_LINUX && JUCE_DEBUG
+    // JUCE has opened the display by now (the scale asks it): its handler prints every
+    // BadAtom of a server without a window manager, ours counts them.
+    XErrorReport::install();
+   #endif
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     prepareServices();
     // The user's edits of the last run come back; the command line never reads them.
@@ -74,6 +82,10 @@ void MainApp::shutdown()
     Veltro::deleteInstance();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     quitSignals.reset();
+
+   #if JUCE_LINUX && JUCE_DEBUG
+    XErrorReport::reportAtExit();
+   #endif
 }
 
 void MainApp::closeDialogs()

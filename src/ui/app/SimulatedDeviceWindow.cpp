@@ -20,6 +20,47 @@ namespace
 }
 
 //==============================================================================
+// One of the unit's eight foot switches: down and up as the mouse (or Space, Return) presses
+// it, so a Trigger switch held down stays on; lit while a Toggle switch is latched.
+class SimulatedDeviceWindow::FootSwitch : public juce::TextButton
+{
+public:
+    FootSwitch (SimulatedController& c, int n) : juce::TextButton ("Foot switch " + juce::String (n)), controller (c), number (n)
+    {
+        setButtonText (juce::String (n));
+        setTitle ("Foot switch " + juce::String (n));
+        setColour (juce::TextButton::buttonColourId, juce::Colour (0xff3a4a5c));
+        setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff2e9e5b));
+    }
+
+    ~FootSwitch() override
+    {
+        if (down)
+            controller.footSwitchUp (number);
+    }
+
+    void buttonStateChanged() override
+    {
+        const bool isDownNow = getState() == juce::Button::buttonDown;
+
+        if (isDownNow == down)
+            return;
+
+        down = isDownNow;
+
+        if (down)
+            controller.footSwitchDown (number);
+        else
+            controller.footSwitchUp (number);
+    }
+
+private:
+    SimulatedController& controller;
+    const int number;
+    bool down = false;
+};
+
+//==============================================================================
 // Polls the simulator: it changes on MIDI threads, and the demo wants no hooks in it.
 class SimulatedDeviceWindow::View : public juce::Component,
                                     private juce::Timer
@@ -27,7 +68,10 @@ class SimulatedDeviceWindow::View : public juce::Component,
 public:
     View (SimulatedController& c, BootloaderSource b) : controller (c), bootloader (std::move (b))
     {
-        setSize (480, 330);
+        for (int n = 1; n <= FootSwitches::count; ++n)
+            addAndMakeVisible (switches.add (std::make_unique<FootSwitch> (controller, n)));
+
+        setSize (480, textHeight + switchesHeight);
         refresh();
         startTimer (100);
     }
@@ -38,21 +82,45 @@ public:
         g.setColour (juce::Colour (0xffe8eef4));
         g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain));
 
-        auto area = getLocalBounds().reduced (12, 10);
+        auto area = getLocalBounds().removeFromTop (textHeight).reduced (12, 10);
 
         for (const auto& line : lines)
             g.drawText (line, area.removeFromTop (18), juce::Justification::centredLeft, true);
     }
 
+    void resized() override
+    {
+        // Two rows of four, as on the unit and on the editor's picture.
+        auto area = getLocalBounds().removeFromBottom (switchesHeight).reduced (12, 8);
+        const auto rowHeight = area.getHeight() / 2;
+
+        for (int row = 0; row < 2; ++row)
+        {
+            auto rowArea = area.removeFromTop (rowHeight);
+            const auto width = rowArea.getWidth() / 4;
+
+            for (int column = 0; column < 4; ++column)
+                switches[row * 4 + column]->setBounds (rowArea.removeFromLeft (width).reduced (6, 4));
+        }
+    }
+
+    FootSwitch& getFootSwitch (int number) { return *switches[number - 1]; }
+
 private:
+    static constexpr int textHeight = 330, switchesHeight = 100;
+
     SimulatedController& controller;
     BootloaderSource bootloader;
     juce::StringArray lines;
+    juce::OwnedArray<FootSwitch> switches;
 
     void timerCallback() override { refresh(); }
 
     void refresh()
     {
+        for (int n = 1; n <= switches.size(); ++n)
+            switches[n - 1]->setToggleState (controller.isFootSwitchLatched (n), juce::dontSendNotification);
+
         auto now = describe (controller, bootloader ? bootloader() : nullptr);
 
         if (now != lines)
@@ -79,6 +147,11 @@ SimulatedDeviceWindow::SimulatedDeviceWindow (SimulatedController& controller, B
 }
 
 SimulatedDeviceWindow::~SimulatedDeviceWindow() = default;
+
+juce::Button& SimulatedDeviceWindow::getFootSwitch (int number)
+{
+    return static_cast<View*> (getContentComponent())->getFootSwitch (number);
+}
 
 void SimulatedDeviceWindow::closeButtonPressed()
 {

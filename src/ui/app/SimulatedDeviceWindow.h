@@ -8,7 +8,8 @@ class SimulatedController;
 class SimulatedBootloader;
 
 /** The demo's "Simulated V-Larno" window: what the simulated controller holds, from the last
-    configuration it received, its mode, and the firmware its bootloader was last given. */
+    configuration it received, its mode, and the firmware its bootloader was last given; and
+    its eight foot switches, which send what that configuration says. */
 class SimulatedDeviceWindow : public juce::DocumentWindow
 {
 public:
@@ -23,7 +24,11 @@ public:
 
     void closeButtonPressed() override;
 
+    /** Foot switch 1..8: pressing it sends what the device's configuration says. */
+    juce::Button& getFootSwitch (int number);
+
 private:
+    class FootSwitch;
     class View;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimulatedDeviceWindow)

@@ -6,6 +6,7 @@
 #include <BinaryData.h>
 #include <core/Veltro.h>
 #include <dialogs/Dialogs.h>
+#include <model/MessageMatcher.h>
 #include <model/ValueLabels.h>
 #include <wizard/FirmwareUpgradeComponent.h>
 #include <upgrade/ProductCatalogue.h>
@@ -107,11 +108,14 @@ void ContentComponent::initialise()
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->addListener (this);
 
+    setUpTestAndStatus();
+
     addOptionItems (triggerModeSelector, ValueLabels::triggerModeLabels);
     addOptionItems (deviceStatusSelector, ValueLabels::deviceStatusLabels);
 
     session.addListener (this);
     showSession();
+    refreshSendState();
     setSize (panelWidth, panelHeight);
 }
 
@@ -185,6 +189,17 @@ void ContentComponent::paint (juce::Graphics& g)
         g.fillRoundedRectangle (x, y, 51.8f, 20.0f, 5.0f);
         g.setColour (juce::Colour (0xff000000));
         g.drawText ("About..", juce::Rectangle<int> ((int) x, (int) y, 51, 20), juce::Justification::centred, true);
+    }
+}
+
+void ContentComponent::paintOverChildren (juce::Graphics& g)
+{
+    // The "not sent yet" dot, in the corner of "Send Data".
+    if (sendState.changed)
+    {
+        const auto send = sendButton.getBounds().toFloat();
+        g.setColour (juce::Colour (notSentColour));
+        g.fillEllipse (send.getRight() - 10.0f, send.getY() + 3.0f, 7.0f, 7.0f);
     }
 }
 
@@ -301,6 +316,10 @@ void ContentComponent::resized()
     layoutSelectors();
     layoutCommandButtons();
     controlSection.setBounds (0, getProductArea().getBottom(), getWidth(), getHeight());
+
+    // Under the eight buttons, inside the grey field; Test beside Connect.
+    statusLine.setBounds (72, 286, getWidth() - 144, 20);
+    testButton.setBounds (connectButton.getX() - 106, connectButton.getY(), 94, 23);
 }
 
 void ContentComponent::layoutSelectors()
@@ -421,7 +440,13 @@ void ContentComponent::connectToDevice()
     options.cornerResizer = false;
 
     if (Dialogs::get().runModalDialog (options) > 0)
+    {
         session.setPortName (chooser->getChosenDeviceName());
+
+        // A test listens to the port now chosen.
+        if (testInput.isOpen())
+            setTesting (true);
+    }
 }
 
 void ContentComponent::sendData()
@@ -433,7 +458,10 @@ void ContentComponent::sendData()
         return;
     }
 
-    const auto result = session.send();
+    // Through Veltro, which records what the port was sent (the panel's own session: no record).
+    auto* veltro = model();
+    const auto result = veltro != nullptr && &veltro->getSession() == &session ? veltro->sendMapping() : session.send();
+    refreshSendState();
 
     if (result.failed())
         Dialogs::get().showMessage (DialogIcon::WarningIcon, "Send Mapping", result.getErrorMessage(), {}, true);
@@ -577,6 +605,8 @@ void ContentComponent::showAssignment (const MappableButton& button)
 void ContentComponent::mappingSessionChanged (MappingSession&)
 {
     showSession();
+    note.clear();   // the user acted: a note about an ended test has been read
+    refreshSendState();
 }
 
 void ContentComponent::showSession()
@@ -590,4 +620,147 @@ void ContentComponent::showSession()
 
     if (auto* button = getSelectedButton())
         showAssignment (*button);
+}
+
+//==============================================================================
+void ContentComponent::setUpTestAndStatus()
+{
+    addAndMakeVisible (statusLine);
+    statusLine.setJustificationType (juce::Justification::centred);
+    statusLine.setColour (juce::Label::textColourId, juce::Colour (0xff2a2a2a));
+    statusLine.setFont (juce::Font (13.0f));
+    statusLine.setTitle ("Status");
+
+    addAndMakeVisible (testButton);
+    testButton.setButtonText ("Test");
+    testButton.setTitle ("Test");
+    testButton.setClickingTogglesState (true);
+    testButton.setTooltip ("Listen to the controller: each foot switch lights its button here");
+    testButton.onClick = [this] { setTesting (testButton.getToggleState()); };
+
+    lights.onChange = [this] (int id, bool lit)
+    {
+        if (auto* button = buttonForId (id))
+            button->setLit (lit);
+    };
+
+    testInput.onMessages = [this] (const std::vector<juce::MidiMessage>& messages, const TestInput::Overflow* overflow)
+    {
+        showTestMessages (messages, overflow);
+    };
+
+    testInput.onPortGone = [this] (const juce::String& port) { endTest (port + " went away: Test is off"); };
+}
+
+void ContentComponent::setTesting (bool on)
+{
+    note.clear();
+
+    if (! on)
+    {
+        endTest ({});
+        return;
+    }
+
+    const auto port = session.getPortName();
+    const auto result = testInput.open (port);
+
+    if (result.failed())
+    {
+        endTest (port.isEmpty() ? juce::String ("No device selected: click Connect first") : result.getErrorMessage());
+        return;
+    }
+
+    lights.clear();
+    testButton.setToggleState (true, juce::dontSendNotification);
+    testText = "Testing " + port + ": press a foot switch";
+    showStatus();
+}
+
+void ContentComponent::endTest (const juce::String& noteText)
+{
+    testInput.close();
+    lights.clear();
+    testButton.setToggleState (false, juce::dontSendNotification);
+    testText.clear();
+    note = noteText;
+    showStatus();
+}
+
+void ContentComponent::showTestMessages (const std::vector<juce::MidiMessage>& messages, const TestInput::Overflow* overflow)
+{
+    const auto configuration = session.getMessage();
+    const juce::MidiMessage* last = nullptr;
+    MessageMatcher::Match lastMatch;
+
+    // Every message moves the lights; only the last one is worth the words.
+    for (const auto& message : messages)
+    {
+        if (MessageMatcher::isRealTime (message))
+            continue;
+
+        lastMatch = MessageMatcher::match (configuration, message);
+        lights.apply (lastMatch);
+        last = &message;
+    }
+
+    // A burst beyond the queue: the lights take the state the input saw last for each button,
+    // so no release that was dropped leaves a button lit.
+    if (overflow != nullptr)
+    {
+        for (int id = 1; id <= 8; ++id)
+            lights.setHeld (id, overflow->isOn (configuration.getStatusNibble(), configuration.getChannel (id),
+                                                configuration.getValue (id)));
+
+        lastMatch = MessageMatcher::match (configuration, overflow->lastMessage);
+        last = &overflow->lastMessage;
+    }
+
+    if (last == nullptr)
+        return;
+
+    testText = MessageMatcher::describe (lastMatch, *last);
+
+    if (lastMatch.isButtonMessage() && ! lastMatch.isMatched())
+        testText << juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x94 "))
+                 << "the controller may hold another configuration: Send Data sends this one";
+
+    if (overflow != nullptr)
+        testText << " (" << overflow->dropped << " more not shown)";
+
+    showStatus();
+}
+
+void ContentComponent::refreshSendState()
+{
+    const auto before = sendState.changed;
+
+    if (auto* veltro = model(); veltro != nullptr && &veltro->getSession() == &session)
+        sendState = veltro->describeSendState();
+    else
+        sendState = SentConfigurations().describe (session.getPortName(), session.getMessage(), juce::Time::getCurrentTime());
+
+    sendButton.setDescription (sendState.changed ? sendState.text : juce::String());
+    sendButton.setTooltip (sendState.changed ? sendState.text : juce::String());
+
+    if (before != sendState.changed)
+        repaint (sendButton.getBounds());
+
+    showStatus();
+}
+
+void ContentComponent::showStatus()
+{
+    const auto& text = testButton.getToggleState() ? testText : note.isNotEmpty() ? note : sendState.text;
+    statusLine.setText (text, juce::dontSendNotification);
+}
+
+MappableButton* ContentComponent::buttonForId (int id)
+{
+    for (auto* child : controlSection.getChildren())
+        if (auto* button = dynamic_cast<MappableButton*> (child))
+            if (button->getControlId() == id)
+                return button;
+
+    return nullptr;
 }

@@ -4,7 +4,11 @@
 #include "ControlSection.h"
 #include "CtModeComboBox.h"
 #include "EditorLookAndFeel.h"
+#include "ButtonLights.h"
 #include "MapComboBox.h"
+
+#include <core/SentConfigurations.h>
+#include <midi/TestInput.h>
 
 #include <core/MappingSession.h>
 
@@ -30,6 +34,7 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     void parentHierarchyChanged() override;
@@ -58,6 +63,14 @@ public:
     CommandButton& getSendButton() noexcept              { return sendButton; }
     CommandButton& getUpgradeButton() noexcept           { return upgradeButton; }
     CommandButton& getConnectButton() noexcept           { return connectButton; }
+    juce::TextButton& getTestButton() noexcept           { return testButton; }
+    juce::Label& getStatusLine() noexcept                { return statusLine; }
+
+    /** Whether what the panel shows differs from what the chosen port was last sent (the dot
+        on "Send Data"). */
+    bool isNotSentMarked() const noexcept                { return sendState.changed; }
+
+    static constexpr juce::uint32 notSentColour = 0xffe07a10;
 
     /** Gives the key focus to the first control in Tab order (the last one backwards). */
     bool focusFirstControl (bool forwards);
@@ -88,6 +101,23 @@ private:
 
     ControlSection controlSection;
     bool logoHover = false;
+
+    // Test: the controller's input, open only while the toggle is on.
+    juce::TextButton testButton;
+    juce::Label statusLine;
+    ButtonLights lights;
+    TestInput testInput;           // after lights: its callbacks use them
+    juce::String testText;         // the status line while testing
+    juce::String note;             // a one-line note (why Test ended), until the next change
+    SentConfigurations::State sendState;
+
+    void setUpTestAndStatus();
+    void setTesting (bool);
+    void endTest (const juce::String& noteText);
+    void showTestMessages (const std::vector<juce::MidiMessage>&, const TestInput::Overflow*);
+    void refreshSendState();
+    void showStatus();
+    MappableButton* buttonForId (int id);
 
     // Right after start (and after a click on the bare window) the window itself holds the
     // key focus, so R and F1 would never reach the panel: this listener on the window hands

@@ -34,3 +34,27 @@ void MappableButton::refreshLabel (const MappingSession& session)
 {
     setButtonText (getLabelText (session.getStatusNibble(), session.getChannel (controlId), session.getValue (controlId)));
 }
+
+void MappableButton::setLit (bool shouldBeLit)
+{
+    if (lit == shouldBeLit)
+        return;
+
+    lit = shouldBeLit;
+    repaint();
+}
+
+void MappableButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    juce::TextButton::paintButton (g, highlighted, down);
+
+    // Over the face, translucent: the text stays readable through it.
+    if (lit)
+    {
+        const auto area = getLocalBounds().toFloat().reduced (1.5f);
+        g.setColour (juce::Colour (litColour));
+        g.fillRoundedRectangle (area, 4.0f);
+        g.setColour (juce::Colour (litColour).withAlpha (1.0f));
+        g.drawRoundedRectangle (area, 4.0f, 2.0f);
+    }
+}

@@ -25,8 +25,17 @@ public:
 
     int getControlId() const noexcept { return controlId; }
 
+    /** Lit while the controller sends this button's message (the panel's Test). */
+    void setLit (bool);
+    bool isLit() const noexcept { return lit; }
+
+    static constexpr juce::uint32 litColour = 0xb032d07a;
+
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
 private:
     const int controlId;
+    bool lit = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MappableButton)
 };
