@@ -162,7 +162,7 @@ TEST_F (DeviceWindowTest, ConnectListsTheControllerSendDeliversAndASendAfterUnpl
 
     click (panel().getConnectButton());
     ASSERT_TRUE (listed.contains (portName)) << "the chooser listed: " << listed.joinIntoString (", ");
-    ASSERT_EQ (Veltro::getInstance()->getDeviceName(), portName);
+    ASSERT_EQ (Veltro::getInstance()->getSession().getPortName(), portName);
 
     // The user's choices: Ableton Live, Toggle; device-tests.sh has `zelmo config --mode Live --toggle`.
     panel().getModeSelector().setSelectedId (2, juce::sendNotificationSync);
