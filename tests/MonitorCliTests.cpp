@@ -205,12 +205,12 @@ TEST (CliMonitor, JsonForTheFirmwareCommands)
     EXPECT_EQ ((int) check["blocks"], 2);
     EXPECT_TRUE (check["error"].isVoid());
 
-    // A refusal: exit 1, the object on stdout, the failure text still last on stderr.
+    // A refusal: exit 1, the object on stdout, the failure line still last on stderr.
     result = runCli ({ "firmware", "check", "other.bin", "--product", "81", "--json" }, temp.getFolder());
     EXPECT_EQ (result.exitCode, 1);
     check = parseLine (result.out.trimEnd());
     EXPECT_FALSE ((bool) check["fits"]);
     EXPECT_EQ (check["error"].toString(), "Not the matching firmware!");
     EXPECT_TRUE (check["reason"].toString().contains ("other.bin"));
-    EXPECT_TRUE (result.lastErrLine().endsWith ("Not the matching firmware!")) << result.err;
+    EXPECT_TRUE (result.lastErrLine().startsWith ("zelmo: other.bin: Not the matching firmware!")) << result.err;
 }
