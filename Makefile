@@ -101,13 +101,16 @@ test-tsan: deps
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	    xvfb-run -a -s "-screen 0 1280x1024x24" ctest $(CTEST_FLAGS) -R '$(TSAN_TESTS)'
 
+# The editor's start-up is timed on a display of its own (Xvfb).
+run-benches = xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'for b in $(1)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true'
+
 bench: build
-	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@$(call run-benches,$(BUILD_DIR))
 
 # The figures that matter for speed and size come from an optimised build of its own.
 bench-release: deps $(RELEASE_DIR)/CMakeCache.txt
-	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench mapping_bench
-	@for b in $(RELEASE_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench mapping_bench editor_startup_bench
+	@$(call run-benches,$(RELEASE_DIR))
 
 fuzz-build: deps fuzz-deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

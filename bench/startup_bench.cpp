@@ -1,16 +1,18 @@
-// The command line's start-up and size against a bare JUCE console program built with the
-// same flags: the median wall time of `zelmo config` and of the bare program (each started
-// many times, alternately), and the size of both after stripping. Meaningful in a Release
+// The command line's start-up against a bare JUCE console program built with the same flags:
+// the median wall time of `zelmo config` and of the bare program (each started many times,
+// alternately); and zelmo's size after stripping, against its goal. Meaningful in a Release
 // build; a Debug build prints its figures with a warning.
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace
 {
     constexpr int runs = 40;
+    constexpr juce::int64 sizeGoalBytes = 600 * 1000;
 
     /** One start of the program to the end of its output, in ms; negative when it failed. */
     double timeOneRun (const juce::StringArray& command)
@@ -82,9 +84,17 @@ int main()
     std::printf ("startup_bench: zelmo config %.1f ms, bare JUCE console program %.1f ms (median of %d): %.2f x (goal <= 1.1 x)\n",
                  zelmoMs, bareMs, runs, zelmoMs / bareMs);
 
+   #if JUCE_LINUX
+    // Start-up times follow the machine's load: print it beside them.
+    if (double load[1] {}; getloadavg (load, 1) == 1)
+        std::printf ("startup_bench: load average %.1f\n", load[0]);
+   #endif
+
+    // A size goal of its own: section GC strips the bare program to almost nothing, so a
+    // ratio to it would say little.
     if (zelmoSize > 0 && bareSize > 0)
-        std::printf ("startup_bench: stripped zelmo %.2f MB, bare program %.2f MB: %.2f x (goal <= 1.3 x)\n",
-                     (double) zelmoSize / 1.0e6, (double) bareSize / 1.0e6, (double) zelmoSize / (double) bareSize);
+        std::printf ("startup_bench: stripped zelmo %lld KB (goal <= %lld KB), bare program %lld KB\n",
+                     (long long) (zelmoSize / 1000), (long long) (sizeGoalBytes / 1000), (long long) (bareSize / 1000));
     else
         std::printf ("startup_bench: no strip tool, sizes not measured\n");
 

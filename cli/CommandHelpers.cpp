@@ -5,14 +5,60 @@ namespace cli
 {
     int reportFailure (const juce::String& text)
     {
-        Console::err (text);
-        return exitFailed;
+        return reportFailureAbout ({}, text);
     }
 
     int reportFailure (const juce::String& text, const juce::String& detail)
     {
-        Console::err (detail);
-        return reportFailure (text);
+        return reportFailureAbout ({}, text, detail);
+    }
+
+    int reportFailureAbout (const juce::String& subject, const juce::String& text, const juce::String& cause)
+    {
+        Console::err (Console::formatFailure (subject, text, cause));
+        return exitFailed;
+    }
+
+    juce::String describeMappingFileFailure (const juce::String& path, const juce::String& text, bool forWriting)
+    {
+        // The engine's own cause, on the lines after its text, says it best.
+        if (text.trim().containsAnyOf ("\r\n"))
+            return Console::describeFailure (path, text);
+
+        const auto file = resolvePath (path);
+        auto cause = describeFileProblem (file, forWriting);
+
+        // A readable file the engine refused without saying why, or a write that failed on
+        // the way: say what is left.
+        if (cause.isEmpty())
+        {
+            if (! forWriting)
+                cause = "not a mapping file this program can read";
+            else if (file.getParentDirectory().getBytesFreeOnVolume() < 65536)
+                cause = "no space left on the disk";
+        }
+
+        return Console::describeFailure (path, text, cause);
+    }
+
+    juce::String describeFileProblem (const juce::File& file, bool forWriting)
+    {
+        if (file.isDirectory())
+            return "is a folder";
+
+        if (! file.getParentDirectory().isDirectory())
+            return "no such folder";
+
+        if (forWriting)
+            return file.getParentDirectory().hasWriteAccess() ? juce::String() : "the folder cannot be written to";
+
+        if (! file.exists())
+            return "no such file";
+
+        if (! juce::FileInputStream (file).openedOk())
+            return "cannot be read";
+
+        return {};
     }
 
     int reportUsageError (const CommandInfo* command, const juce::String& text)

@@ -24,11 +24,23 @@ namespace cli
     int runFlash (const Context&);
     int runUpgrade (const Context&);
 
-    /** The failure text on stderr; exitFailed. */
+    /** "zelmo: " and the failure text on stderr, for a text that names its file or port
+        itself; exitFailed. */
     int reportFailure (const juce::String& text);
 
-    /** A line that says more for people, then the failure text as the last line; exitFailed. */
+    /** The failure text with what says more: "zelmo: TEXT: DETAIL"; exitFailed. */
     int reportFailure (const juce::String& text, const juce::String& detail);
+
+    /** One line on stderr, "zelmo: SUBJECT: TEXT: CAUSE" (Console::formatFailure); exitFailed. */
+    int reportFailureAbout (const juce::String& subject, const juce::String& text, const juce::String& cause = {});
+
+    /** A refused load or save of the mapping file at path, as typed, as one line without "zelmo: ":
+        the path, the engine's text and the cause, found on the disk when the text gives none. */
+    juce::String describeMappingFileFailure (const juce::String& path, const juce::String& text, bool forWriting);
+
+    /** Why a file cannot be read, or written ("no such file", "is a folder", ...); empty when
+        nothing is seen to stop it. */
+    juce::String describeFileProblem (const juce::File&, bool forWriting = false);
 
     /** "zelmo: text" and the command's usage line on stderr; exitUsage. */
     int reportUsageError (const CommandInfo*, const juce::String& text);

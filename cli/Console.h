@@ -17,5 +17,14 @@ namespace cli
         void errRaw (const juce::String& text);
 
         bool isErrTerminal();
+
+        /** Every failure's one line: "zelmo: SUBJECT: TEXT: CAUSE". The subject is the file,
+            port or server it concerns, left out when the text names it already; a text of
+            several lines carries its cause on the lines after the first; an empty cause is
+            left out. */
+        juce::String formatFailure (const juce::String& subject, const juce::String& text, const juce::String& cause = {});
+
+        /** The same line without "zelmo: ", for a failure handed on before it is printed. */
+        juce::String describeFailure (const juce::String& subject, const juce::String& text, const juce::String& cause = {});
     }
 }

@@ -37,10 +37,10 @@ namespace cli
         juce::ValueTree firmwares ("firmwares");
         const auto result = orvex::fetchFirmwareList (*productId, firmwares);
 
-        if (result.failed())
-            return reportFailure (result.getErrorMessage());
-
         const auto baseUrl = orvex::firmwareServerBaseUrl();
+
+        if (result.failed())
+            return reportFailureAbout (baseUrl + " (product id " + juce::String (*productId) + ")", result.getErrorMessage());
 
         for (const auto& entry : firmwares)
             Console::out (entry["name"].toString() + " v" + entry["version"].toString() + "\t" + baseUrl + entry["fw"].toString());
@@ -55,24 +55,25 @@ namespace cli
         if (! productId.has_value())
             return exitUsage;
 
-        const auto file = resolvePath (context.line.words[0]);
+        const auto path = context.line.words[0];
+        const auto file = resolvePath (path);
         const auto model = orvex::getProductName (*productId) + " (product id " + juce::String (*productId) + ")";
 
         if (! file.existsAsFile() || ! juce::FileInputStream (file).openedOk())
         {
-            return reportFailure ("Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read");
+            return reportFailureAbout (path, "Firmware Error!", describeFileProblem (file));
         }
 
         if (! fitsProduct (file, *productId))
         {
-            return reportFailure ("Not the matching firmware!", file.getFileName().quoted() + " is not a firmware file name for " + model);
+            return reportFailureAbout (path, "Not the matching firmware!", "not a firmware file name for " + model);
         }
 
         const auto size = file.getSize();
 
         if (! orvex::bootloader::isValidImageSize ((size_t) size))
         {
-            return reportFailure ("Firmware Error!", juce::String (size) + " bytes: a firmware image has "
+            return reportFailureAbout (path, "Firmware Error!", juce::String (size) + " bytes; a firmware image has "
                                   + juce::String ((int) orvex::bootloader::minImageSize) + " to "
                                   + juce::String ((int) orvex::bootloader::imageSizeLimit - 1) + " bytes");
         }

@@ -23,9 +23,9 @@ namespace cli
             return orvex::isMatchingFirmwareFile (file.getFileName().toLowerCase().trim(), productId);
         }
 
-        int reportImageSizeError (juce::uint32 size)
+        int reportImageSizeError (const juce::String& image, juce::uint32 size)
         {
-            return reportFailure ("Firmware Error!", juce::String ((juce::int64) size) + " bytes: a firmware image has "
+            return reportFailureAbout (image, "Firmware Error!", juce::String ((juce::int64) size) + " bytes; a firmware image has "
                                   + juce::String ((int) orvex::bootloader::minImageSize) + " to "
                                   + juce::String ((int) orvex::bootloader::imageSizeLimit - 1) + " bytes");
         }
@@ -53,7 +53,7 @@ namespace cli
             reporter.finish (outcome.written);
 
             if (! outcome.written)
-                return reportFailure (outcome.notice.text);
+                return reportFailureAbout (session.getUpgradePortName(), outcome.notice.text);
 
             Console::out (outcome.notice.text);
             return exitOk;
@@ -84,14 +84,14 @@ namespace cli
         int downloadLatest (orvex::UpgradeSession& session)
         {
             if (const auto fetched = session.fetchIndex(); ! fetched.ok)
-                return reportFailure (fetched.notice.text);
+                return reportFailureAbout (orvex::firmwareServerBaseUrl(), fetched.notice.text);
 
             const auto entry = session.getFirmwares().getChild (0);
             const auto url = orvex::firmwareServerBaseUrl() + entry["fw"].toString();
             Console::err ("Downloading " + entry["name"].toString() + " v" + entry["version"].toString() + " from " + url);
 
             if (const auto downloaded = session.download (juce::URL (url)); ! downloaded.ok)
-                return reportFailure (downloaded.notice.text);
+                return reportFailureAbout (url, downloaded.notice.text);
 
             return exitOk;
         }
@@ -113,7 +113,7 @@ namespace cli
 
         if (! file.existsAsFile())
         {
-            return withSimulatedImage (context, reportFailure ("Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read"));
+            return withSimulatedImage (context, reportFailureAbout (context.line.words[0], "Firmware Error!", describeFileProblem (file)));
         }
 
         if (! fitsProduct (file, *productId))
@@ -127,7 +127,7 @@ namespace cli
         session.loadImage (file, false);
 
         if (const auto opened = session.activate (port.name, true); ! opened.ok)
-            return withSimulatedImage (context, reportFailure (opened.notice.text));
+            return withSimulatedImage (context, reportFailureAbout (port.name, opened.notice.text));
 
         return withSimulatedImage (context, flashAndReport (session, reporter));
     }
@@ -163,7 +163,7 @@ namespace cli
         orvex::UpgradeSession session (orvex::vLarnoProductId);
 
         if (const auto connected = session.connect (port.name); ! connected.ok)
-            return withSimulatedImage (context, reportFailure (connected.notice.text));
+            return withSimulatedImage (context, reportFailureAbout (port.name, connected.notice.text));
 
         const auto productId = session.getProductId();
         Console::err ("Device: " + port.name + " (" + orvex::getProductName (productId) + ", product id " + juce::String (productId) + ")");
@@ -184,23 +184,23 @@ namespace cli
 
             if (! file.existsAsFile())
             {
-                return withSimulatedImage (context, reportFailure ("Firmware Error!", file.getFullPathName().quoted() + " is not a file that can be read"));
+                return withSimulatedImage (context, reportFailureAbout (line.words[0], "Firmware Error!", describeFileProblem (file)));
             }
 
             if (const auto loaded = session.loadImage (file); ! loaded.ok)
-                return withSimulatedImage (context, reportFailure (loaded.notice.text,
-                                                                   file.getFileName().quoted() + " is not a firmware file name for "
-                                                                   + orvex::getProductName (productId)));
+                return withSimulatedImage (context, reportFailureAbout (line.words[0], loaded.notice.text,
+                                                                        "not a firmware file name for " + orvex::getProductName (productId)));
         }
 
         if (! orvex::bootloader::isValidImageSize (session.getOrCreateLink().getFirmwareSize()))
-            return withSimulatedImage (context, reportImageSizeError (session.getOrCreateLink().getFirmwareSize()));
+            return withSimulatedImage (context, reportImageSizeError (latest ? juce::String ("the downloaded image") : line.words[0],
+                                                                           session.getOrCreateLink().getFirmwareSize()));
 
         // Erase: switch the controller into its firmware-upgrade mode.
         Console::err ("Entering firmware upgrade mode...");
 
         if (const auto erased = session.enterUpgradeMode(); ! erased.ok)
-            return withSimulatedImage (context, reportFailure (erased.notice.text));
+            return withSimulatedImage (context, reportFailureAbout (port.name, erased.notice.text));
 
         // Activate: the port it shows in upgrade mode.
         const auto upgradePort = waitForUpgradePort();
@@ -212,7 +212,7 @@ namespace cli
         session.startActivate();
 
         if (const auto opened = session.activate (upgradePort); ! opened.ok)
-            return withSimulatedImage (context, reportFailure (opened.notice.text));
+            return withSimulatedImage (context, reportFailureAbout (upgradePort, opened.notice.text));
 
         return withSimulatedImage (context, flashAndReport (session, reporter));
     }

@@ -13,8 +13,11 @@ namespace cli
 
     void FlashReporter::setFlashProgress (int newDone, int newTotal)
     {
-        done = newDone;
-        total = newTotal;
+        // The run counts connect, erase and install as one unit each beyond the image's bytes
+        // (the wizard's bar moves during them), then the bytes of each block written: the bar
+        // counts the image's bytes alone.
+        total = juce::jmax (0, newTotal - runSteps);
+        done = newDone < runSteps ? 0 : juce::jmin (newDone, total);
 
         if (drawBar)
             redraw();
@@ -37,7 +40,7 @@ namespace cli
     {
         if (barShown && succeeded)
         {
-            // The run counts three phase steps beyond the image and reports none after reset.
+            // The run reports nothing after reset.
             done = total;
             phase = "Done";
             redraw();

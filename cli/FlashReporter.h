@@ -19,10 +19,12 @@ namespace cli
             succeeded shows its bar full. */
         void finish (bool succeeded = false);
 
-        /** "[#######-------------]  35%  22016/63490 bytes  Installing..." */
+        /** "[#######-------------]  35%  22016/63487 bytes  Installing..." */
         static juce::String formatBar (int done, int total, const juce::String& phase, int width = 30);
 
     private:
+        static constexpr int runSteps = 3;   // the run's units before the first block's bytes
+
         const bool drawBar;
         int done = 0, total = 0;
         juce::String phase;

@@ -88,7 +88,7 @@ namespace cli
                         const auto result = veltro.loadMapping (resolvePath (given.value));
 
                         if (result.failed())
-                            return result;
+                            return juce::Result::fail (describeMappingFileFailure (given.value, result.getErrorMessage(), false));
 
                         refreshFromModel (veltro);
                         break;
@@ -163,7 +163,7 @@ namespace cli
             return reportFailure (result.getErrorMessage());
 
         if (const auto result = veltro.saveMapping (resolvePath (context.line.words[0])); result.failed())
-            return reportFailure (result.getErrorMessage());
+            return reportFailure (describeMappingFileFailure (context.line.words[0], result.getErrorMessage(), true));
 
         return exitOk;
     }

@@ -6,6 +6,7 @@
 #include <model/Mode.h>
 #include <model/ModelIds.h>
 
+#include "support/PrivateXServer.h"
 #include "support/SpawnedProcess.h"
 #include "support/TempSettingsFolder.h"
 
@@ -258,6 +259,21 @@ TEST_F (AppTest, EditsOfTheLastRunSurviveARestart)
 
 TEST_F (AppTest, AtScaleTwoTheWindowHasTwiceThePixels)
 {
+    // A screen wide enough for 1728 pixels (make test's is 1280 wide, where the scale steps down).
+    PrivateXServer screen (1920, 1200);
+
+    if (! screen.isRunning())
+        GTEST_SKIP() << "needs Xvfb (make deps installs it)";
+
+    struct UseDisplay
+    {
+        explicit UseDisplay (const juce::String& name) { setenv ("DISPLAY", name.toRawUTF8(), 1); }
+        ~UseDisplay() { setenv ("DISPLAY", previous.toRawUTF8(), 1); }
+        const juce::String previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    };
+
+    const UseDisplay useScreen (screen.getName());
+
     struct Case { const char* what; juce::StringArray environment; const char* resources; };
     const Case cases[] {
         { "GDK_SCALE=2", { "GDK_SCALE=2" }, nullptr },

@@ -85,6 +85,22 @@ namespace
         { 22, 0x09 }, { 29, 0x01 }
     };
 
+    /** A failure's line: "zelmo: ", then the file or port it concerns, the text, and a cause
+        after it unless the text is the cause. */
+    void expectFailure (const CliResult& result, const juce::String& subject, const juce::String& text, bool causeFollows = false)
+    {
+        const auto line = result.lastErrLine();
+        EXPECT_EQ (result.exitCode, 1) << result.err;
+        EXPECT_TRUE (line.startsWith ("zelmo: ")) << line;
+        EXPECT_TRUE (line.contains (subject)) << line;
+        EXPECT_TRUE (line.contains (text)) << line;
+
+        if (causeFollows)
+        {
+            EXPECT_GT (line.fromLastOccurrenceOf (text, false, false).trim().length(), 2) << "no cause: " << line;
+        }
+    }
+
     juce::String logicMappingFile()
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
@@ -151,13 +167,44 @@ TEST_F (CliTest, MappingOptionLoadsTheFileAsTheEditorDoes)
     // A file that is not XML is refused with the editor's text and nothing on stdout.
     writeFile ("broken.zelmo", "<map mode=\"Logic\"><controls></map>");
     result = runCli ({ "config", "--mapping", "broken.zelmo" }, temp.getFolder());
-    EXPECT_EQ (result.exitCode, 1);
     EXPECT_EQ (result.out, "");
-    EXPECT_EQ (result.lastErrLine(), "Could not load mapping data");
+    expectFailure (result, "broken.zelmo", "Could not load mapping data", true);
+}
 
-    result = runCli ({ "config", "--mapping", "missing.zelmo" }, temp.getFolder());
-    EXPECT_EQ (result.exitCode, 1);
-    EXPECT_EQ (result.lastErrLine(), "Could not load mapping data");
+TEST_F (CliTest, EveryFailureSaysZelmoWhatItConcernsAndWhy)
+{
+    writeFile ("empty.zelmo", "");
+    writeFile ("range.zelmo", logicMappingFile().replace ("value=\"127\"", "value=\"128\""));
+    temp.getChildFile ("folder.zelmo").createDirectory();
+    writeImage ("v_larno_v1.bin", makeImage (1024, 41));
+
+    const struct { juce::StringArray args; const char* subject; const char* text; bool causeFollows; } cases[] = {
+        { { "config", "--mapping", "missing.zelmo" }, "missing.zelmo", "Could not load mapping data", true },
+        { { "config", "--mapping", "folder.zelmo" }, "folder.zelmo", "Could not load mapping data", true },
+        { { "send", "--port", "larno", "--mapping", "empty.zelmo", "--simulate" }, "empty.zelmo", "Could not load mapping data", true },
+        { { "save", "out.zelmo", "--mapping", "range.zelmo" }, "range.zelmo", "Could not load mapping data", true },
+        { { "save", "folder.zelmo" }, "folder.zelmo", "Failed to write mapping file", true },
+        { { "send", "--port", "Drum", "--simulate" }, "\"Drum\"", "no MIDI output", false },
+        { { "flash", "absent.bin", "--port", "orvex", "--simulate" }, "absent.bin", "Firmware Error!", true },
+        { { "flash", "v_larno_v1.bin", "--port", "nothing", "--simulate" }, "\"nothing\"", "no MIDI input", false },
+        { { "upgrade", "absent.bin", "--port", "V-Larno", "--simulate" }, "absent.bin", "Firmware Error!", true },
+        { { "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--simulate=silent-connect" },
+          "Orvex firmware upgrade", "Could not connect to hardware", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto result = runCli (c.args, temp.getFolder());
+        expectFailure (result, c.subject, c.text, c.causeFollows);
+        // Nothing else on stderr, where no run was under way to report on.
+        if (c.args[0] != "flash" && c.args[0] != "upgrade")
+        {
+            EXPECT_EQ (result.err, result.lastErrLine() + "\n");
+        }
+    }
+
+    EXPECT_FALSE (temp.getChildFile ("out.zelmo").exists()) << "a refused load saves nothing";
 }
 
 TEST_F (CliTest, FileHoldsWhatTheWireCarriesInEveryMode)
@@ -239,8 +286,8 @@ TEST_F (CliTest, SaveWritesWhatSaveFileWouldWrite)
 
     // A folder that does not exist: the editor's text, nothing written.
     const auto failed = runCli ({ "save", "no/such/folder/x.zelmo" }, temp.getFolder());
-    EXPECT_EQ (failed.exitCode, 1);
-    EXPECT_EQ (failed.lastErrLine(), "Failed to write mapping file");
+    expectFailure (failed, "no/such/folder/x.zelmo", "Failed to write mapping file", true);
+    EXPECT_FALSE (temp.getChildFile ("no").exists());
 }
 
 TEST_F (CliTest, IdentifyNamesModels)
@@ -269,9 +316,8 @@ TEST_F (CliTest, SimulatedControllerShowsItsPortsAndTakesTheConfiguration)
     EXPECT_TRUE (result.err.contains ("simulated device received: " + configHex (liveBytes))) << result.err;
 
     result = runCli ({ "send", "--port", "Orvex", "--simulate" });
-    EXPECT_EQ (result.exitCode, 1);
     EXPECT_EQ (result.out, "");
-    EXPECT_TRUE (result.err.contains ("\"V-Larno MIDI 1\"")) << result.err;
+    expectFailure (result, "\"Orvex\"", "\"V-Larno MIDI 1\"");
 }
 
 TEST_F (CliTest, FirmwareCheckTellsWhy)
@@ -282,14 +328,15 @@ TEST_F (CliTest, FirmwareCheckTellsWhy)
     writeImage ("v_larno_small.bin", makeImage (511, 4));
     writeImage ("firmware.bin", makeImage (1000, 5));
 
-    const struct { juce::StringArray args; int exitCode; juce::String lastErr; } cases[] = {
-        { { "firmware", "check", "v_larno_v1.04.bin", "--product", "81" }, 0, {} },
-        { { "firmware", "check", "V_Larno_edge.bin", "--product", "81" }, 0, {} },
-        { { "firmware", "check", "V_Larno_big.bin", "--product", "81" }, 1, "Firmware Error!" },
-        { { "firmware", "check", "v_larno_small.bin", "--product", "81" }, 1, "Firmware Error!" },
-        { { "firmware", "check", "firmware.bin", "--product", "81" }, 1, "Not the matching firmware!" },
-        { { "firmware", "check", "firmware.bin", "--product", "170" }, 0, {} },
-        { { "firmware", "check", "absent.bin", "--product", "81" }, 1, "Firmware Error!" },
+    const struct { juce::StringArray args; int exitCode; juce::String text, cause; } cases[] = {
+        { { "firmware", "check", "v_larno_v1.04.bin", "--product", "81" }, 0, {}, {} },
+        { { "firmware", "check", "V_Larno_edge.bin", "--product", "81" }, 0, {}, {} },
+        { { "firmware", "check", "V_Larno_big.bin", "--product", "81" }, 1, "Firmware Error!", "63488 bytes" },
+        { { "firmware", "check", "v_larno_small.bin", "--product", "81" }, 1, "Firmware Error!", "511 bytes" },
+        { { "firmware", "check", "firmware.bin", "--product", "81" }, 1, "Not the matching firmware!", "V-Larno (product id 81)" },
+        { { "firmware", "check", "firmware.bin", "--product", "170" }, 0, {}, {} },
+        { { "firmware", "check", "absent.bin", "--product", "81" }, 1, "Firmware Error!", "no such file" },
+        { { "firmware", "check", ".", "--product", "81" }, 1, "Firmware Error!", "is a folder" },
     };
 
     for (const auto& c : cases)
@@ -299,9 +346,10 @@ TEST_F (CliTest, FirmwareCheckTellsWhy)
         EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
         EXPECT_EQ (result.out, "");
 
-        if (c.lastErr.isNotEmpty())
+        if (c.text.isNotEmpty())
         {
-            EXPECT_EQ (result.lastErrLine(), c.lastErr);
+            expectFailure (result, c.args[2], c.text, true);
+            EXPECT_TRUE (result.lastErrLine().contains (c.cause)) << result.lastErrLine();
         }
     }
 }
@@ -324,18 +372,16 @@ TEST_F (CliTest, FirmwareListReadsTheServer)
     EXPECT_EQ (result.out, "V-Larno v1.04\t" + base + "v_larno/v_larno_v1.04.bin\n"
                            "V-Larno v1.03\t" + base + "v_larno/v_larno_v1.03.bin\n");
 
+    // The server and the product, then the editor's text.
     result = runCli ({ "firmware", "list", "--product", "117", "--server", base });
-    EXPECT_EQ (result.exitCode, 1);
     EXPECT_EQ (result.out, "");
-    EXPECT_EQ (result.lastErrLine(), "No firmware matches in the server, please try again manually!");
+    expectFailure (result, base + " (product id 117)", "No firmware matches in the server, please try again manually!");
 
     result = runCli ({ "firmware", "list", "--product", "2000", "--server", base });
-    EXPECT_EQ (result.exitCode, 1);
-    EXPECT_EQ (result.lastErrLine(), "Cannot fetch firmware details for Unknown product");
+    expectFailure (result, base + " (product id 2000)", "Cannot fetch firmware details for Unknown product");
 
     result = runCli ({ "firmware", "list", "--product", "81", "--server", server.getBaseUrl ("status/404") });
-    EXPECT_EQ (result.exitCode, 1);
-    EXPECT_EQ (result.lastErrLine(), "The firmware server is currently unavailable.");
+    expectFailure (result, server.getBaseUrl ("status/404"), "The firmware server is currently unavailable.");
 }
 
 TEST_F (CliTest, FlashAndUpgradeLeaveTheImageInTheSimulatedDevice)
@@ -357,8 +403,7 @@ TEST_F (CliTest, FlashAndUpgradeLeaveTheImageInTheSimulatedDevice)
     // A file whose name does not fit the device is refused before the device is touched.
     writeImage ("other.bin", image);
     result = runCli ({ "upgrade", "other.bin", "--port", "V-Larno", "--simulate" }, temp.getFolder());
-    EXPECT_EQ (result.exitCode, 1);
-    EXPECT_EQ (result.lastErrLine(), "Not the matching firmware!");
+    expectFailure (result, "other.bin", "Not the matching firmware!", true);
     EXPECT_EQ (result.lastOutLine(), "simulated device: 0 bytes, sha256 " + juce::SHA256 (juce::MemoryBlock()).toHexString());
 }
 
@@ -414,9 +459,7 @@ TEST_F (CliTest, FaultsEndWithTheFlashingRunsText)
         EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
 
         if (c.lastErr != nullptr)
-        {
-            EXPECT_EQ (result.lastErrLine(), c.lastErr);
-        }
+            expectFailure (result, "Orvex firmware upgrade", c.lastErr);
 
         if (c.out.isNotEmpty())
         {
@@ -436,9 +479,10 @@ TEST_F (CliTest, ProgressBarOnATerminal)
                                     temp.getFolder(), {}, true).wait();
     EXPECT_EQ (result.exitCode, 0) << result.err;
 
-    // Redrawn in place: percentage, bytes and phase, ending full.
-    EXPECT_TRUE (result.err.contains ("\r[############------------------]  39%  512/1303 bytes  Installing...")) << result.err;
-    EXPECT_TRUE (result.err.contains ("100%  1303/1303 bytes  Done")) << result.err;
+    // Redrawn in place: percentage, the image's bytes and phase, ending full.
+    EXPECT_TRUE (result.err.contains ("\r[############------------------]  39%  512/1300 bytes  Installing...")) << result.err;
+    EXPECT_TRUE (result.err.contains ("100%  1300/1300 bytes  Done")) << result.err;
+    EXPECT_TRUE (result.err.contains ("0/1300 bytes  Connecting...")) << result.err;
     EXPECT_TRUE (result.err.contains ("Erasing...\x1b[K")) << result.err;
 }
 #endif

@@ -31,6 +31,40 @@ TEST (LaunchTest, VersionPrintsTheProjectVersionAndOpensNoWindow)
     }
 }
 
+TEST (LaunchTest, UnknownArgumentsAreAOneLineUsageErrorWithExit2)
+{
+    const auto usage = std::string ("; usage: vlarno-zelmo [--version | --help]\n");
+
+    const struct { std::vector<std::string> arguments; std::string output; int exitCode; } cases[] = {
+        { { "--bogus" }, "vlarno-zelmo: unknown argument '--bogus'" + usage, 2 },
+        { { "-x", "--bogus" }, "vlarno-zelmo: unknown argument '-x'" + usage, 2 },
+        { { "live.zelmo" }, "vlarno-zelmo: unknown argument 'live.zelmo'" + usage, 2 },
+        { { "--version=2" }, "vlarno-zelmo: unknown argument '--version=2'" + usage, 2 },
+        { { "" }, "vlarno-zelmo: unknown argument \"\"" + usage, 2 },
+        // As with zelmo, --version and --help answer whatever else is on the line.
+        { { "--bogus", "-V" }, std::string ("vlarno-zelmo ") + ZELMO_PROJECT_VERSION + "\n", 0 },
+    };
+
+    const auto runtime = juce::File::createTempFile ("zelmo-runtime");
+    runtime.createDirectory();
+    chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.output);
+        auto arguments = c.arguments;
+        arguments.insert (arguments.begin(), ZELMO_APP_PATH);
+
+        // With the display there, so that an editor starting anyway would show.
+        SpawnedProcess app (arguments, { { "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString() }, {} });
+        EXPECT_EQ (app.waitForExit(), c.exitCode);
+        EXPECT_EQ (app.getOutput(), c.output);
+    }
+
+    EXPECT_FALSE (runtime.getChildFile ("vlarno-zelmo.lock").exists()) << "the instance lock was not even tried";
+    runtime.deleteRecursively();
+}
+
 TEST (LaunchTest, WithoutADisplayOneLineAndExit1)
 {
     const auto display = unusedDisplay();

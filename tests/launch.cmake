@@ -3,7 +3,8 @@
 # hands a second start over itself (AppTestsWindows.cpp).
 if (NOT WIN32)
     target_sources (zelmo_ui_tests PRIVATE
-        LaunchTests.cpp)
+        LaunchTests.cpp
+        ScreenFitTests.cpp)
 endif()
 target_compile_definitions (zelmo_ui_tests PRIVATE
     ZELMO_DEMO_PATH="${ZELMO_HOST_DRIVE}$<TARGET_FILE:zelmo-demo>"

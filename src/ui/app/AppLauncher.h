@@ -3,8 +3,9 @@
 #include <juce_events/juce_events.h>
 
 /** What runs before JUCE starts a GUI program on Linux: --version and --help, which open
-    no window; a clear line and exit 1 without a usable X display; and the per-user single
-    instance (a second start hands its command line over and ends with 0). */
+    no window; a one-line usage error and exit 2 for any other argument; the per-user single
+    instance (a second start hands its command line over and ends with 0); and a clear line
+    and exit 1 without a usable X display, tested on the connection JUCE then keeps. */
 namespace AppLauncher
 {
     /** programName: "vlarno-zelmo" or "zelmo-demo", also the name of the instance lock. */

@@ -57,17 +57,63 @@ namespace DesktopScale
        #endif
     }
 
+    double fittingScale (double wanted, juce::Point<int> logicalSize, juce::Point<int> physicalArea)
+    {
+        const auto fits = [&] (double scale)
+        {
+            return logicalSize.x * scale <= physicalArea.x && logicalSize.y * scale <= physicalArea.y;
+        };
+
+        if (fits (wanted))
+            return wanted;
+
+        // The steps below: 1.25 after 1.3, 1.75 after 2.
+        for (auto scale = std::ceil (wanted / step - 1.0) * step; scale > smallest; scale -= step)
+            if (fits (scale))
+                return scale;
+
+        return juce::jmin (wanted, smallest);
+    }
+
+    juce::Rectangle<int> placeWithin (juce::Rectangle<int> area, juce::Point<int> size)
+    {
+        const juce::Rectangle<int> withTitleBar (size.x, size.y + titleBarRoom);
+        const auto placed = withTitleBar.withCentre (area.getCentre());
+
+        // constrainedWithin keeps the top left inside when the window is the larger.
+        return placed.constrainedWithin (area).withTrimmedTop (titleBarRoom);
+    }
+
     void apply()
     {
         auto& desktop = juce::Desktop::getInstance();
         const auto* primary = desktop.getDisplays().getPrimaryDisplay();
 
-        if (primary != nullptr && primary->scale > 1.0)
-            return;   // JUCE found the desktop's scale itself
+        if (primary == nullptr)
+            return;
 
-        const auto scale = fromSettings (juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {}), readXResources());
+        // JUCE's own scale when it found one, else the session's settings.
+        const auto ownScale = primary->scale;
+        const auto wanted = ownScale > 1.0 ? ownScale
+                                           : fromSettings (juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {}), readXResources());
 
-        if (scale != 1.0)
-            desktop.setGlobalScaleFactor ((float) scale);
+        const auto physicalArea = (primary->userArea.getBottomRight().toDouble() - primary->userArea.getTopLeft().toDouble()) * ownScale;
+        const auto scale = fittingScale (wanted, roomNeeded, { juce::roundToInt (physicalArea.x), juce::roundToInt (physicalArea.y) });
+
+        if (scale != ownScale)
+            desktop.setGlobalScaleFactor ((float) (scale / ownScale));
+    }
+
+    void placeOnScreen (juce::Component& window)
+    {
+        const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+        if (primary == nullptr)
+        {
+            window.centreWithSize (window.getWidth(), window.getHeight());
+            return;
+        }
+
+        window.setBounds (placeWithin (primary->userArea, { window.getWidth(), window.getHeight() }));
     }
 }

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "DesktopScale.h"
+
 #include <editor/ContentComponent.h>
 
 MainApp::MainWindow::MainWindow (const juce::String& title)
@@ -7,7 +9,7 @@ MainApp::MainWindow::MainWindow (const juce::String& title)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new ContentComponent(), true);
-    centreWithSize (getWidth(), getHeight());
+    DesktopScale::placeOnScreen (*this);   // whole, whatever the scale and the screen
     setVisible (true);
     setResizable (false, false);
 }
