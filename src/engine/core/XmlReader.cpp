@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -215,13 +216,13 @@ juce::Result XmlReader::parse (const juce::String& text, juce::ValueTree& destin
     const auto size = document.getNumBytesAsUTF8();
 
     if (size > (size_t) std::numeric_limits<int>::max())
-        return juce::Result::fail ("The document is too large");
+        return juce::Result::fail ("The document is larger than 2 GiB.");
 
     // The text is already Unicode: what the declaration names was decoded before.
     const std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
 
     if (parser == nullptr)
-        return juce::Result::fail ("Out of memory for the XML parser");
+        return juce::Result::fail ("Out of memory for the XML parser.");
 
     TreeBuilder builder (parser.get());
     const auto status = XML_Parse (parser.get(), document.toRawUTF8(), (int) size, XML_TRUE);
