@@ -23,9 +23,9 @@ namespace cli
             return orvex::isMatchingFirmwareFile (file.getFileName().toLowerCase().trim(), productId);
         }
 
-        int reportImageSizeError (const juce::String& image, juce::uint32 size)
+        int reportImageSizeError (const juce::String& image, juce::int64 size)
         {
-            return reportFailureAbout (image, "Firmware Error!", juce::String ((juce::int64) size) + " bytes; a firmware image has "
+            return reportFailureAbout (image, "Firmware Error!", juce::String (size) + " bytes; a firmware image has "
                                   + juce::String ((int) orvex::bootloader::minImageSize) + " to "
                                   + juce::String ((int) orvex::bootloader::imageSizeLimit - 1) + " bytes");
         }
@@ -115,6 +115,10 @@ namespace cli
         {
             return withSimulatedImage (context, reportFailureAbout (context.line.words[0], "Firmware Error!", describeFileProblem (file)));
         }
+
+        // The run would refuse it too, but without saying why.
+        if (! orvex::bootloader::isValidImageSize ((size_t) file.getSize()))
+            return withSimulatedImage (context, reportImageSizeError (context.line.words[0], file.getSize()));
 
         if (! fitsProduct (file, *productId))
             Console::err ("warning: " + file.getFileName().quoted() + " is not a firmware file name for "
