@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 # The suites whose code runs on MIDI threads, checked under ThreadSanitizer.
 TSAN_TESTS  ?= ^(MidiSeam|SimulatedController|Flashing|Bootloader|FirmwareIndex|FirmwareAcquisition)
 
-DEPS = build-essential cmake pkg-config ccache python3 juce-modules-source libgtest-dev libxcursor-dev \
+DEPS = build-essential cmake pkg-config ccache python3 juce-modules-source libgtest-dev libxcursor-dev libexpat1-dev \
        xvfb xauth x11-utils xdotool imagemagick \
        desktop-file-utils appstream man-db bash-completion lintian
 FUZZ_DEPS = clang libclang-rt-14-dev

@@ -2,6 +2,7 @@
 // one of the index's own results, with the destination tree in the state each one promises.
 #include "FuzzCheck.h"
 
+#include <core/XmlReader.h>
 #include <upgrade/FirmwareIndex.h>
 #include <upgrade/ProductCatalogue.h>
 
@@ -66,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     ZELMO_FUZZ_CHECK (destination != original, "the destination must refer to the parsed index");
 
-    // The product's entries, in the server's order, and nothing else.
-    const auto reference = juce::ValueTree::fromXml (text);
+    // The product's entries, in the server's order, and nothing else: the whole document,
+    // read once more, is the reference.
+    const auto reference = XmlReader::parse (text);
     ZELMO_FUZZ_CHECK (reference.isValid(), "a document that was accepted parses again");
     ZELMO_FUZZ_CHECK (reference.getType() == destination.getType(), "root tag kept");
 

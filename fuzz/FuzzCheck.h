@@ -4,8 +4,10 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 /** A broken invariant is a crash to libFuzzer: print what broke and abort, so the input is
     kept as a reproducer. */
@@ -103,6 +105,28 @@ namespace zelmofuzz
         }
 
         return swapped;
+    }
+
+    /** Whether a node of the tree holds a property twice (JUCE's own conversion keeps both
+        an attribute and its "base64:" twin; a load would read the first, a save write the last). */
+    inline bool hasRepeatedProperty (const juce::ValueTree& tree)
+    {
+        // Identifiers are pooled: equal names share one address.
+        std::vector<const void*> names;
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+
+        std::sort (names.begin(), names.end());
+
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return true;
+
+        for (const auto& child : tree)
+            if (hasRepeatedProperty (child))
+                return true;
+
+        return false;
     }
 
     /** ValueTree::isEquivalentTo without its one undefined step: JUCE compares two empty

@@ -6,7 +6,6 @@
 
 #include <core/MappingFile.h>
 #include <core/SavedModes.h>
-#include <core/StrictXml.h>
 #include <model/Mode.h>
 #include <model/ModelIds.h>
 
@@ -16,7 +15,7 @@ namespace
     {
         ZELMO_FUZZ_CHECK (modes.getType() == ModelIds::modes, context + ": root");
         ZELMO_FUZZ_CHECK (modes.getNumChildren() == Mode::count, context + ": seven trees");
-        ZELMO_FUZZ_CHECK (! StrictXml::hasRepeatedProperty (modes), context + ": no property twice");
+        ZELMO_FUZZ_CHECK (! zelmofuzz::hasRepeatedProperty (modes), context + ": no property twice");
 
         for (int m = 0; m < Mode::count; ++m)
         {

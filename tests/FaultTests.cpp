@@ -15,7 +15,6 @@
 
 #include <SimulatedController.h>
 #include <core/SettingsStore.h>
-#include <core/StrictXml.h>
 #include <core/Veltro.h>
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
@@ -29,6 +28,7 @@
 #include "ScopedFileSystemLimits.h"
 #include "TempSettingsFolder.h"
 #include "TestFirmwareServer.h"
+#include "XmlDocumentRows.h"
 
 
 using namespace orvex;
@@ -948,48 +948,11 @@ INSTANTIATE_TEST_SUITE_P (WhileRunning, FaultMatrixReplaced, ::testing::ValuesIn
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
-// Hostile XML through both doors that take it from outside: a mapping file and the firmware
-// server's index. Each was found to hang or crash JUCE's parser (the fuzzers in fuzz/); each
-// must now be refused with the door's own text, and a plain document still accepted.
-namespace
-{
-    struct HostileXmlRow
-    {
-        const char* name;
-        juce::String document;
-        bool accepted;
-    };
-
-    void PrintTo (const HostileXmlRow& r, std::ostream* os) { *os << r.name; }
-
-    juce::String nested (int depth)
-    {
-        return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
-    }
-
-    const juce::String plainMap = "<map mode=\"Logic\" name=\"Logic\"><controls>"
-                                  "<control id=\"1\" kind=\"button\" chan=\"2\" value=\"64\"/></controls></map>";
-
-    const HostileXmlRow hostileXmlRows[] = {
-        { "InstructionBeforeText", "<map mode=\"Logic\"><?x?>text</map>", false },                  // looped for ever
-        { "DeepNesting", "<map mode=\"Logic\">" + nested (200000) + "</map>", false },               // ran out of stack
-        { "SelfReferringEntity", "<!DOCTYPE m [<!ENTITY e \"&e;\">]><map mode=\"Logic\">&e;</map>", false },
-        { "EntityDeclarationAlone", "<!ENTITY e \"x\"><map mode=\"Logic\"/>", false },
-        { "CutOffStartTag", "<map mode=\"Logic\"><controls><control id=\"1\" chan=\"2", false },
-        { "Plain", plainMap, true },
-        { "PlainWithDeclarationCommentAndCData", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- <a><b> -->"
-                                                 + plainMap.replace ("</map>", "<![CDATA[<c><d>]]></map>"), true },
-        { "InstructionInAQuotedValue", plainMap.replace ("chan=\"2\"", "chan=\"2\" x=\"<?y?>\""), false },
-        { "MarkupInsideATag", plainMap.replace ("kind=\"button\"", "kind=\"button\" ,<a>"), false },
-        { "NestedToTheLimit", "<map mode=\"Logic\">" + nested (StrictXml::maxDepth - 1) + "</map>", true },
-        { "UnknownEntityHoldingMarkup", "<map mode=\"Logic\">&<b>x&#x;</map>", false },        // read past the text
-        { "CharacterReferenceWithoutDigits", plainMap.replace ("chan=\"2\"", "chan=\"2\" x=\"&#;\""), false },
-        { "UnknownEntityInAValue", plainMap.replace ("chan=\"2\"", "chan=\"2\" x=\"&e;\""), false },
-        { "ReferencesJuceWrites", plainMap.replace ("chan=\"2\"", "chan=\"2\" x=\"&amp;&lt;&gt;&quot;&apos;&#13;&#x1F3B8;\""), true },
-    };
-}
-
-class FaultMatrixHostileXml : public ::testing::TestWithParam<HostileXmlRow>
+// Outside XML through both doors that take it from outside: a mapping file and the firmware
+// server's index. Every document that XmlReader refuses (tests/support/XmlDocumentRows.h;
+// some once hung or crashed JUCE's parser) must be refused with the door's own text and
+// change nothing; every document it takes is taken.
+class FaultMatrixHostileXml : public ::testing::TestWithParam<XmlDocumentRow>
 {
 protected:
     TempSettingsFolder settingsFolder;
@@ -1035,5 +998,5 @@ TEST_P (FaultMatrixHostileXml, RefusedByBothDoorsWithTheirTexts)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (ThroughEveryDoor, FaultMatrixHostileXml, ::testing::ValuesIn (hostileXmlRows),
+INSTANTIATE_TEST_SUITE_P (ThroughEveryDoor, FaultMatrixHostileXml, ::testing::ValuesIn (xmlDocumentRows),
                           [] (const auto& info) { return std::string (info.param.name); });

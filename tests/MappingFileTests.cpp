@@ -355,6 +355,51 @@ TEST_F (MappingFileTest, RefusedFilesChangeNothing)
     EXPECT_TRUE (veltro.loadMapping (fileWith (mapFile ("mode=\"Logic\" name=\"Logic\"", lines), "extra.zelmo")).wasOk());
 }
 
+TEST_F (MappingFileTest, RefusalsSayWhyInOneSentence)
+{
+    const juce::String plain ("<map mode=\"Logic\" name=\"Logic\"><controls>"
+                              "<control id=\"1\" kind=\"button\" chan=\"2\" value=\"64\"/></controls></map>");
+    const auto bytes = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    auto withZero = bytes (plain);
+    withZero.append ("\0<x/>", 5);
+
+    struct Case { const char* what; juce::MemoryBlock data; juce::String reason; };
+    const Case cases[] {
+        { "empty", {}, "The file is empty." },
+        { "a zero byte after the root", withZero, "The file is not text: it holds a zero byte." },
+        { "over 1 MiB", juce::MemoryBlock ((size_t) MappingFile::maxFileSize + 1, true), "The file is larger than 1 MiB." },
+        { "not XML", bytes ("mode=Logic chan=1"), "Not well-formed XML: invalid token (line 1, column 5)." },
+        { "a document type", bytes ("\n<!DOCTYPE map>\n" + plain), "A document type declaration is not accepted (line 2, column 14)." },
+        { "channel 17", bytes (plain.replace ("chan=\"2\"", "chan=\"17\"")), "Control 1: channel \"17\" is not a whole number from 1 to 16." },
+        { "value 128", bytes (plain.replace ("value=\"64\"", "value=\"128\"")), "Control 1: value \"128\" is not a whole number from 0 to 127." },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree tree;
+        EXPECT_EQ (MappingFile::fromData (c.data.getData(), c.data.getSize(), tree).getErrorMessage(), c.reason) << c.what;
+        EXPECT_FALSE (tree.isValid()) << c.what;
+        EXPECT_FALSE (MappingFile::fromData (c.data.getData(), c.data.getSize()).isValid()) << c.what;
+    }
+
+    juce::ValueTree tree;
+    EXPECT_EQ (MappingFile::read (folder.getChildFile ("missing.zelmo"), tree).getErrorMessage(), "The file does not exist.");
+    EXPECT_EQ (MappingFile::read (folder, tree).getErrorMessage(), "It is a folder, not a file.");
+    EXPECT_FALSE (tree.isValid());
+
+    // UTF-16 has zero bytes of its own, and reads as before.
+    juce::MemoryOutputStream utf16;
+    utf16.writeShort ((short) 0xfeff);
+
+    for (auto p = plain.getCharPointer(); ! p.isEmpty(); ++p)
+        utf16.writeShort ((short) *p);
+
+    const auto file = folder.getChildFile ("utf16.zelmo");
+    ASSERT_TRUE (file.replaceWithData (utf16.getData(), utf16.getDataSize()));
+    EXPECT_TRUE (MappingFile::read (file, tree).wasOk());
+    EXPECT_EQ (tree["mode"].toString(), "Logic");
+}
+
 TEST_F (MappingFileTest, FailedSaveLeavesTheOldFileIntact)
 {
     const auto target = folder.getChildFile ("kept.zelmo");

@@ -3,4 +3,5 @@ target_sources (zelmo_engine_tests PRIVATE
     ControllerLinkTests.cpp
     MappingFileTests.cpp
     SimulatedControllerTests.cpp
-    UpgradeModeMessageTests.cpp)
+    UpgradeModeMessageTests.cpp
+    XmlReaderTests.cpp)

@@ -8,7 +8,7 @@ set (ZELMO_SUITES_SHARING_A_PROCESS
     Catalogue FirmwareIndex SafeHttp FirmwareAcquisition
     FlashingFrames FlashingLink FlashingReplies FlashingRun
     BootloaderEndToEnd BootloaderFaults BootloaderFrames BootloaderController
-    CliPortNames CliTest)
+    CliPortNames CliTest XmlReader)
 
 set (ZELMO_SEPARATE_TESTS_FILTER "-")
 

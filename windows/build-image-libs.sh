@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# libpng and libjpeg-turbo for the Windows build, cross-built with MinGW-w64 from Debian's own
-# source packages (Debian's JUCE carries no copies of them). Static libraries, installed
-# into PREFIX (include/, lib/); a finished PREFIX is kept and reused.
+# libpng, libjpeg-turbo and expat for the Windows build, cross-built with MinGW-w64 from Debian's
+# own source packages (Debian's JUCE carries no copies of the first two; expat reads outside
+# XML). Static libraries, installed into PREFIX (include/, lib/); each library finished there
+# is kept and reused.
 # Usage: build-image-libs.sh PREFIX
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$(realpath -m "${1:?usage: build-image-libs.sh PREFIX}")
-stamp="$prefix/.complete"
+stamp="$prefix/.complete"               # libpng and libjpeg-turbo
+expatStamp="$prefix/.expat-complete"
 jobs=${JOBS:-$(nproc)}
 sudo=$([ "$(id -u)" = 0 ] || echo sudo)
 
-[ -f "$stamp" ] && exit 0
+[ -f "$stamp" ] && [ -f "$expatStamp" ] && exit 0
 
 # `apt-get source` needs deb-src entries: add them, in a file of our own, mirroring the
 # machine's deb entries (same mirrors, suites, components and keys).
@@ -59,22 +61,22 @@ fetchSource()
 
 ensureSourceEntries
 work="$prefix/src"
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-echo "Fetching Debian's libpng1.6 and libjpeg-turbo sources"
-fetchSource libpng1.6
-fetchSource libjpeg-turbo
-
 mingwRoot=/usr/x86_64-w64-mingw32
-echo "Cross-building libjpeg-turbo"
-configureAndInstall "$(ls -d libjpeg-turbo-*/ | head -1)" "$work/jpeg-build" \
-    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
-# JUCE's loader includes jpeglib.h with JPEG_INTERNALS (which wants jpegint.h), inside a
-# namespace of its own after windows.h, where jmorecfg.h leaves `boolean` to rpcndr.h:
-# give the namespace its own typedef, the same type the library was built with.
-cp "$(ls -d libjpeg-turbo-*/ | head -1)jpegint.h" "$prefix/include/"
-cat >>"$prefix/include/jconfig.h" <<'EOH'
+
+buildImageLibs()
+{
+    echo "Fetching Debian's libpng1.6 and libjpeg-turbo sources"
+    fetchSource libpng1.6
+    fetchSource libjpeg-turbo
+
+    echo "Cross-building libjpeg-turbo"
+    configureAndInstall "$(ls -d libjpeg-turbo-*/ | head -1)" "$work/jpeg-build" \
+        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+    # JUCE's loader includes jpeglib.h with JPEG_INTERNALS (which wants jpegint.h), inside a
+    # namespace of its own after windows.h, where jmorecfg.h leaves `boolean` to rpcndr.h:
+    # give the namespace its own typedef, the same type the library was built with.
+    cp "$(ls -d libjpeg-turbo-*/ | head -1)jpegint.h" "$prefix/include/"
+    cat >>"$prefix/include/jconfig.h" <<'EOH'
 
 /* Added for JUCE's MinGW build: see windows/build-image-libs.sh */
 typedef unsigned char boolean;
@@ -83,11 +85,38 @@ typedef unsigned char boolean;
 #endif
 EOH
 
-echo "Cross-building libpng"
-configureAndInstall "$(ls -d libpng1.6-*/ | head -1)" "$work/png-build" \
-    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF \
-    -DZLIB_LIBRARY="$mingwRoot/lib/libz.a" -DZLIB_INCLUDE_DIR="$mingwRoot/include"
+    echo "Cross-building libpng"
+    configureAndInstall "$(ls -d libpng1.6-*/ | head -1)" "$work/png-build" \
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF \
+        -DZLIB_LIBRARY="$mingwRoot/lib/libz.a" -DZLIB_INCLUDE_DIR="$mingwRoot/include"
+}
 
-rm -rf "$work"
-touch "$stamp"
-echo "libpng and libjpeg-turbo installed in $prefix"
+buildExpat()
+{
+    echo "Fetching Debian's expat source"
+    fetchSource expat
+
+    # Debian's source is the upstream repository: the library is in its expat/ folder. Only
+    # the library is built; a program linking it defines XML_STATIC. Without DTD support:
+    # the program refuses every document type, and Debian's security patches test
+    # `XML_DTD == 1`, which expat's CMake leaves defined empty.
+    echo "Cross-building expat"
+    configureAndInstall "$(ls -d expat-*/ | head -1)expat" "$work/expat-build" \
+        -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
+        -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_DTD=OFF
+}
+
+buildOnce()    # stamp, build function
+{
+    [ -f "$1" ] && return 0
+    rm -rf "$work"
+    mkdir -p "$work"
+    ( cd "$work"; "$2" )
+    rm -rf "$work"
+    touch "$1"
+}
+
+buildOnce "$stamp" buildImageLibs
+buildOnce "$expatStamp" buildExpat
+
+echo "libpng, libjpeg-turbo and expat installed in $prefix"

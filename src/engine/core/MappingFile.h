@@ -20,12 +20,18 @@ public:
 
     /** The tree held by the file: the root element whatever its name, every attribute as a
         string, every child element kept. Invalid when the file is missing, unreadable, larger
-        than maxFileSize, not well-formed XML, carries a document type declaration, or fails
-        hasUsableControls. */
+        than maxFileSize, holds a NUL character, is refused by XmlReader (not well-formed, a
+        document type, …) or fails hasUsableControls. */
     static juce::ValueTree read (const juce::File& source);
+
+    /** As read, and tells why a file is refused: one sentence meant for the user ("The file
+        is empty.", "Control 3: channel "17" is not a whole number from 1 to 16.", …). On
+        failure destination is left as it was. */
+    static juce::Result read (const juce::File& source, juce::ValueTree& destination);
 
     /** The tree held by a file's bytes, with read's checks (size included), off the disk. */
     static juce::ValueTree fromData (const void* data, size_t size);
+    static juce::Result fromData (const void* data, size_t size, juce::ValueTree& destination);
 
     /** Whether every control that a load copies into the configuration message (the first
         control of each id 1..8) holds a whole number 1..16 in "chan" and 0..127 in "value",

@@ -1,7 +1,7 @@
 #include "SavedModes.h"
 
 #include "MappingFile.h"
-#include "StrictXml.h"
+#include "XmlReader.h"
 
 #include <model/Mode.h>
 #include <model/ModelIds.h>
@@ -13,14 +13,9 @@ namespace SavedModes
         if (value.isEmpty() || value.length() > maxValueLength)
             return {};
 
-        const auto xml = StrictXml::parse (value);
+        const auto modes = XmlReader::parse (value);
 
-        if (xml == nullptr || xml->getTagName() != ModelIds::modes.toString())
-            return {};
-
-        auto modes = juce::ValueTree::fromXml (*xml);
-
-        if (! modes.isValid() || modes.getNumChildren() != Mode::count || StrictXml::hasRepeatedProperty (modes))
+        if (modes.getType() != ModelIds::modes || modes.getNumChildren() != Mode::count)
             return {};
 
         for (int m = 0; m < Mode::count; ++m)

@@ -13,7 +13,7 @@ namespace SavedModes
 
     /** The "modes" tree held by the value: root "modes" with exactly seven children whose "mode"
         and "name" are the exact short and display names of the modes 0..6 in order, each one a
-        tree that loading a mapping file accepts (StrictXml, no property held twice, channels
-        1..16 and values 0..127 where present). Invalid for anything else: nothing in between. */
+        tree that loading a mapping file accepts (XmlReader's rules, channels 1..16 and values
+        0..127 where present). Invalid for anything else: nothing in between. */
     juce::ValueTree read (const juce::String& value);
 }

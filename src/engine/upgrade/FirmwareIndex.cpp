@@ -1,6 +1,6 @@
 #include "FirmwareIndex.h"
 
-#include <core/StrictXml.h>
+#include <core/XmlReader.h>
 
 #include "ProductCatalogue.h"
 
@@ -84,12 +84,10 @@ namespace orvex
 
     juce::Result readFirmwareIndex (const juce::String& documentText, int productId, juce::ValueTree& destination)
     {
-        const auto document = StrictXml::parse (documentText);
+        juce::ValueTree tree;
 
-        if (document == nullptr)
+        if (XmlReader::parse (documentText, tree).failed())
             return fail ("Error connecting to server");
-
-        auto tree = juce::ValueTree::fromXml (*document);
 
         if (! tree.isValid())
             return fail ("Could not read server response");
