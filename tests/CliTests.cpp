@@ -178,6 +178,7 @@ TEST_F (CliTest, EveryFailureSaysZelmoWhatItConcernsAndWhy)
     writeFile ("range.zelmo", logicMappingFile().replace ("value=\"127\"", "value=\"128\""));
     temp.getChildFile ("folder.zelmo").createDirectory();
     writeImage ("v_larno_v1.bin", makeImage (1024, 41));
+    writeImage ("small.bin", makeImage (511, 42));
 
     const struct { juce::StringArray args; const char* subject; const char* text; bool causeFollows; } cases[] = {
         { { "config", "--mapping", "missing.zelmo" }, "missing.zelmo", "Could not load mapping data", true },
@@ -187,6 +188,7 @@ TEST_F (CliTest, EveryFailureSaysZelmoWhatItConcernsAndWhy)
         { { "save", "folder.zelmo" }, "folder.zelmo", "Failed to write mapping file", true },
         { { "send", "--port", "Drum", "--simulate" }, "\"Drum\"", "no MIDI output", false },
         { { "flash", "absent.bin", "--port", "orvex", "--simulate" }, "absent.bin", "Firmware Error!", true },
+        { { "flash", "small.bin", "--port", "orvex", "--simulate" }, "small.bin", "Firmware Error! 511 bytes", true },
         { { "flash", "v_larno_v1.bin", "--port", "nothing", "--simulate" }, "\"nothing\"", "no MIDI input", false },
         { { "upgrade", "absent.bin", "--port", "V-Larno", "--simulate" }, "absent.bin", "Firmware Error!", true },
         { { "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--simulate=silent-connect" },

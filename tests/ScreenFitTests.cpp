@@ -137,6 +137,19 @@ namespace
         return {};
     }
 
+    bool waitUntilGone (const juce::String& display, const juce::String& title)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (runOn (display, { "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }).isEmpty())
+                return true;
+
+            juce::Thread::sleep (100);
+        }
+
+        return false;
+    }
+
     Geometry geometryOf (const juce::String& display, const juce::String& window)
     {
         // Once mapped, a window may still be moved into place: ask when two answers agree.
@@ -216,6 +229,7 @@ TEST (AppScreenFit, MainWindowAboutBoxAndWizardOpenWholeOnEveryScreen)
         const auto aboutBox = geometryOf (display, about);
         EXPECT_TRUE (area.contains (aboutBox.toRectangle())) << "About box at " << aboutBox.toRectangle().toString();
         pressKey (display, about, "Escape");
+        ASSERT_TRUE (waitUntilGone (display, "About V-Larno Zelmo")) << "the About box, modal, would take the click";
 
         // "Firmware Upgrade", bottom left; the warning box before the wizard takes Return for OK.
         runOn (display, { "xdotool", "mousemove", "--window", window, juce::String (juce::roundToInt ((65 + 47) * scale)),

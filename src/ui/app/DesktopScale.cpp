@@ -97,8 +97,10 @@ namespace DesktopScale
         const auto wanted = ownScale > 1.0 ? ownScale
                                            : fromSettings (juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {}), readXResources());
 
-        const auto physicalArea = (primary->userArea.getBottomRight().toDouble() - primary->userArea.getTopLeft().toDouble()) * ownScale;
-        const auto scale = fittingScale (wanted, roomNeeded, { juce::roundToInt (physicalArea.x), juce::roundToInt (physicalArea.y) });
+        // JUCE's areas are in logical pixels at its own scale.
+        const juce::Point<int> physicalArea { juce::roundToInt (primary->userArea.getWidth() * ownScale),
+                                              juce::roundToInt (primary->userArea.getHeight() * ownScale) };
+        const auto scale = fittingScale (wanted, roomNeeded, physicalArea);
 
         if (scale != ownScale)
             desktop.setGlobalScaleFactor ((float) (scale / ownScale));
