@@ -42,8 +42,9 @@ install-missing = @missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}' $$
 	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
 	fi
 
+# The device tests' VM packages come with the rest: make test-device needs no step of its own.
 deps:
-	$(call install-missing,$(DEPS))
+	$(call install-missing,$(DEPS) $(DEVICE_DEPS))
 
 fuzz-deps:
 	$(call install-missing,$(FUZZ_DEPS))

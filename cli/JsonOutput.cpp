@@ -42,20 +42,20 @@ namespace cli
             return text.isEmpty() ? juce::var() : juce::var (text);
         }
 
-        juce::String typeName (int statusNibble)
-        {
-            switch (statusNibble)
-            {
-                case 9:  return "note";
-                case 11: return "cc";
-                case 12: return "program";
-                default: return "other";
-            }
-        }
-
         void print (const juce::var& value)
         {
             Console::out (JsonText::toText (value));
+        }
+    }
+
+    juce::String JsonOutput::typeName (int statusNibble)
+    {
+        switch (statusNibble)
+        {
+            case 9:  return "note";
+            case 11: return "cc";
+            case 12: return "program";
+            default: return "other";
         }
     }
 

@@ -14,6 +14,9 @@ namespace cli
     {
         bool isWanted (const Context&);
 
+        /** A message type's JSON name from its status nibble: "note", "cc", "program" or "other". */
+        juce::String typeName (int statusNibble);
+
         /** {"outputs":[{"name","productId","model"}...],"inputs":[...],"unavailable":reason or null} */
         void printPorts (const juce::StringArray& outputs, const juce::StringArray& inputs, const juce::String& unavailable);
 

@@ -1,6 +1,7 @@
 #include "MidiMonitor.h"
 
 #include "Commands.h"
+#include "JsonOutput.h"
 #include "JsonText.h"
 
 #include <model/MessageMatcher.h>
@@ -10,17 +11,6 @@ namespace cli
     namespace
     {
         double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
-        juce::String typeName (int statusNibble)
-        {
-            switch (statusNibble)
-            {
-                case 9:  return "note";
-                case 11: return "cc";
-                case 12: return "program";
-                default: return "other";
-            }
-        }
 
         juce::var orNull (int value, bool present)
         {
@@ -163,7 +153,7 @@ namespace cli
         fields->setProperty ("bytes", bytes);
         fields->setProperty ("button", orNull (match.getButton(), match.isMatched()));
         fields->setProperty ("buttons", buttons);
-        fields->setProperty ("type", typeName (match.statusNibble));
+        fields->setProperty ("type", JsonOutput::typeName (match.statusNibble));
         fields->setProperty ("channel", orNull (match.channel, match.channel > 0));
         fields->setProperty ("number", orNull (match.number, match.number >= 0));
         fields->setProperty ("value", orNull (match.value, match.value >= 0));
