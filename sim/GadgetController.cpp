@@ -17,6 +17,8 @@ namespace
     constexpr int lastReplyGraceMs = 200;
     // How long a pulled cable stays out.
     constexpr int cableOutMs = 1000;
+    // How long a pressed foot switch is held.
+    constexpr int switchHeldMs = 20;
 
     juce::String toHex (const juce::uint8* bytes, size_t count)
     {
@@ -58,6 +60,9 @@ bool GadgetController::run()
     while (! stopRequested)
     {
         wakeUp.wait (100);
+
+        if (! upgradeMode)
+            pressRequestedSwitches();
 
         switch (request.exchange (Request::none))
         {
@@ -267,10 +272,50 @@ void GadgetController::sendReply (const juce::MidiMessage& reply)
         return;
     }
 
+    sendToHost (reply);
+}
+
+void GadgetController::sendToHost (const juce::MidiMessage& message)
+{
     const std::lock_guard<std::mutex> guard (portLock);
 
     if (output != nullptr)
-        output->sendMessageNow (reply);
+        output->sendMessageNow (message);
+}
+
+void GadgetController::pressRequestedSwitches()
+{
+    const auto requestFile = options.resultsFolder.getChildFile ("press");
+
+    if (! requestFile.existsAsFile())
+        return;
+
+    const auto words = juce::StringArray::fromTokens (requestFile.loadFileAsString(), " ,\r\n\t", {});
+    requestFile.deleteFile();
+
+    for (const auto& word : words)
+    {
+        const auto button = word.getIntValue();
+        std::vector<juce::MidiMessage> down, up;
+
+        {
+            // Before any configuration a unit plays the GTR default it leaves the factory with.
+            const std::lock_guard<std::mutex> guard (switchLock);
+            const auto held = heldConfiguration.value_or (*configTemplates[(size_t) Mode::GTR]);
+            down = footSwitches.switchDown (held, button);
+            up = footSwitches.switchUp (held, button);
+        }
+
+        for (const auto& message : down)
+            sendToHost (message);
+
+        juce::Thread::sleep (switchHeldMs);
+
+        for (const auto& message : up)
+            sendToHost (message);
+
+        note ("pressed " + juce::String (button));
+    }
 }
 
 void GadgetController::handleMessage (const juce::MidiMessage& message)
@@ -295,6 +340,10 @@ void GadgetController::handleNormalMessage (const juce::MidiMessage& message)
         replaceFile (options.resultsFolder.getChildFile ("config.bin"), bytes.data(), bytes.size());
         options.resultsFolder.getChildFile ("configs.log")
             .appendText (toHex (bytes.data(), bytes.size()) + "\n", false, false, "\n");
+
+        const std::lock_guard<std::mutex> guard (switchLock);
+        heldConfiguration = *config;
+        footSwitches.reset();
     }
 
     int code = 0;

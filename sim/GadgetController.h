@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FootSwitches.h"
 #include "SequencerInput.h"
 #include "SimulatedBootloader.h"
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 /** The V-Larno played on a real MIDI port: the device side of a USB gadget (the device test VM).
     In normal mode it keeps each configuration message it receives, as bytes in the results
@@ -15,6 +17,8 @@
     in again as the controller in upgrade mode, where the simulated bootloader of the tests and
     the demo answers through the real port; after the reset frame it writes the image it was
     given (and its SHA-256) and plugs back in as the controller, as a real unit restarts.
+    Its foot switches are pressed by writing their numbers (1..8, blank-separated) to the file
+    "press" in the results folder: each sends what the configuration it holds says.
 
     Replies leave through the MIDI seam's JUCE service, as the product sends; what arrives is read
     by SequencerInput (see there why not through JUCE). Plugging in and out is the rig's script
@@ -76,6 +80,10 @@ private:
     int blockReplies = 0;            // MIDI thread only
     std::atomic<int> messagesReceived { 0 };
 
+    std::mutex switchLock;   // the MIDI thread stores configurations, the main thread presses
+    FootSwitches footSwitches;
+    std::optional<ConfigMessage> heldConfiguration;
+
     bool plug (const juce::String& product);
     bool unplug();
     bool runGadgetScript (const juce::StringArray& arguments);
@@ -87,6 +95,8 @@ private:
     void noteCounters() const;
     void note (const juce::String& event) const;
     void sendReply (const juce::MidiMessage&);
+    void sendToHost (const juce::MidiMessage&);
+    void pressRequestedSwitches();
     bool isFaultDue (const juce::MidiMessage& reply);
 
     void handleMessage (const juce::MidiMessage&);

@@ -267,10 +267,15 @@ TEST_F (DeviceWindowTest, TheWizardReportsACablePulledMidFlashAndThenFindsTheUni
             dialogs.openAnswers.push_back (image);
             clickStep (wizard, 3);
 
+            // Asked whether to try again on the same link: Start Over, so that Connect is next.
+            dialogs.okCancelAnswers.push_back (false);
             const auto started = juce::Time::getMillisecondCounterHiRes();
             clickStep (wizard, 4);
             flashMs = juce::Time::getMillisecondCounterHiRes() - started;
-            afterFlash = dialogs.messages();
+
+            for (const auto& shown : dialogs.shown)
+                if (shown.kind == ScriptedDialogs::Kind::okCancel)
+                    afterFlash.push_back (shown);
 
             // The unit comes back in its upgrade mode; a new Connect on it says so.
             EXPECT_TRUE (waitForInput (upgradePort, 30));
@@ -285,8 +290,8 @@ TEST_F (DeviceWindowTest, TheWizardReportsACablePulledMidFlashAndThenFindsTheUni
 
     ASSERT_FALSE (afterFlash.empty());
     EXPECT_EQ (afterFlash.back().title, "Firmware Upgrade Error");
-    EXPECT_EQ (afterFlash.back().text, "Could not write new firmware");
-    std::cout << "wizard: \"" << afterFlash.back().text << "\" after " << (int) flashMs << " ms of Upgrade" << std::endl;
+    EXPECT_TRUE (afterFlash.back().text.startsWith ("Could not write new firmware\n")) << afterFlash.back().text;
+    std::cout << "wizard: \"" << afterFlash.back().text.upToFirstOccurrenceOf ("\n", false, false) << "\" after " << (int) flashMs << " ms of Upgrade" << std::endl;
 
     EXPECT_TRUE (againList.contains (upgradePort)) << againList.joinIntoString (", ");
     ASSERT_NE (dialogs.lastMessage(), nullptr);

@@ -284,7 +284,7 @@ test_cable_pulled_while_flashing()
         last=$(grep -v ' exit ' timed.out | tail -n 1 | cut -d' ' -f2-)
         pulled=$(sed -n 's/^unplugged at //p' "$deviceDir/events.log")
         took=$((ended - ${pulled:-0}))
-        if [ "$code" != 1 ] || [ "$last" != "$text" ]; then
+        if [ "$code" != 1 ] || [ "$last" != "zelmo: $upgradePort: $text" ]; then
             echo "FAILCASE [$fault] exit $code, last line '$last', not '$text'"
         elif [ -z "$pulled" ] || [ "$took" -gt $((limit * 1000)) ]; then
             echo "FAILCASE [$fault] exited $took ms after the cable was pulled, more than $limit s"
@@ -318,7 +318,7 @@ test_silent_device()
     run_timed upgrade "$deviceDir/v_larno_v9.99.bin" --port "$port"
     last=$(grep -v ' exit ' timed.out | tail -n 1 | cut -d' ' -f2-)
     took=$((ended - $(phase_ms 'Connecting...')))
-    [ "$code" = 1 ] && [ "$last" = "Could not connect to hardware" ] \
+    [ "$code" = 1 ] && [ "$last" = "zelmo: $upgradePort: Could not connect to hardware" ] \
         || { fail "$name" "exit $code, last line '$last'"; return; }
     # The connect wait is 6 s; slices run long on a loaded emulated machine.
     [ "$took" -le 12000 ] || { fail "$name" "gave up $took ms after Connecting..., more than 12 s"; return; }
@@ -381,6 +381,25 @@ test_wizard_window_upgrade()
     run_window_test "$name" 'DeviceWindowTest.TheWizardUpgrades*' ZELMO_IMAGE_FILE="$deviceDir/v_larno_v9.98.bin"
 }
 
+# The controller's own messages through the real stack: zelmo monitor, as a script reads it,
+# names the button of each foot switch pressed on the device side, in the order pressed.
+test_monitor_foot_switches()
+{
+    name=monitor_foot_switches
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    "$zelmo" send --port "$port" --mode CC > /dev/null 2> send.err \
+        || { fail "$name" "zelmo send: $(cat send.err)"; return; }
+    "$zelmo" monitor --port "$port" --mode CC --count 4 --seconds 30 --json > monitor.out 2> monitor.err &
+    _monitor=$!
+    sleep 2   # its input is open by then
+    echo "3 5" > "$deviceDir/press.part" && mv "$deviceDir/press.part" "$deviceDir/press"
+    wait $_monitor || { fail "$name" "zelmo monitor: exit $?: $(cat monitor.err)"; return; }
+    _buttons=$(grep -o '"button":[0-9null]*' monitor.out | cut -d: -f2 | tr '\n' ' ')
+    [ "$_buttons" = "3 3 5 5 " ] || { fail "$name" "buttons '$_buttons' in: $(cat monitor.out)"; return; }
+    grep -q '"type":"cc"' monitor.out || { fail "$name" "not CC: $(cat monitor.out)"; return; }
+    pass "$name"
+}
+
 # The same with the cable pulled half way: the wizard's failure text, then Connect finds the unit
 # back in upgrade mode.
 test_wizard_window_cable_pulled()
@@ -411,7 +430,7 @@ run_window_test()   # name gtest-filter [VAR=value...]
 #------------------------------------------------------------------------------
 for test in ports_and_identify send_every_mode send_after_unplug_and_replug editor_window upgrade \
             wizard_window_upgrade wizard_window_cable_pulled upgrade_62k_figures \
-            cable_pulled_while_flashing silent_device two_identical_controllers; do
+            cable_pulled_while_flashing silent_device two_identical_controllers monitor_foot_switches; do
     if selected "$test"; then
         started=$(date +%s)
         "test_$test"
