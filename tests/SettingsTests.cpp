@@ -584,10 +584,12 @@ TEST (Settings, TheDemosFileIsApartFromTheEditors)
     juce::MemoryBlock editors;
     ASSERT_TRUE (folder.settingsFile().loadFileAsData (editors));
 
+    const auto editorsFile = folder.settingsFile();
     SettingsPaths::setFileName ("VLarno-demo.conf");
     const auto demoFile = folder.settingsFile();
     EXPECT_EQ (demoFile.getFileName(), "VLarno-demo.conf");
-    EXPECT_EQ (demoFile.getParentDirectory(), SettingsPaths::userFile().getParentDirectory());
+    // Beside the editor's file, whichever folder that is (on Windows, the common one).
+    EXPECT_EQ (demoFile.getParentDirectory(), editorsFile.getParentDirectory());
 
     auto& veltro = *Veltro::getInstance();
     EXPECT_FALSE (veltro.restoreSettings()) << "the demo starts from its own file, not the editor's";
