@@ -119,8 +119,15 @@ TEST_F (DemoTest, FootSwitchesInTheWindowSendWhatTheDeviceHolds)
     SimulatedDeviceWindow window (controller, nullptr);
     const auto pressAndWait = [&] (int number)
     {
-        window.getFootSwitch (number).triggerClick();   // down, and up 100 ms later, as a click
+        auto& footSwitch = window.getFootSwitch (number);
+        footSwitch.triggerClick();   // down, and up 100 ms later, as a click
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+        // The release comes from a timer, which runs late on a loaded machine (and under Wine):
+        // a click before it would find the switch still down.
+        for (int i = 0; i < 60 && footSwitch.isDown(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
         service.waitUntilDelivered();
     };
 
