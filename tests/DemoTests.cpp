@@ -119,15 +119,12 @@ TEST_F (DemoTest, FootSwitchesInTheWindowSendWhatTheDeviceHolds)
     SimulatedDeviceWindow window (controller, nullptr);
     const auto pressAndWait = [&] (int number)
     {
+        // Pressed and let go as the mouse does it. (A triggerClick's release waits for the
+        // button to be painted, which a window under Wine in a test may never be.)
         auto& footSwitch = window.getFootSwitch (number);
-        footSwitch.triggerClick();   // down, and up 100 ms later, as a click
+        footSwitch.setState (juce::Button::buttonDown);
+        footSwitch.setState (juce::Button::buttonNormal);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-
-        // The release comes from a timer, which runs late on a loaded machine (and under Wine):
-        // a click before it would find the switch still down.
-        for (int i = 0; i < 60 && footSwitch.isDown(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
         service.waitUntilDelivered();
     };
 
