@@ -104,17 +104,7 @@ namespace
 
     juce::String logicMappingFile()
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-               "<map mode=\"Logic\" name=\"Logic\">\r\n  <controls>\r\n"
-               "    <control id=\"1\" kind=\"button\" chan=\"5\" value=\"60\"/>\r\n"
-               "    <control id=\"2\" kind=\"button\" chan=\"16\" value=\"127\"/>\r\n"
-               "    <control id=\"3\" kind=\"button\" chan=\"1\" value=\"86\"/>\r\n"
-               "    <control id=\"4\" kind=\"button\" chan=\"1\" value=\"95\"/>\r\n"
-               "    <control id=\"5\" kind=\"button\" chan=\"1\" value=\"91\"/>\r\n"
-               "    <control id=\"6\" kind=\"button\" chan=\"1\" value=\"92\"/>\r\n"
-               "    <control id=\"7\" kind=\"button\" chan=\"1\" value=\"93\"/>\r\n"
-               "    <control id=\"8\" kind=\"button\" chan=\"2\" value=\"0\"/>\r\n"
-               "  </controls>\r\n</map>\r\n";
+        return SessionCases::files[0];   // Logic with edits on controls 1, 2 and 8
     }
 }
 
