@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+
 int main()
 {
     const juce::ScopedJuceInitialiser_GUI juce;

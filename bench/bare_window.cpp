@@ -3,6 +3,7 @@
 // with the same JUCE libraries and built with the same flags as vlarno-zelmo.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+
 class BareWindowApp : public juce::JUCEApplication
 {
 public:

@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+
 extern char** environ;
 
 namespace

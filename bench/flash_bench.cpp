@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     constexpr size_t imageSize = 63487;
@@ -47,7 +50,7 @@ namespace
         const auto outputId = service.addOutput ("Handover", &bootloader);
         auto output = service.openOutput (service.getOutputNames().indexOf ("Handover"));
 
-        using namespace orvex::bootloader;
+        using namespace orvex::BootloaderFrames;
         const auto* bytes = static_cast<const juce::uint8*> (image.getData());
         const auto start = nowMs();
 
@@ -124,7 +127,7 @@ int main()
     auto file = juce::File::createTempFile (".bin");
     file.replaceWithData (image.getData(), image.getSize());
 
-    const auto blocks = orvex::bootloader::countBlocks (imageSize);
+    const auto blocks = orvex::BootloaderFrames::countBlocks (imageSize);
     const orvex::FlashTimings timings;
     const auto pausesMs = 4.0 * timings.phasePauseMs;
     QuietOwner owner;

@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     constexpr int runs = 200;

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 int main()
 {
     const juce::ScopedJuceInitialiser_GUI juce;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+
 namespace
 {
     constexpr int runs = 40;

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace cli
+namespace zelmo::cli
 {
     /** The command line's arguments after the program's name, as the user typed them:
         on Windows from the wide command line, since argv holds them in the ANSI code page

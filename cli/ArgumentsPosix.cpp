@@ -1,6 +1,6 @@
 #include "Arguments.h"
 
-namespace cli
+namespace zelmo::cli
 {
     juce::StringArray getArguments (int argc, char* argv[])
     {

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-namespace cli
+namespace zelmo::cli
 {
     juce::StringArray getArguments (int, char*[])
     {

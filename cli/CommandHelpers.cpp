@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "Console.h"
 
-namespace cli
+namespace zelmo::cli
 {
     int reportFailure (const juce::String& text)
     {

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace cli
+namespace zelmo::cli
 {
     /** What the tool returns to the shell. */
     enum ExitCode

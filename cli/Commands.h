@@ -4,7 +4,7 @@
 
 #include <model/ConfigMessage.h>
 
-namespace cli
+namespace zelmo::cli
 {
     class Simulation;
 

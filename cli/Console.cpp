@@ -9,7 +9,7 @@
  #include <unistd.h>
 #endif
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace cli
+namespace zelmo::cli
 {
     /** Where the tool writes: stdout for what scripts read, stderr for people. */
     namespace Console

@@ -7,7 +7,7 @@
 #include <upgrade/ProductCatalogue.h>
 #include <flashing/BootloaderFrames.h>
 
-namespace cli
+namespace zelmo::cli
 {
     int runFirmwareList (const Context& context)
     {
@@ -61,7 +61,7 @@ namespace cli
         }
 
         const auto size = (juce::int64) image.getSize();
-        const auto blocks = orvex::bootloader::countBlocks ((size_t) size);
+        const auto blocks = orvex::BootloaderFrames::countBlocks ((size_t) size);
 
         if (json)
             JsonOutput::printFirmwareCheck (file, *productId, true, size, (int) blocks, {}, {});

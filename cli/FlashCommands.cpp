@@ -11,7 +11,7 @@
 #include <upgrade/UpgradeSession.h>
 #include <flashing/MidiInputHandler.h>
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {

@@ -2,7 +2,7 @@
 
 #include "Console.h"
 
-namespace cli
+namespace zelmo::cli
 {
     FlashReporter::FlashReporter (bool bar) : drawBar (bar) {}
 

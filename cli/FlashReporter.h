@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace cli
+namespace zelmo::cli
 {
     /** Shows a flashing run on stderr: a bar redrawn in place (percentage, bytes, phase) when
         stderr is a terminal, else one plain line per phase. */

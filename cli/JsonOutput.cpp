@@ -6,7 +6,7 @@
 #include <model/ValueLabels.h>
 #include <upgrade/ProductCatalogue.h>
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {

@@ -6,7 +6,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-namespace cli
+namespace zelmo::cli
 {
     /** --json forms of the commands' results: one line of JSON on stdout; the field names are
         documented in the man page. The plain forms stay with the commands. */

@@ -1,6 +1,6 @@
 #include "JsonText.h"
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {

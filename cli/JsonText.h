@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace cli
+namespace zelmo::cli
 {
     /** --json output: a value as one line of JSON (RFC 8259). Objects keep their fields in the
         order they were set; void is null. Strings are written as UTF-8 with only the escapes

@@ -10,51 +10,57 @@
 
 #include <juce_events/juce_events.h>
 
-namespace
+namespace zelmo::cli
 {
-    using namespace cli;
-
-    struct CommandFunction
+    namespace
     {
-        const char* name;
-        int (*run) (const Context&);
-    };
+        using namespace cli;
 
-    constexpr CommandFunction commandFunctions[] = {
-        { "ports",          runPorts },
-        { "identify",       runIdentify },
-        { "config",         runConfig },
-        { "send",           runSend },
-        { "save",           runSave },
-        { "firmware list",  runFirmwareList },
-        { "firmware check", runFirmwareCheck },
-        { "flash",          runFlash },
-        { "upgrade",        runUpgrade },
-        { "monitor",        runMonitor },
-    };
+        struct CommandFunction
+        {
+            const char* name;
+            int (*run) (const Context&);
+        };
 
-    int runCommand (const CommandLine& line, const Simulation::Options& simulated)
-    {
-        const juce::String name (line.command->name);
+        constexpr CommandFunction commandFunctions[] = {
+            { "ports",          runPorts },
+            { "identify",       runIdentify },
+            { "config",         runConfig },
+            { "send",           runSend },
+            { "save",           runSave },
+            { "firmware list",  runFirmwareList },
+            { "firmware check", runFirmwareCheck },
+            { "flash",          runFlash },
+            { "upgrade",        runUpgrade },
+            { "monitor",        runMonitor },
+        };
 
-        // With --simulate, flash finds the controller already in its upgrade mode; every
-        // other command finds it in normal mode.
-        std::unique_ptr<Simulation> simulation;
+        int runCommand (const CommandLine& line, const Simulation::Options& simulated)
+        {
+            const juce::String name (line.command->name);
 
-        if (line.simulate)
-            simulation = std::make_unique<Simulation> (name == "flash", simulated);
+            // With --simulate, flash finds the controller already in its upgrade mode; every
+            // other command finds it in normal mode.
+            std::unique_ptr<Simulation> simulation;
 
-        for (const auto& command : commandFunctions)
-            if (name == command.name)
-                return command.run ({ line, simulation.get() });
+            if (line.simulate)
+                simulation = std::make_unique<Simulation> (name == "flash", simulated);
 
-        jassertfalse;
-        return exitUsage;
+            for (const auto& command : commandFunctions)
+                if (name == command.name)
+                    return command.run ({ line, simulation.get() });
+
+            jassertfalse;
+            return exitUsage;
+        }
     }
 }
 
 int main (int argc, char* argv[])
 {
+    using namespace zelmo;
+    using namespace zelmo::cli;
+
     const auto line = parseCommandLine (getArguments (argc, argv));
 
     if (line.helpWanted)

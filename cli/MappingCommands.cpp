@@ -7,7 +7,7 @@
 #include <core/MappingSession.h>
 #include <midi/MidiService.h>
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {

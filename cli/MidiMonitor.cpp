@@ -6,7 +6,7 @@
 
 #include <model/MessageMatcher.h>
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-namespace cli
+namespace zelmo::cli
 {
     /** zelmo monitor's listener: one input port, one line per incoming message, read against
         a configuration (the raw bytes, the button whose assignment sends it or "-", the message

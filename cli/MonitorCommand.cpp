@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {

@@ -5,7 +5,7 @@
 #include <midi/MidiService.h>
 #include <upgrade/ProductCatalogue.h>
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {

@@ -1,6 +1,6 @@
 #include "PortNameMatch.h"
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {

@@ -4,7 +4,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
-namespace cli
+namespace zelmo::cli
 {
     namespace
     {
@@ -14,7 +14,7 @@ namespace cli
         {
             const char* name;
             FaultValue value;
-            void (*apply) (SimulatedBootloader::Faults&, int);
+            void (*apply) (sim::SimulatedBootloader::Faults&, int);
         };
 
         const FaultInfo faultTable[] = {
@@ -51,7 +51,7 @@ namespace cli
             {
                 const auto button = parseCount (value);
 
-                if (! button.has_value() || *button < 1 || *button > FootSwitches::count)
+                if (! button.has_value() || *button < 1 || *button > sim::FootSwitches::count)
                     return juce::Result::fail ("press needs a foot switch from 1 to 8, as in press=3");
 
                 options.presses.push_back (*button);
@@ -103,8 +103,8 @@ namespace cli
         MidiService::install (&service);
 
         // Built in normal mode first, so the bootloader gets its faults before any port shows.
-        controller = std::make_unique<SimulatedController> (service, false);
-        controller->setUpgradeDeviceFactory (SimulatedBootloader::makeFactory (options.faults));
+        controller = std::make_unique<sim::SimulatedController> (service, false);
+        controller->setUpgradeDeviceFactory (sim::SimulatedBootloader::makeFactory (options.faults));
 
         if (startInUpgradeMode)
             controller->enterUpgradeMode();
@@ -121,7 +121,7 @@ namespace cli
     {
         std::vector<juce::uint8> image;
 
-        if (auto* bootloader = dynamic_cast<SimulatedBootloader*> (controller->getUpgradeDevice()))
+        if (auto* bootloader = dynamic_cast<sim::SimulatedBootloader*> (controller->getUpgradeDevice()))
             image = bootloader->getImage();
 
         const juce::SHA256 digest (image.data(), image.size());

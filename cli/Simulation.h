@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace cli
+namespace zelmo::cli
 {
     /** --simulate: a simulated V-Larno behind the MIDI seam for as long as the object lives,
         in normal mode ("V-Larno MIDI 1") or already in its upgrade mode ("Orvex firmware
@@ -17,7 +17,7 @@ namespace cli
         /** What --simulate=... asks for: the bootloader's faults and the foot switches to press. */
         struct Options
         {
-            SimulatedBootloader::Faults faults;
+            sim::SimulatedBootloader::Faults faults;
             std::vector<int> presses;   // foot switches 1..8, in the order given
         };
 
@@ -43,8 +43,8 @@ namespace cli
         void pressFootSwitches();
 
     private:
-        VirtualMidiService service;
-        std::unique_ptr<SimulatedController> controller;
+        sim::VirtualMidiService service;
+        std::unique_ptr<sim::SimulatedController> controller;
         std::vector<int> presses;
 
         JUCE_DECLARE_NON_COPYABLE (Simulation)

@@ -5,6 +5,8 @@
 #include <flashing/BootloaderReply.h>
 #include <flashing/MidiInputHandler.h>
 
+using namespace zelmo;
+
 namespace
 {
     using namespace orvex;

@@ -6,6 +6,8 @@
 #include <upgrade/FirmwareIndex.h>
 #include <upgrade/ProductCatalogue.h>
 
+using namespace zelmo;
+
 namespace
 {
     using namespace orvex;

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+using namespace zelmo;
+
 namespace
 {
     struct Setup

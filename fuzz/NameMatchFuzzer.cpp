@@ -4,6 +4,8 @@
 
 #include <upgrade/ProductCatalogue.h>
 
+using namespace zelmo;
+
 namespace
 {
     using namespace orvex;

@@ -8,6 +8,8 @@
 
 #include <curl/curl.h>
 
+using namespace zelmo;
+
 namespace
 {
     using orvex::SafeHttp;

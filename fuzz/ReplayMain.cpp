@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 int main (int argc, char** argv)

@@ -5,6 +5,8 @@
 
 #include <core/SettingsStore.h>
 
+using namespace zelmo;
+
 namespace
 {
     /** The entries in JUCE's plain binary layout: "PROP", a count, NUL-terminated pairs. */

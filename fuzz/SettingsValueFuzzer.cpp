@@ -10,6 +10,8 @@
 #include <model/Mode.h>
 #include <model/ModelIds.h>
 
+using namespace zelmo;
+
 namespace
 {
     void checkWholeSet (const juce::ValueTree& modes, const juce::String& context)

@@ -8,10 +8,13 @@
 #include <flashing/BootloaderFrames.h>
 #include <flashing/BootloaderReply.h>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     using namespace orvex;
-    namespace bl = orvex::bootloader;
+    namespace bl = orvex::BootloaderFrames;
 
     /** Fed synchronously: every reply reaches the sink before handleMessage returns, so
         no delivery thread, no waits, and the counts are exact after each message. */

@@ -1,7 +1,10 @@
 #include "SimulatedBootloader.h"
 #include "SimulatedController.h"
 
-SimulatedController::UpgradeDeviceFactory SimulatedController::makeDefaultUpgradeDeviceFactory()
+namespace zelmo::sim
 {
-    return SimulatedBootloader::makeFactory ({});
+    SimulatedController::UpgradeDeviceFactory SimulatedController::makeDefaultUpgradeDeviceFactory()
+    {
+        return SimulatedBootloader::makeFactory ({});
+    }
 }

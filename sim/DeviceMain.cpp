@@ -10,45 +10,50 @@
 #include <csignal>
 #include <iostream>
 
-namespace
+namespace zelmo::sim
 {
-    GadgetController* running = nullptr;
-
-    void stopRunning (int)
+    namespace
     {
-        if (running != nullptr)
-            running->stop();
-    }
+        GadgetController* running = nullptr;
 
-    int usage (const juce::String& text)
-    {
-        std::cerr << "zelmo-device: " << text << "\n"
-                  << "usage: zelmo-device --results DIR --gadget-script FILE [--gadget NAME] [--port NAME]"
-                     " [--fault silent|pull-at-erase|pull-at-block=K]" << std::endl;
-        return 2;
-    }
-
-    bool parseFault (const juce::String& text, GadgetController::Options& options)
-    {
-        if (text == "silent")
-            options.fault = GadgetController::Fault::silent;
-        else if (text == "pull-at-erase")
-            options.fault = GadgetController::Fault::pullAtErase;
-        else if (text.startsWith ("pull-at-block=") && text.fromFirstOccurrenceOf ("=", false, false).containsOnly ("0123456789")
-                 && text.length() > 14 && text.length() < 20)
+        void stopRunning (int)
         {
-            options.fault = GadgetController::Fault::pullAtBlock;
-            options.pullBlock = text.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+            if (running != nullptr)
+                running->stop();
         }
-        else
-            return false;
 
-        return true;
+        int usage (const juce::String& text)
+        {
+            std::cerr << "zelmo-device: " << text << "\n"
+                      << "usage: zelmo-device --results DIR --gadget-script FILE [--gadget NAME] [--port NAME]"
+                         " [--fault silent|pull-at-erase|pull-at-block=K]" << std::endl;
+            return 2;
+        }
+
+        bool parseFault (const juce::String& text, GadgetController::Options& options)
+        {
+            if (text == "silent")
+                options.fault = GadgetController::Fault::silent;
+            else if (text == "pull-at-erase")
+                options.fault = GadgetController::Fault::pullAtErase;
+            else if (text.startsWith ("pull-at-block=") && text.fromFirstOccurrenceOf ("=", false, false).containsOnly ("0123456789")
+                     && text.length() > 14 && text.length() < 20)
+            {
+                options.fault = GadgetController::Fault::pullAtBlock;
+                options.pullBlock = text.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+            }
+            else
+                return false;
+
+            return true;
+        }
     }
 }
 
 int main (int argc, char* argv[])
 {
+    using namespace zelmo::sim;
+
     GadgetController::Options options;
 
     for (int i = 1; i < argc; ++i)

@@ -1,71 +1,74 @@
 #include "FootSwitches.h"
 
-namespace
+namespace zelmo::sim
 {
-    constexpr int noteStatus = 9, controllerStatus = 11, programStatus = 12;
-    constexpr juce::uint8 onValue = 127;
-
-    /** The switch's note or controller turned on or off; nothing for other message types. */
-    std::vector<juce::MidiMessage> onOff (const ConfigMessage& config, int button, bool on)
+    namespace
     {
-        const auto channel = config.getChannel (button);
-        const auto number = config.getValue (button) & 0x7f;
+        constexpr int noteStatus = 9, controllerStatus = 11, programStatus = 12;
+        constexpr juce::uint8 onValue = 127;
 
-        switch (config.getStatusNibble())
+        /** The switch's note or controller turned on or off; nothing for other message types. */
+        std::vector<juce::MidiMessage> onOff (const ConfigMessage& config, int button, bool on)
         {
-            case noteStatus:
-                return { on ? juce::MidiMessage::noteOn (channel, number, onValue)
-                            : juce::MidiMessage::noteOff (channel, number, (juce::uint8) 0) };
-            case controllerStatus:
-                return { juce::MidiMessage::controllerEvent (channel, number, on ? onValue : 0) };
-            default:
-                return {};
+            const auto channel = config.getChannel (button);
+            const auto number = config.getValue (button) & 0x7f;
+
+            switch (config.getStatusNibble())
+            {
+                case noteStatus:
+                    return { on ? juce::MidiMessage::noteOn (channel, number, onValue)
+                                : juce::MidiMessage::noteOff (channel, number, (juce::uint8) 0) };
+                case controllerStatus:
+                    return { juce::MidiMessage::controllerEvent (channel, number, on ? onValue : 0) };
+                default:
+                    return {};
+            }
+        }
+
+        bool isToggle (const ConfigMessage& config)
+        {
+            return config[ConfigMessage::triggerModeByte] != 0;
         }
     }
 
-    bool isToggle (const ConfigMessage& config)
+    std::vector<juce::MidiMessage> FootSwitches::switchDown (const ConfigMessage& config, int button)
     {
-        return config[ConfigMessage::triggerModeByte] != 0;
+        if (button < 1 || button > count || down[(size_t) button - 1])
+            return {};
+
+        down[(size_t) button - 1] = true;
+
+        if (config.getStatusNibble() == programStatus)
+            return { juce::MidiMessage::programChange (config.getChannel (button), config.getValue (button) & 0x7f) };
+
+        if (! isToggle (config))
+            return onOff (config, button, true);
+
+        auto& state = latched[(size_t) button - 1];
+        state = ! state;
+        return onOff (config, button, state);
     }
-}
 
-std::vector<juce::MidiMessage> FootSwitches::switchDown (const ConfigMessage& config, int button)
-{
-    if (button < 1 || button > count || down[(size_t) button - 1])
-        return {};
+    std::vector<juce::MidiMessage> FootSwitches::switchUp (const ConfigMessage& config, int button)
+    {
+        if (button < 1 || button > count || ! down[(size_t) button - 1])
+            return {};
 
-    down[(size_t) button - 1] = true;
+        down[(size_t) button - 1] = false;
 
-    if (config.getStatusNibble() == programStatus)
-        return { juce::MidiMessage::programChange (config.getChannel (button), config.getValue (button) & 0x7f) };
+        if (config.getStatusNibble() == programStatus || isToggle (config))
+            return {};
 
-    if (! isToggle (config))
-        return onOff (config, button, true);
+        return onOff (config, button, false);
+    }
 
-    auto& state = latched[(size_t) button - 1];
-    state = ! state;
-    return onOff (config, button, state);
-}
+    bool FootSwitches::isLatched (int button) const
+    {
+        return button >= 1 && button <= count && latched[(size_t) button - 1];
+    }
 
-std::vector<juce::MidiMessage> FootSwitches::switchUp (const ConfigMessage& config, int button)
-{
-    if (button < 1 || button > count || ! down[(size_t) button - 1])
-        return {};
-
-    down[(size_t) button - 1] = false;
-
-    if (config.getStatusNibble() == programStatus || isToggle (config))
-        return {};
-
-    return onOff (config, button, false);
-}
-
-bool FootSwitches::isLatched (int button) const
-{
-    return button >= 1 && button <= count && latched[(size_t) button - 1];
-}
-
-void FootSwitches::reset()
-{
-    latched = {};
+    void FootSwitches::reset()
+    {
+        latched = {};
+    }
 }

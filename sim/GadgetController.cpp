@@ -8,358 +8,361 @@
 
 #include <iostream>
 
-namespace
+namespace zelmo::sim
 {
-    // The card is made at plug-in; its port can take a moment longer to show in the sequencer.
-    constexpr int portWaitMs = 15000;
-    constexpr int portPollMs = 10;
-    // Time for a last reply to leave over USB before the gadget goes.
-    constexpr int lastReplyGraceMs = 200;
-    // How long a pulled cable stays out.
-    constexpr int cableOutMs = 1000;
-    // How long a pressed foot switch is held.
-    constexpr int switchHeldMs = 20;
-
-    juce::String toHex (const juce::uint8* bytes, size_t count)
+    namespace
     {
-        juce::StringArray pairs;
+        // The card is made at plug-in; its port can take a moment longer to show in the sequencer.
+        constexpr int portWaitMs = 15000;
+        constexpr int portPollMs = 10;
+        // Time for a last reply to leave over USB before the gadget goes.
+        constexpr int lastReplyGraceMs = 200;
+        // How long a pulled cable stays out.
+        constexpr int cableOutMs = 1000;
+        // How long a pressed foot switch is held.
+        constexpr int switchHeldMs = 20;
 
-        for (size_t i = 0; i < count; ++i)
-            pairs.add (juce::String::toHexString ((int) bytes[i]).paddedLeft ('0', 2).toUpperCase());
-
-        return pairs.joinIntoString (" ");
-    }
-
-    // Readers poll these files: a file is either absent, or whole.
-    void replaceFile (const juce::File& file, const void* data, size_t size)
-    {
-        const auto temp = file.getSiblingFile (file.getFileName() + ".part");
-        temp.replaceWithData (data, size);
-        temp.moveFileTo (file);
-    }
-}
-
-GadgetController::GadgetController (Options o) : options (std::move (o)) {}
-
-GadgetController::~GadgetController()
-{
-    closePorts();
-}
-
-void GadgetController::stop()
-{
-    // Only a flag: this runs in a signal handler. The loop looks at it every 100 ms.
-    stopRequested = true;
-}
-
-bool GadgetController::run()
-{
-    if (! switchTo (false))
-        return false;
-
-    while (! stopRequested)
-    {
-        wakeUp.wait (100);
-
-        if (! upgradeMode)
-            pressRequestedSwitches();
-
-        switch (request.exchange (Request::none))
+        juce::String toHex (const juce::uint8* bytes, size_t count)
         {
-            case Request::enterUpgradeMode:
-                if (! switchTo (true))
-                    return false;
-                break;
+            juce::StringArray pairs;
 
-            case Request::restart:
-                noteCounters();
-                writeImage();
-                juce::Thread::sleep (lastReplyGraceMs);
-                if (! switchTo (false))
-                    return false;
-                break;
+            for (size_t i = 0; i < count; ++i)
+                pairs.add (juce::String::toHexString ((int) bytes[i]).paddedLeft ('0', 2).toUpperCase());
 
-            case Request::pullCable:
-                pullCable();
-                break;
+            return pairs.joinIntoString (" ");
+        }
 
-            case Request::none:
-                break;
+        // Readers poll these files: a file is either absent, or whole.
+        void replaceFile (const juce::File& file, const void* data, size_t size)
+        {
+            const auto temp = file.getSiblingFile (file.getFileName() + ".part");
+            temp.replaceWithData (data, size);
+            temp.moveFileTo (file);
         }
     }
 
-    closePorts();
-    unplug();
-    noteCounters();
-    note ("stopped");
-    return true;
-}
+    GadgetController::GadgetController (Options o) : options (std::move (o)) {}
 
-bool GadgetController::switchTo (bool upgrade)
-{
-    closePorts();
-
-    if (upgrade)
+    GadgetController::~GadgetController()
     {
-        // A restarted unit's bootloader starts afresh.
-        bootloader = std::make_unique<SimulatedBootloader> (
-            [this] (const juce::MidiMessage& reply, double) { sendReply (reply); },
-            [this] { request = Request::restart; wakeUp.signal(); });
-        blockReplies = 0;
-        messagesReceived = 0;
+        closePorts();
     }
 
-    upgradeMode = upgrade;
-    upgradeRequested = false;
-
-    if (! plug (upgrade ? options.upgradeProduct : options.normalProduct) || ! openPorts())
-        return false;
-
-    note (upgrade ? "upgrade mode" : "normal mode");
-    return true;
-}
-
-void GadgetController::pullCable()
-{
-    closePorts();
-    unplug();
-    // With the time (ms since 1970), so a test can tell how long the program took to give up.
-    note ("unplugged at " + juce::String (juce::Time::currentTimeMillis()));
-    noteCounters();
-    juce::Thread::sleep (cableOutMs);
-
-    // A unit that lost its cable mid-flash is still in its bootloader when it comes back.
-    switchTo (true);
-}
-
-bool GadgetController::plug (const juce::String& product)
-{
-    return runGadgetScript ({ "plug", options.gadgetName, product });
-}
-
-bool GadgetController::unplug()
-{
-    return runGadgetScript ({ "unplug", options.gadgetName });
-}
-
-bool GadgetController::runGadgetScript (const juce::StringArray& arguments)
-{
-    juce::StringArray command { "/bin/sh", options.gadgetScript.getFullPathName() };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-
-    if (! process.start (command))
+    void GadgetController::stop()
     {
-        std::cerr << "zelmo-device: cannot run " << options.gadgetScript.getFullPathName() << std::endl;
-        return false;
+        // Only a flag: this runs in a signal handler. The loop looks at it every 100 ms.
+        stopRequested = true;
     }
 
-    const auto said = process.readAllProcessOutput();
-
-    if (process.getExitCode() != 0)
+    bool GadgetController::run()
     {
-        std::cerr << "zelmo-device: gadget.sh " << arguments.joinIntoString (" ") << " failed: " << said << std::endl;
-        return false;
-    }
+        if (! switchTo (false))
+            return false;
 
-    return true;
-}
-
-bool GadgetController::openPorts()
-{
-    auto& midi = MidiService::get();
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) portWaitMs;
-
-    // The device side's card is new after every plug-in: open it the moment it shows, or
-    // the first frames sent to it are lost.
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        if (midi.getInputNames().contains (options.portName) && midi.getOutputNames().contains (options.portName))
+        while (! stopRequested)
         {
-            auto newOutput = midi.openOutputNamed (options.portName);
+            wakeUp.wait (100);
 
-            if (newOutput != nullptr)
+            if (! upgradeMode)
+                pressRequestedSwitches();
+
+            switch (request.exchange (Request::none))
             {
-                {
-                    const std::lock_guard<std::mutex> guard (portLock);
-                    output = std::move (newOutput);
-                }
+                case Request::enterUpgradeMode:
+                    if (! switchTo (true))
+                        return false;
+                    break;
 
-                auto newInput = std::make_unique<SequencerInput> (options.portName,
-                                                                  [this] (const juce::MidiMessage& m) { handleMessage (m); });
+                case Request::restart:
+                    noteCounters();
+                    writeImage();
+                    juce::Thread::sleep (lastReplyGraceMs);
+                    if (! switchTo (false))
+                        return false;
+                    break;
 
-                if (newInput->isOpen())
-                {
-                    input = std::move (newInput);
-                    return true;
-                }
+                case Request::pullCable:
+                    pullCable();
+                    break;
+
+                case Request::none:
+                    break;
             }
         }
 
-        juce::Thread::sleep (portPollMs);
+        closePorts();
+        unplug();
+        noteCounters();
+        note ("stopped");
+        return true;
     }
 
-    std::cerr << "zelmo-device: the port \"" << options.portName << "\" did not show within "
-              << portWaitMs / 1000 << " s" << std::endl;
-    return false;
-}
-
-void GadgetController::closePorts()
-{
-    // The input first, outside the lock: a message under way may be sending a reply.
-    input.reset();
-
-    const std::lock_guard<std::mutex> guard (portLock);
-    output.reset();
-}
-
-void GadgetController::note (const juce::String& event) const
-{
-    // One line per change, for the tests to wait on.
-    options.resultsFolder.getChildFile ("events.log").appendText (event + "\n", false, false, "\n");
-}
-
-void GadgetController::noteCounters() const
-{
-    // For a look after a failure: what reached the bootloader, and what it made of it.
-    if (bootloader == nullptr)
-        return;
-
-    const auto c = bootloader->getCounters();
-    note ("bootloader: " + juce::String (messagesReceived.load()) + " messages, " + juce::String (c.connects) + " connects, "
-          + juce::String (c.erases) + " erases, " + juce::String (c.blocksWritten) + " blocks written, "
-          + juce::String (c.refusedFrames) + " frames refused");
-}
-
-void GadgetController::writeImage()
-{
-    const auto image = bootloader != nullptr ? bootloader->getImage() : std::vector<juce::uint8>();
-    const auto digest = juce::SHA256 (image.data(), image.size()).toHexString().toLowerCase();
-
-    replaceFile (options.resultsFolder.getChildFile ("image.bin"), image.data(), image.size());
-    const auto line = digest + "\n";
-    replaceFile (options.resultsFolder.getChildFile ("image.sha256"), line.toRawUTF8(), line.getNumBytesAsUTF8());
-    note ("image " + juce::String ((juce::int64) image.size()) + " " + digest);
-}
-
-bool GadgetController::isFaultDue (const juce::MidiMessage& reply)
-{
-    const auto code = reply.getRawData()[1];
-
-    switch (options.fault)
+    bool GadgetController::switchTo (bool upgrade)
     {
-        case Fault::silent:      return true;
-        case Fault::pullAtErase: return code == 0x00 && ! faultUsed;
-        case Fault::pullAtBlock: return code == 0x01 && ! faultUsed && blockReplies++ == options.pullBlock;
-        case Fault::none:        break;
-    }
+        closePorts();
 
-    return false;
-}
-
-void GadgetController::sendReply (const juce::MidiMessage& reply)
-{
-    if (isFaultDue (reply))
-    {
-        if (options.fault != Fault::silent)
+        if (upgrade)
         {
-            faultUsed = true;
-            request = Request::pullCable;
+            // A restarted unit's bootloader starts afresh.
+            bootloader = std::make_unique<SimulatedBootloader> (
+                [this] (const juce::MidiMessage& reply, double) { sendReply (reply); },
+                [this] { request = Request::restart; wakeUp.signal(); });
+            blockReplies = 0;
+            messagesReceived = 0;
+        }
+
+        upgradeMode = upgrade;
+        upgradeRequested = false;
+
+        if (! plug (upgrade ? options.upgradeProduct : options.normalProduct) || ! openPorts())
+            return false;
+
+        note (upgrade ? "upgrade mode" : "normal mode");
+        return true;
+    }
+
+    void GadgetController::pullCable()
+    {
+        closePorts();
+        unplug();
+        // With the time (ms since 1970), so a test can tell how long the program took to give up.
+        note ("unplugged at " + juce::String (juce::Time::currentTimeMillis()));
+        noteCounters();
+        juce::Thread::sleep (cableOutMs);
+
+        // A unit that lost its cable mid-flash is still in its bootloader when it comes back.
+        switchTo (true);
+    }
+
+    bool GadgetController::plug (const juce::String& product)
+    {
+        return runGadgetScript ({ "plug", options.gadgetName, product });
+    }
+
+    bool GadgetController::unplug()
+    {
+        return runGadgetScript ({ "unplug", options.gadgetName });
+    }
+
+    bool GadgetController::runGadgetScript (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "/bin/sh", options.gadgetScript.getFullPathName() };
+        command.addArray (arguments);
+
+        juce::ChildProcess process;
+
+        if (! process.start (command))
+        {
+            std::cerr << "zelmo-device: cannot run " << options.gadgetScript.getFullPathName() << std::endl;
+            return false;
+        }
+
+        const auto said = process.readAllProcessOutput();
+
+        if (process.getExitCode() != 0)
+        {
+            std::cerr << "zelmo-device: gadget.sh " << arguments.joinIntoString (" ") << " failed: " << said << std::endl;
+            return false;
+        }
+
+        return true;
+    }
+
+    bool GadgetController::openPorts()
+    {
+        auto& midi = MidiService::get();
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) portWaitMs;
+
+        // The device side's card is new after every plug-in: open it the moment it shows, or
+        // the first frames sent to it are lost.
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            if (midi.getInputNames().contains (options.portName) && midi.getOutputNames().contains (options.portName))
+            {
+                auto newOutput = midi.openOutputNamed (options.portName);
+
+                if (newOutput != nullptr)
+                {
+                    {
+                        const std::lock_guard<std::mutex> guard (portLock);
+                        output = std::move (newOutput);
+                    }
+
+                    auto newInput = std::make_unique<SequencerInput> (options.portName,
+                                                                      [this] (const juce::MidiMessage& m) { handleMessage (m); });
+
+                    if (newInput->isOpen())
+                    {
+                        input = std::move (newInput);
+                        return true;
+                    }
+                }
+            }
+
+            juce::Thread::sleep (portPollMs);
+        }
+
+        std::cerr << "zelmo-device: the port \"" << options.portName << "\" did not show within "
+                  << portWaitMs / 1000 << " s" << std::endl;
+        return false;
+    }
+
+    void GadgetController::closePorts()
+    {
+        // The input first, outside the lock: a message under way may be sending a reply.
+        input.reset();
+
+        const std::lock_guard<std::mutex> guard (portLock);
+        output.reset();
+    }
+
+    void GadgetController::note (const juce::String& event) const
+    {
+        // One line per change, for the tests to wait on.
+        options.resultsFolder.getChildFile ("events.log").appendText (event + "\n", false, false, "\n");
+    }
+
+    void GadgetController::noteCounters() const
+    {
+        // For a look after a failure: what reached the bootloader, and what it made of it.
+        if (bootloader == nullptr)
+            return;
+
+        const auto c = bootloader->getCounters();
+        note ("bootloader: " + juce::String (messagesReceived.load()) + " messages, " + juce::String (c.connects) + " connects, "
+              + juce::String (c.erases) + " erases, " + juce::String (c.blocksWritten) + " blocks written, "
+              + juce::String (c.refusedFrames) + " frames refused");
+    }
+
+    void GadgetController::writeImage()
+    {
+        const auto image = bootloader != nullptr ? bootloader->getImage() : std::vector<juce::uint8>();
+        const auto digest = juce::SHA256 (image.data(), image.size()).toHexString().toLowerCase();
+
+        replaceFile (options.resultsFolder.getChildFile ("image.bin"), image.data(), image.size());
+        const auto line = digest + "\n";
+        replaceFile (options.resultsFolder.getChildFile ("image.sha256"), line.toRawUTF8(), line.getNumBytesAsUTF8());
+        note ("image " + juce::String ((juce::int64) image.size()) + " " + digest);
+    }
+
+    bool GadgetController::isFaultDue (const juce::MidiMessage& reply)
+    {
+        const auto code = reply.getRawData()[1];
+
+        switch (options.fault)
+        {
+            case Fault::silent:      return true;
+            case Fault::pullAtErase: return code == 0x00 && ! faultUsed;
+            case Fault::pullAtBlock: return code == 0x01 && ! faultUsed && blockReplies++ == options.pullBlock;
+            case Fault::none:        break;
+        }
+
+        return false;
+    }
+
+    void GadgetController::sendReply (const juce::MidiMessage& reply)
+    {
+        if (isFaultDue (reply))
+        {
+            if (options.fault != Fault::silent)
+            {
+                faultUsed = true;
+                request = Request::pullCable;
+                wakeUp.signal();
+            }
+
+            return;
+        }
+
+        sendToHost (reply);
+    }
+
+    void GadgetController::sendToHost (const juce::MidiMessage& message)
+    {
+        const std::lock_guard<std::mutex> guard (portLock);
+
+        if (output != nullptr)
+            output->sendMessageNow (message);
+    }
+
+    void GadgetController::pressRequestedSwitches()
+    {
+        const auto requestFile = options.resultsFolder.getChildFile ("press");
+
+        if (! requestFile.existsAsFile())
+            return;
+
+        const auto words = juce::StringArray::fromTokens (requestFile.loadFileAsString(), " ,\r\n\t", {});
+        requestFile.deleteFile();
+
+        for (const auto& word : words)
+        {
+            const auto button = word.getIntValue();
+            std::vector<juce::MidiMessage> down, up;
+
+            {
+                // Before any configuration a unit plays the GTR default it leaves the factory with.
+                const std::lock_guard<std::mutex> guard (switchLock);
+                const auto held = heldConfiguration.value_or (*configTemplates[(size_t) Mode::GTR]);
+                down = footSwitches.switchDown (held, button);
+                up = footSwitches.switchUp (held, button);
+            }
+
+            for (const auto& message : down)
+                sendToHost (message);
+
+            juce::Thread::sleep (switchHeldMs);
+
+            for (const auto& message : up)
+                sendToHost (message);
+
+            note ("pressed " + juce::String (button));
+        }
+    }
+
+    void GadgetController::handleMessage (const juce::MidiMessage& message)
+    {
+        if (upgradeMode)
+        {
+            ++messagesReceived;
+
+            if (bootloader != nullptr && request != Request::pullCable)
+                bootloader->handleMessage (0, message);
+            return;
+        }
+
+        handleNormalMessage (message);
+    }
+
+    void GadgetController::handleNormalMessage (const juce::MidiMessage& message)
+    {
+        if (const auto config = SimulatedController::asConfiguration (message))
+        {
+            const auto& bytes = config->bytes;
+            replaceFile (options.resultsFolder.getChildFile ("config.bin"), bytes.data(), bytes.size());
+            options.resultsFolder.getChildFile ("configs.log")
+                .appendText (toHex (bytes.data(), bytes.size()) + "\n", false, false, "\n");
+
+            const std::lock_guard<std::mutex> guard (switchLock);
+            heldConfiguration = *config;
+            footSwitches.reset();
+        }
+
+        int code = 0;
+
+        if (orvex::parseEnterUpgradeModeMessage (message, code))
+        {
+            upgradeRequested = code == SimulatedController::vLarnoUpgradeModeCode;
+        }
+        else if (upgradeRequested && orvex::isLeadInMessage (message))
+        {
+            upgradeRequested = false;
+            request = Request::enterUpgradeMode;
             wakeUp.signal();
         }
-
-        return;
-    }
-
-    sendToHost (reply);
-}
-
-void GadgetController::sendToHost (const juce::MidiMessage& message)
-{
-    const std::lock_guard<std::mutex> guard (portLock);
-
-    if (output != nullptr)
-        output->sendMessageNow (message);
-}
-
-void GadgetController::pressRequestedSwitches()
-{
-    const auto requestFile = options.resultsFolder.getChildFile ("press");
-
-    if (! requestFile.existsAsFile())
-        return;
-
-    const auto words = juce::StringArray::fromTokens (requestFile.loadFileAsString(), " ,\r\n\t", {});
-    requestFile.deleteFile();
-
-    for (const auto& word : words)
-    {
-        const auto button = word.getIntValue();
-        std::vector<juce::MidiMessage> down, up;
-
+        else
         {
-            // Before any configuration a unit plays the GTR default it leaves the factory with.
-            const std::lock_guard<std::mutex> guard (switchLock);
-            const auto held = heldConfiguration.value_or (*configTemplates[(size_t) Mode::GTR]);
-            down = footSwitches.switchDown (held, button);
-            up = footSwitches.switchUp (held, button);
+            upgradeRequested = false;
         }
-
-        for (const auto& message : down)
-            sendToHost (message);
-
-        juce::Thread::sleep (switchHeldMs);
-
-        for (const auto& message : up)
-            sendToHost (message);
-
-        note ("pressed " + juce::String (button));
-    }
-}
-
-void GadgetController::handleMessage (const juce::MidiMessage& message)
-{
-    if (upgradeMode)
-    {
-        ++messagesReceived;
-
-        if (bootloader != nullptr && request != Request::pullCable)
-            bootloader->handleMessage (0, message);
-        return;
-    }
-
-    handleNormalMessage (message);
-}
-
-void GadgetController::handleNormalMessage (const juce::MidiMessage& message)
-{
-    if (const auto config = SimulatedController::asConfiguration (message))
-    {
-        const auto& bytes = config->bytes;
-        replaceFile (options.resultsFolder.getChildFile ("config.bin"), bytes.data(), bytes.size());
-        options.resultsFolder.getChildFile ("configs.log")
-            .appendText (toHex (bytes.data(), bytes.size()) + "\n", false, false, "\n");
-
-        const std::lock_guard<std::mutex> guard (switchLock);
-        heldConfiguration = *config;
-        footSwitches.reset();
-    }
-
-    int code = 0;
-
-    if (orvex::parseEnterUpgradeModeMessage (message, code))
-    {
-        upgradeRequested = code == SimulatedController::vLarnoUpgradeModeCode;
-    }
-    else if (upgradeRequested && orvex::isLeadInMessage (message))
-    {
-        upgradeRequested = false;
-        request = Request::enterUpgradeMode;
-        wakeUp.signal();
-    }
-    else
-    {
-        upgradeRequested = false;
     }
 }

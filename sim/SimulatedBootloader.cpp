@@ -5,218 +5,221 @@
 
 #include <algorithm>
 
-using namespace orvex::bootloader;
-
-namespace
+namespace zelmo::sim
 {
-    constexpr juce::uint8 plainReplyValue = 0x00;
-    constexpr juce::uint8 powerCycleReplyValue = 0x7F;
-}
+    using namespace orvex::BootloaderFrames;
 
-SimulatedBootloader::SimulatedBootloader (VirtualMidiService& s, int upgradeInputPortId, std::function<void()> resetHandler)
-    : service (&s),
-      replySink ([&s, upgradeInputPortId] (const juce::MidiMessage& message, double delayMs)
-                 { s.sendToInput (upgradeInputPortId, message, delayMs); }),
-      onReset (std::move (resetHandler))
-{
-    frame.reserve (blockFrameSize);
-}
-
-SimulatedBootloader::SimulatedBootloader (ReplySink sink, std::function<void()> resetHandler)
-    : service (nullptr), replySink (std::move (sink)), onReset (std::move (resetHandler))
-{
-    frame.reserve (blockFrameSize);
-}
-
-SimulatedController::UpgradeDeviceFactory SimulatedBootloader::makeFactory (const Faults& faults)
-{
-    return [faults] (VirtualMidiService& service, int upgradeInputPortId, SimulatedController& controller) -> std::unique_ptr<VirtualMidiDevice>
+    namespace
     {
-        auto bootloader = std::make_unique<SimulatedBootloader> (service, upgradeInputPortId,
-                                                                 [&controller] { controller.returnToNormalMode(); });
-        bootloader->setFaults (faults);
-        return bootloader;
-    };
-}
+        constexpr juce::uint8 plainReplyValue = 0x00;
+        constexpr juce::uint8 powerCycleReplyValue = 0x7F;
+    }
 
-void SimulatedBootloader::setFaults (const Faults& f)
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    faults = f;
-}
+    SimulatedBootloader::SimulatedBootloader (VirtualMidiService& s, int upgradeInputPortId, std::function<void()> resetHandler)
+        : service (&s),
+          replySink ([&s, upgradeInputPortId] (const juce::MidiMessage& message, double delayMs)
+                     { s.sendToInput (upgradeInputPortId, message, delayMs); }),
+          onReset (std::move (resetHandler))
+    {
+        frame.reserve (blockFrameSize);
+    }
 
-SimulatedBootloader::Faults SimulatedBootloader::getFaults() const
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return faults;
-}
+    SimulatedBootloader::SimulatedBootloader (ReplySink sink, std::function<void()> resetHandler)
+        : service (nullptr), replySink (std::move (sink)), onReset (std::move (resetHandler))
+    {
+        frame.reserve (blockFrameSize);
+    }
 
-std::vector<juce::uint8> SimulatedBootloader::getImage() const
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return image;
-}
+    SimulatedController::UpgradeDeviceFactory SimulatedBootloader::makeFactory (const Faults& faults)
+    {
+        return [faults] (VirtualMidiService& service, int upgradeInputPortId, SimulatedController& controller) -> std::unique_ptr<VirtualMidiDevice>
+        {
+            auto bootloader = std::make_unique<SimulatedBootloader> (service, upgradeInputPortId,
+                                                                     [&controller] { controller.returnToNormalMode(); });
+            bootloader->setFaults (faults);
+            return bootloader;
+        };
+    }
 
-SimulatedBootloader::Counters SimulatedBootloader::getCounters() const
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return counters;
-}
-
-void SimulatedBootloader::handleMessage (int, const juce::MidiMessage& message)
-{
-    bool restarting = false;
-
+    void SimulatedBootloader::setFaults (const Faults& f)
     {
         const std::lock_guard<std::mutex> guard (lock);
+        faults = f;
+    }
 
-        if (isLeadInMessage (message))
+    SimulatedBootloader::Faults SimulatedBootloader::getFaults() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return faults;
+    }
+
+    std::vector<juce::uint8> SimulatedBootloader::getImage() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return image;
+    }
+
+    SimulatedBootloader::Counters SimulatedBootloader::getCounters() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return counters;
+    }
+
+    void SimulatedBootloader::handleMessage (int, const juce::MidiMessage& message)
+    {
+        bool restarting = false;
+
         {
-            // A lead-in cuts off whatever frame was under way and announces a command.
-            if (! frame.empty())
-                ++counters.refusedFrames;
+            const std::lock_guard<std::mutex> guard (lock);
 
+            if (isLeadInMessage (message))
+            {
+                // A lead-in cuts off whatever frame was under way and announces a command.
+                if (! frame.empty())
+                    ++counters.refusedFrames;
+
+                frame.clear();
+                frameDamaged = false;
+                commandArmed = true;
+                return;
+            }
+
+            const auto* data = message.getRawData();
+
+            if (message.getRawDataSize() != 3 || data[0] != 0x9F)
+                return;
+
+            if (data[1] > 0x0F || data[2] > 0x0F)
+                frameDamaged = true;   // not a nibble: the byte is lost
+
+            frame.push_back ((juce::uint8) (((data[1] & 0x0F) << 4) | (data[2] & 0x0F)));
+
+            if (frame.size() <= (size_t) codeOffset)
+                return;
+
+            const auto expectedSize = frame[codeOffset] == writeBlockCode ? (size_t) blockFrameSize : (size_t) commandFrameSize;
+
+            if (frame.size() < expectedSize)
+                return;
+
+            restarting = handleFrame();
             frame.clear();
             frameDamaged = false;
-            commandArmed = true;
-            return;
+            commandArmed = false;
         }
 
-        const auto* data = message.getRawData();
+        if (restarting)
+        {
+            // The reply goes out before the unit restarts and its upgrade ports vanish.
+            if (service != nullptr)
+                service->waitUntilDelivered();
 
-        if (message.getRawDataSize() != 3 || data[0] != 0x9F)
-            return;
-
-        if (data[1] > 0x0F || data[2] > 0x0F)
-            frameDamaged = true;   // not a nibble: the byte is lost
-
-        frame.push_back ((juce::uint8) (((data[1] & 0x0F) << 4) | (data[2] & 0x0F)));
-
-        if (frame.size() <= (size_t) codeOffset)
-            return;
-
-        const auto expectedSize = frame[codeOffset] == writeBlockCode ? (size_t) blockFrameSize : (size_t) commandFrameSize;
-
-        if (frame.size() < expectedSize)
-            return;
-
-        restarting = handleFrame();
-        frame.clear();
-        frameDamaged = false;
-        commandArmed = false;
+            if (onReset)
+                onReset();
+        }
     }
 
-    if (restarting)
+    bool SimulatedBootloader::isFrameIntact (size_t expectedSize) const
     {
-        // The reply goes out before the unit restarts and its upgrade ports vanish.
-        if (service != nullptr)
-            service->waitUntilDelivered();
-
-        if (onReset)
-            onReset();
+        return ! frameDamaged
+            && frame.size() == expectedSize
+            && std::all_of (frame.begin(), frame.begin() + preambleLength, [] (auto b) { return b == preambleByte; })
+            && std::equal (frameSignature.begin(), frameSignature.end(), frame.begin() + preambleLength)
+            && checksum (frame.data(), expectedSize - 1) == frame[expectedSize - 1];
     }
-}
 
-bool SimulatedBootloader::isFrameIntact (size_t expectedSize) const
-{
-    return ! frameDamaged
-        && frame.size() == expectedSize
-        && std::all_of (frame.begin(), frame.begin() + preambleLength, [] (auto b) { return b == preambleByte; })
-        && std::equal (frameSignature.begin(), frameSignature.end(), frame.begin() + preambleLength)
-        && checksum (frame.data(), expectedSize - 1) == frame[expectedSize - 1];
-}
-
-bool SimulatedBootloader::handleFrame()
-{
-    const auto code = frame[codeOffset];
-    const auto parameter = frame[parameterOffset];
-
-    if (code == writeBlockCode)
+    bool SimulatedBootloader::handleFrame()
     {
-        if (parameter == faults.corruptBlock)
-            frame[blockHeaderSize + blockSize / 2] ^= 0x5A;   // a byte spoilt on the line
+        const auto code = frame[codeOffset];
+        const auto parameter = frame[parameterOffset];
 
-        if (state != State::erased || ! isFrameIntact (blockFrameSize)
-            || frame[blockHeaderSize - 1] != 0x00 || parameter != (nextBlock & 0xFF))
+        if (code == writeBlockCode)
+        {
+            if (parameter == faults.corruptBlock)
+                frame[blockHeaderSize + blockSize / 2] ^= 0x5A;   // a byte spoilt on the line
+
+            if (state != State::erased || ! isFrameIntact (blockFrameSize)
+                || frame[blockHeaderSize - 1] != 0x00 || parameter != (nextBlock & 0xFF))
+            {
+                ++counters.refusedFrames;
+                return false;
+            }
+
+            const auto offset = (size_t) nextBlock * blockSize;
+            image.resize (offset + blockSize);
+            std::copy_n (frame.begin() + blockHeaderSize, blockSize, image.begin() + (std::ptrdiff_t) offset);
+            ++nextBlock;
+            ++counters.blocksWritten;
+
+            if (parameter != faults.silentBlock)
+                reply (writeBlockCode, plainReplyValue, Phase::block);
+
+            return false;
+        }
+
+        // Command frames come only after a lead-in message.
+        if (! commandArmed || ! isFrameIntact (commandFrameSize))
         {
             ++counters.refusedFrames;
             return false;
         }
 
-        const auto offset = (size_t) nextBlock * blockSize;
-        image.resize (offset + blockSize);
-        std::copy_n (frame.begin() + blockHeaderSize, blockSize, image.begin() + (std::ptrdiff_t) offset);
-        ++nextBlock;
-        ++counters.blocksWritten;
+        if (code == connectCode && parameter == 0x00)
+        {
+            state = State::connected;
+            ++counters.connects;
 
-        if (parameter != faults.silentBlock)
-            reply (writeBlockCode, plainReplyValue, Phase::block);
+            if (! faults.silentConnect)
+                reply (connectCode, plainReplyValue, Phase::connect);
 
-        return false;
-    }
+            return false;
+        }
 
-    // Command frames come only after a lead-in message.
-    if (! commandArmed || ! isFrameIntact (commandFrameSize))
-    {
+        if (code == eraseCode && state != State::idle)
+        {
+            state = State::erased;
+            nextBlock = 0;
+            image.clear();
+            ++counters.erases;
+            counters.lastEraseParameter = parameter;
+
+            if (! faults.silentErase)
+                reply (eraseCode, plainReplyValue, Phase::erase);
+
+            return false;
+        }
+
+        if (code == resetCode && parameter == 0x00)
+        {
+            ++counters.resets;
+
+            if (faults.powerCycleReset)
+                reply (resetCode, powerCycleReplyValue, Phase::reset);
+            else if (! faults.silentReset)
+                reply (resetCode, plainReplyValue, Phase::reset);
+
+            restart();
+            return true;
+        }
+
         ++counters.refusedFrames;
         return false;
     }
 
-    if (code == connectCode && parameter == 0x00)
+    void SimulatedBootloader::reply (juce::uint8 code, juce::uint8 value, Phase phase)
     {
-        state = State::connected;
-        ++counters.connects;
+        auto delayMs = faults.replyLatencyMs;
 
-        if (! faults.silentConnect)
-            reply (connectCode, plainReplyValue, Phase::connect);
+        if (phase == faults.delayedPhase)
+            delayMs += faults.phaseDelayMs;
 
-        return false;
+        if (replySink)
+            replySink (orvex::makeBootloaderReply (code, value), delayMs);
     }
 
-    if (code == eraseCode && state != State::idle)
+    void SimulatedBootloader::restart()
     {
-        state = State::erased;
+        state = State::idle;
         nextBlock = 0;
-        image.clear();
-        ++counters.erases;
-        counters.lastEraseParameter = parameter;
-
-        if (! faults.silentErase)
-            reply (eraseCode, plainReplyValue, Phase::erase);
-
-        return false;
     }
-
-    if (code == resetCode && parameter == 0x00)
-    {
-        ++counters.resets;
-
-        if (faults.powerCycleReset)
-            reply (resetCode, powerCycleReplyValue, Phase::reset);
-        else if (! faults.silentReset)
-            reply (resetCode, plainReplyValue, Phase::reset);
-
-        restart();
-        return true;
-    }
-
-    ++counters.refusedFrames;
-    return false;
-}
-
-void SimulatedBootloader::reply (juce::uint8 code, juce::uint8 value, Phase phase)
-{
-    auto delayMs = faults.replyLatencyMs;
-
-    if (phase == faults.delayedPhase)
-        delayMs += faults.phaseDelayMs;
-
-    if (replySink)
-        replySink (orvex::makeBootloaderReply (code, value), delayMs);
-}
-
-void SimulatedBootloader::restart()
-{
-    state = State::idle;
-    nextBlock = 0;
 }

@@ -10,118 +10,121 @@
 #include <mutex>
 #include <optional>
 
-/** The simulated V-Larno behind the MIDI seam. In normal mode it shows an input and an
-    output port named "V-Larno MIDI 1" and keeps every system-exclusive message it receives.
-    The enter-upgrade-mode message followed by the lead-in message switches it to upgrade
-    mode: the normal ports vanish and a pair named "Orvex firmware upgrade" appears, whose
-    output leads to the upgrade device (the bootloader) made by the upgrade device factory.
-
-    Removes every port it made when destroyed; the service must outlive it. */
-class SimulatedController : public VirtualMidiDevice
+namespace zelmo::sim
 {
-public:
-    /** Makes the upgrade device. It answers with service.sendToInput (upgradeInputPortId, ...)
-        and may call controller.returnToNormalMode() from inside its own handleMessage. */
-    using UpgradeDeviceFactory = std::function<std::unique_ptr<VirtualMidiDevice> (VirtualMidiService&,
-                                                                                  int upgradeInputPortId,
-                                                                                  SimulatedController&)>;
+    /** The simulated V-Larno behind the MIDI seam. In normal mode it shows an input and an
+        output port named "V-Larno MIDI 1" and keeps every system-exclusive message it receives.
+        The enter-upgrade-mode message followed by the lead-in message switches it to upgrade
+        mode: the normal ports vanish and a pair named "Orvex firmware upgrade" appears, whose
+        output leads to the upgrade device (the bootloader) made by the upgrade device factory.
 
-    static constexpr const char* normalPortName = "V-Larno MIDI 1";
-    static constexpr const char* upgradePortName = "Orvex firmware upgrade";
+        Removes every port it made when destroyed; the service must outlive it. */
+    class SimulatedController : public VirtualMidiDevice
+    {
+    public:
+        /** Makes the upgrade device. It answers with service.sendToInput (upgradeInputPortId, ...)
+            and may call controller.returnToNormalMode() from inside its own handleMessage. */
+        using UpgradeDeviceFactory = std::function<std::unique_ptr<VirtualMidiDevice> (VirtualMidiService&,
+                                                                                      int upgradeInputPortId,
+                                                                                      SimulatedController&)>;
 
-    /** The V-Larno's code in the enter-upgrade-mode message. */
-    static constexpr int vLarnoUpgradeModeCode = 85;
+        static constexpr const char* normalPortName = "V-Larno MIDI 1";
+        static constexpr const char* upgradePortName = "Orvex firmware upgrade";
 
-    explicit SimulatedController (VirtualMidiService&, bool startInUpgradeMode = false);
-    ~SimulatedController() override;
+        /** The V-Larno's code in the enter-upgrade-mode message. */
+        static constexpr int vLarnoUpgradeModeCode = 85;
 
-    VirtualMidiService& getService() const noexcept { return service; }
+        explicit SimulatedController (VirtualMidiService&, bool startInUpgradeMode = false);
+        ~SimulatedController() override;
 
-    /** Every system-exclusive message received in normal mode, in order. Thread-safe. */
-    std::vector<juce::MidiMessage> getReceivedSysEx() const;
+        VirtualMidiService& getService() const noexcept { return service; }
 
-    /** The last 40-byte configuration message received, if any: what the device holds. */
-    std::optional<ConfigMessage> getLastConfiguration() const;
+        /** Every system-exclusive message received in normal mode, in order. Thread-safe. */
+        std::vector<juce::MidiMessage> getReceivedSysEx() const;
 
-    /** How many of the received messages were configuration messages. */
-    int getNumConfigurations() const;
+        /** The last 40-byte configuration message received, if any: what the device holds. */
+        std::optional<ConfigMessage> getLastConfiguration() const;
 
-    /** The message as a configuration (40 bytes with the fixed header), if it is one. */
-    static std::optional<ConfigMessage> asConfiguration (const juce::MidiMessage&);
+        /** How many of the received messages were configuration messages. */
+        int getNumConfigurations() const;
 
-    bool isInUpgradeMode() const;
+        /** The message as a configuration (40 bytes with the fixed header), if it is one. */
+        static std::optional<ConfigMessage> asConfiguration (const juce::MidiMessage&);
 
-    /** Foot switch 1..8 pressed and let go, as a user taps it: sends what the configuration
-        it last received says (before any, the GTR default a unit leaves the factory with) on
-        its input "V-Larno MIDI 1". Switches send nothing in upgrade mode. Any thread. */
-    void press (int button);
+        bool isInUpgradeMode() const;
 
-    /** The same in two steps, for a switch held down. */
-    void footSwitchDown (int button);
-    void footSwitchUp (int button);
+        /** Foot switch 1..8 pressed and let go, as a user taps it: sends what the configuration
+            it last received says (before any, the GTR default a unit leaves the factory with) on
+            its input "V-Larno MIDI 1". Switches send nothing in upgrade mode. Any thread. */
+        void press (int button);
 
-    /** Toggle mode: whether the switch's note or controller is on now. */
-    bool isFootSwitchLatched (int button) const;
+        /** The same in two steps, for a switch held down. */
+        void footSwitchDown (int button);
+        void footSwitchUp (int button);
 
-    /** What the foot switches play: the last configuration received, else the GTR template. */
-    ConfigMessage getPlayedConfiguration() const;
+        /** Toggle mode: whether the switch's note or controller is on now. */
+        bool isFootSwitchLatched (int button) const;
 
-    /** Normal ports vanish, "Orvex firmware upgrade" input and output appear. The upgrade
-        device is made on the first call and kept for the controller's lifetime. */
-    void enterUpgradeMode();
+        /** What the foot switches play: the last configuration received, else the GTR template. */
+        ConfigMessage getPlayedConfiguration() const;
 
-    /** The reverse, once every message already sent to an input has been delivered.
-        Safe to call from inside the upgrade device's handleMessage; not from an input callback. */
-    void returnToNormalMode();
+        /** Normal ports vanish, "Orvex firmware upgrade" input and output appear. The upgrade
+            device is made on the first call and kept for the controller's lifetime. */
+        void enterUpgradeMode();
 
-    /** Ports of other devices, for the choosers' filters; their output swallows everything. */
-    int addExtraInput (const juce::String& name);
-    int addExtraOutput (const juce::String& name);
+        /** The reverse, once every message already sent to an input has been delivered.
+            Safe to call from inside the upgrade device's handleMessage; not from an input callback. */
+        void returnToNormalMode();
 
-    /** Replaces the factory and drops any upgrade device made so far; in upgrade mode a new
-        one is made at once. Meant to be called before anything was sent to the device. */
-    void setUpgradeDeviceFactory (UpgradeDeviceFactory);
+        /** Ports of other devices, for the choosers' filters; their output swallows everything. */
+        int addExtraInput (const juce::String& name);
+        int addExtraOutput (const juce::String& name);
 
-    /** Null until upgrade mode was first entered. */
-    VirtualMidiDevice* getUpgradeDevice() const;
+        /** Replaces the factory and drops any upgrade device made so far; in upgrade mode a new
+            one is made at once. Meant to be called before anything was sent to the device. */
+        void setUpgradeDeviceFactory (UpgradeDeviceFactory);
 
-    /** The code whose enter-upgrade-mode message it obeys (85, the V-Larno's, by default). */
-    void setUpgradeModeCode (int code);
+        /** Null until upgrade mode was first entered. */
+        VirtualMidiDevice* getUpgradeDevice() const;
 
-    /** Port ids, stable for the controller's lifetime (hidden while their mode is not active). */
-    int getNormalInputPortId() const noexcept   { return normalInputId; }
-    int getNormalOutputPortId() const noexcept  { return normalOutputId; }
-    int getUpgradeInputPortId() const noexcept  { return upgradeInputId; }
-    int getUpgradeOutputPortId() const noexcept { return upgradeOutputId; }
+        /** The code whose enter-upgrade-mode message it obeys (85, the V-Larno's, by default). */
+        void setUpgradeModeCode (int code);
 
-    /** The default factory's device swallows everything (defined in DefaultUpgradeDevice.cpp). */
-    static UpgradeDeviceFactory makeDefaultUpgradeDeviceFactory();
+        /** Port ids, stable for the controller's lifetime (hidden while their mode is not active). */
+        int getNormalInputPortId() const noexcept   { return normalInputId; }
+        int getNormalOutputPortId() const noexcept  { return normalOutputId; }
+        int getUpgradeInputPortId() const noexcept  { return upgradeInputId; }
+        int getUpgradeOutputPortId() const noexcept { return upgradeOutputId; }
 
-    void handleMessage (int outputPortId, const juce::MidiMessage&) override;
+        /** The default factory's device swallows everything (defined in DefaultUpgradeDevice.cpp). */
+        static UpgradeDeviceFactory makeDefaultUpgradeDeviceFactory();
 
-private:
-    VirtualMidiService& service;
-    const int normalInputId;
-    const int normalOutputId;
-    const int upgradeInputId;
-    const int upgradeOutputId;
+        void handleMessage (int outputPortId, const juce::MidiMessage&) override;
 
-    mutable std::recursive_mutex stateLock;   // the factory may call back into the controller
-    bool upgradeMode = false;
-    bool upgradeRequested = false;            // the enter-upgrade-mode message came; the lead-in may follow
-    int upgradeModeCode = vLarnoUpgradeModeCode;
-    UpgradeDeviceFactory factory;
-    std::unique_ptr<VirtualMidiDevice> upgradeDevice;
-    std::vector<int> extraPorts;
+    private:
+        VirtualMidiService& service;
+        const int normalInputId;
+        const int normalOutputId;
+        const int upgradeInputId;
+        const int upgradeOutputId;
 
-    FootSwitches footSwitches;                // guarded by stateLock
+        mutable std::recursive_mutex stateLock;   // the factory may call back into the controller
+        bool upgradeMode = false;
+        bool upgradeRequested = false;            // the enter-upgrade-mode message came; the lead-in may follow
+        int upgradeModeCode = vLarnoUpgradeModeCode;
+        UpgradeDeviceFactory factory;
+        std::unique_ptr<VirtualMidiDevice> upgradeDevice;
+        std::vector<int> extraPorts;
 
-    mutable std::mutex receivedLock;
-    std::vector<juce::MidiMessage> receivedSysEx;
+        FootSwitches footSwitches;                // guarded by stateLock
 
-    void showMode (bool upgrade);
-    void handleNormalMessage (const juce::MidiMessage&);
-    void sendFromFootSwitch (bool down, int button);
+        mutable std::mutex receivedLock;
+        std::vector<juce::MidiMessage> receivedSysEx;
 
-    JUCE_DECLARE_NON_COPYABLE (SimulatedController)
-};
+        void showMode (bool upgrade);
+        void handleNormalMessage (const juce::MidiMessage&);
+        void sendFromFootSwitch (bool down, int button);
+
+        JUCE_DECLARE_NON_COPYABLE (SimulatedController)
+    };
+}

@@ -2,271 +2,274 @@
 
 #include <algorithm>
 
-class VirtualMidiService::OutputHandle final : public MidiOutputPort
+namespace zelmo::sim
 {
-public:
-    OutputHandle (VirtualMidiService& s, int id) : service (s), portId (id) {}
-    ~OutputHandle() override { service.handleClosed (portId); }
-
-    void sendMessageNow (const juce::MidiMessage& message) override
+    class VirtualMidiService::OutputHandle final : public MidiOutputPort
     {
-        if (auto* device = service.deviceFor (portId))
-            device->handleMessage (portId, message);
-    }
+    public:
+        OutputHandle (VirtualMidiService& s, int id) : service (s), portId (id) {}
+        ~OutputHandle() override { service.handleClosed (portId); }
 
-    void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) override
-    {
-        for (const auto metadata : buffer)
-            sendMessageNow (metadata.getMessage());
-    }
-
-private:
-    VirtualMidiService& service;
-    const int portId;
-};
-
-class VirtualMidiService::InputHandle final : public MidiInputPort
-{
-public:
-    InputHandle (VirtualMidiService& s, int id, juce::MidiInputCallback& c) : service (s), portId (id), callback (c)
-    {
-        const std::lock_guard<std::mutex> lock (service.deliveryLock);
-        service.openInputs.push_back (this);
-    }
-
-    ~InputHandle() override
-    {
+        void sendMessageNow (const juce::MidiMessage& message) override
         {
-            const std::lock_guard<std::mutex> lock (service.deliveryLock);
-            auto& inputs = service.openInputs;
-            inputs.erase (std::remove (inputs.begin(), inputs.end(), this), inputs.end());
+            if (auto* device = service.deviceFor (portId))
+                device->handleMessage (portId, message);
         }
 
-        service.handleClosed (portId);
-    }
+        void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) override
+        {
+            for (const auto metadata : buffer)
+                sendMessageNow (metadata.getMessage());
+        }
 
-    void start() override { started = true; }
-    void stop() override
+    private:
+        VirtualMidiService& service;
+        const int portId;
+    };
+
+    class VirtualMidiService::InputHandle final : public MidiInputPort
     {
-        const std::lock_guard<std::mutex> lock (service.deliveryLock);
-        started = false;
-    }
+    public:
+        InputHandle (VirtualMidiService& s, int id, juce::MidiInputCallback& c) : service (s), portId (id), callback (c)
+        {
+            const std::lock_guard<std::mutex> lock (service.deliveryLock);
+            service.openInputs.push_back (this);
+        }
 
-    VirtualMidiService& service;
-    const int portId;
-    juce::MidiInputCallback& callback;
-    std::atomic<bool> started { false };
-};
+        ~InputHandle() override
+        {
+            {
+                const std::lock_guard<std::mutex> lock (service.deliveryLock);
+                auto& inputs = service.openInputs;
+                inputs.erase (std::remove (inputs.begin(), inputs.end(), this), inputs.end());
+            }
 
-VirtualMidiService::VirtualMidiService()
-{
-    deliveryThread = std::thread ([this] { deliverLoop(); });
-}
+            service.handleClosed (portId);
+        }
 
-VirtualMidiService::~VirtualMidiService()
-{
+        void start() override { started = true; }
+        void stop() override
+        {
+            const std::lock_guard<std::mutex> lock (service.deliveryLock);
+            started = false;
+        }
+
+        VirtualMidiService& service;
+        const int portId;
+        juce::MidiInputCallback& callback;
+        std::atomic<bool> started { false };
+    };
+
+    VirtualMidiService::VirtualMidiService()
     {
-        const std::lock_guard<std::mutex> lock (queueLock);
-        stopping = true;
+        deliveryThread = std::thread ([this] { deliverLoop(); });
     }
 
-    queueChanged.notify_all();
-    deliveryThread.join();
-}
-
-int VirtualMidiService::addOutput (const juce::String& name, VirtualMidiDevice* device)
-{
-    const std::lock_guard<std::mutex> lock (portsLock);
-    ports.push_back ({ nextPortId, name, false, device });
-    return nextPortId++;
-}
-
-int VirtualMidiService::addInput (const juce::String& name)
-{
-    const std::lock_guard<std::mutex> lock (portsLock);
-    ports.push_back ({ nextPortId, name, true, nullptr });
-    return nextPortId++;
-}
-
-void VirtualMidiService::removePort (int portId)
-{
-    const std::lock_guard<std::mutex> lock (portsLock);
-    ports.erase (std::remove_if (ports.begin(), ports.end(), [portId] (const Port& p) { return p.id == portId; }), ports.end());
-}
-
-void VirtualMidiService::setPortHidden (int portId, bool hidden)
-{
-    const std::lock_guard<std::mutex> lock (portsLock);
-
-    for (auto& port : ports)
-        if (port.id == portId)
-            port.hidden = hidden;
-}
-
-void VirtualMidiService::setOpenRefused (int portId, bool refused)
-{
-    const std::lock_guard<std::mutex> lock (portsLock);
-
-    for (auto& port : ports)
-        if (port.id == portId)
-            port.refused = refused;
-}
-
-void VirtualMidiService::sendToInput (int inputPortId, const juce::MidiMessage& message, double delayMs)
-{
-    const auto due = Clock::now() + std::chrono::microseconds ((int64_t) (delayMs * 1000.0));
-
+    VirtualMidiService::~VirtualMidiService()
     {
-        const std::lock_guard<std::mutex> lock (queueLock);
-        queue.emplace (due, Pending { inputPortId, message });
+        {
+            const std::lock_guard<std::mutex> lock (queueLock);
+            stopping = true;
+        }
+
+        queueChanged.notify_all();
+        deliveryThread.join();
     }
 
-    queueChanged.notify_all();
-}
-
-void VirtualMidiService::waitUntilDelivered()
-{
-    std::unique_lock<std::mutex> lock (queueLock);
-    queueChanged.wait (lock, [this] { return (queue.empty() && ! delivering) || stopping; });
-}
-
-int VirtualMidiService::getNumOpenHandles (int portId) const
-{
-    const std::lock_guard<std::mutex> lock (portsLock);
-
-    for (const auto& port : ports)
-        if (port.id == portId)
-            return port.openHandles;
-
-    return 0;
-}
-
-juce::StringArray VirtualMidiService::getInputNames()  { return namesOf (true); }
-juce::StringArray VirtualMidiService::getOutputNames() { return namesOf (false); }
-
-std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (int index)
-{
-    const std::lock_guard<std::mutex> lock (portsLock);
-    int seen = 0;
-
-    for (auto& port : ports)
+    int VirtualMidiService::addOutput (const juce::String& name, VirtualMidiDevice* device)
     {
-        if (port.isInput || port.hidden || seen++ != index)
-            continue;
-
-        if (port.refused)
-            return nullptr;
-
-        ++port.openHandles;
-        return std::make_unique<OutputHandle> (*this, port.id);
+        const std::lock_guard<std::mutex> lock (portsLock);
+        ports.push_back ({ nextPortId, name, false, device });
+        return nextPortId++;
     }
 
-    return nullptr;
-}
+    int VirtualMidiService::addInput (const juce::String& name)
+    {
+        const std::lock_guard<std::mutex> lock (portsLock);
+        ports.push_back ({ nextPortId, name, true, nullptr });
+        return nextPortId++;
+    }
 
-std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (int index, juce::MidiInputCallback& callback)
-{
-    int portId = 0;
+    void VirtualMidiService::removePort (int portId)
+    {
+        const std::lock_guard<std::mutex> lock (portsLock);
+        ports.erase (std::remove_if (ports.begin(), ports.end(), [portId] (const Port& p) { return p.id == portId; }), ports.end());
+    }
 
+    void VirtualMidiService::setPortHidden (int portId, bool hidden)
+    {
+        const std::lock_guard<std::mutex> lock (portsLock);
+
+        for (auto& port : ports)
+            if (port.id == portId)
+                port.hidden = hidden;
+    }
+
+    void VirtualMidiService::setOpenRefused (int portId, bool refused)
+    {
+        const std::lock_guard<std::mutex> lock (portsLock);
+
+        for (auto& port : ports)
+            if (port.id == portId)
+                port.refused = refused;
+    }
+
+    void VirtualMidiService::sendToInput (int inputPortId, const juce::MidiMessage& message, double delayMs)
+    {
+        const auto due = Clock::now() + std::chrono::microseconds ((int64_t) (delayMs * 1000.0));
+
+        {
+            const std::lock_guard<std::mutex> lock (queueLock);
+            queue.emplace (due, Pending { inputPortId, message });
+        }
+
+        queueChanged.notify_all();
+    }
+
+    void VirtualMidiService::waitUntilDelivered()
+    {
+        std::unique_lock<std::mutex> lock (queueLock);
+        queueChanged.wait (lock, [this] { return (queue.empty() && ! delivering) || stopping; });
+    }
+
+    int VirtualMidiService::getNumOpenHandles (int portId) const
+    {
+        const std::lock_guard<std::mutex> lock (portsLock);
+
+        for (const auto& port : ports)
+            if (port.id == portId)
+                return port.openHandles;
+
+        return 0;
+    }
+
+    juce::StringArray VirtualMidiService::getInputNames()  { return namesOf (true); }
+    juce::StringArray VirtualMidiService::getOutputNames() { return namesOf (false); }
+
+    std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (int index)
     {
         const std::lock_guard<std::mutex> lock (portsLock);
         int seen = 0;
 
         for (auto& port : ports)
         {
-            if (! port.isInput || port.hidden || seen++ != index)
+            if (port.isInput || port.hidden || seen++ != index)
                 continue;
 
             if (port.refused)
                 return nullptr;
 
             ++port.openHandles;
-            portId = port.id;
-            break;
+            return std::make_unique<OutputHandle> (*this, port.id);
         }
-    }
 
-    if (portId == 0)
         return nullptr;
-
-    return std::make_unique<InputHandle> (*this, portId, callback);
-}
-
-juce::StringArray VirtualMidiService::namesOf (bool inputs) const
-{
-    const std::lock_guard<std::mutex> lock (portsLock);
-    juce::StringArray names;
-
-    for (const auto& port : ports)
-        if (port.isInput == inputs && ! port.hidden)
-            names.add (port.name);
-
-    return names;
-}
-
-VirtualMidiDevice* VirtualMidiService::deviceFor (int portId) const
-{
-    const std::lock_guard<std::mutex> lock (portsLock);
-
-    for (const auto& port : ports)
-        if (port.id == portId)
-            return port.hidden ? nullptr : port.device;
-
-    return nullptr;
-}
-
-void VirtualMidiService::handleClosed (int portId)
-{
-    const std::lock_guard<std::mutex> lock (portsLock);
-
-    for (auto& port : ports)
-        if (port.id == portId)
-            --port.openHandles;
-}
-
-void VirtualMidiService::deliverLoop()
-{
-    std::unique_lock<std::mutex> lock (queueLock);
-
-    while (! stopping)
-    {
-        if (queue.empty())
-        {
-            queueChanged.wait (lock);
-            continue;
-        }
-
-        const auto due = queue.begin()->first;
-
-        if (Clock::now() < due)
-        {
-            queueChanged.wait_until (lock, due);
-            continue;
-        }
-
-        const auto pending = queue.begin()->second;
-        queue.erase (queue.begin());
-        delivering = true;
-        lock.unlock();
-        deliver (pending);
-        lock.lock();
-        delivering = false;
-        queueChanged.notify_all();
-    }
-}
-
-void VirtualMidiService::deliver (const Pending& pending)
-{
-    const std::lock_guard<std::mutex> lock (deliveryLock);
-
-    {
-        const std::lock_guard<std::mutex> portsGuard (portsLock);
-
-        if (std::none_of (ports.begin(), ports.end(), [&] (const Port& p) { return p.id == pending.portId && ! p.hidden; }))
-            return;
     }
 
-    for (auto* input : openInputs)
-        if (input->portId == pending.portId && input->started)
-            input->callback.handleIncomingMidiMessage (nullptr, pending.message);
+    std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (int index, juce::MidiInputCallback& callback)
+    {
+        int portId = 0;
+
+        {
+            const std::lock_guard<std::mutex> lock (portsLock);
+            int seen = 0;
+
+            for (auto& port : ports)
+            {
+                if (! port.isInput || port.hidden || seen++ != index)
+                    continue;
+
+                if (port.refused)
+                    return nullptr;
+
+                ++port.openHandles;
+                portId = port.id;
+                break;
+            }
+        }
+
+        if (portId == 0)
+            return nullptr;
+
+        return std::make_unique<InputHandle> (*this, portId, callback);
+    }
+
+    juce::StringArray VirtualMidiService::namesOf (bool inputs) const
+    {
+        const std::lock_guard<std::mutex> lock (portsLock);
+        juce::StringArray names;
+
+        for (const auto& port : ports)
+            if (port.isInput == inputs && ! port.hidden)
+                names.add (port.name);
+
+        return names;
+    }
+
+    VirtualMidiDevice* VirtualMidiService::deviceFor (int portId) const
+    {
+        const std::lock_guard<std::mutex> lock (portsLock);
+
+        for (const auto& port : ports)
+            if (port.id == portId)
+                return port.hidden ? nullptr : port.device;
+
+        return nullptr;
+    }
+
+    void VirtualMidiService::handleClosed (int portId)
+    {
+        const std::lock_guard<std::mutex> lock (portsLock);
+
+        for (auto& port : ports)
+            if (port.id == portId)
+                --port.openHandles;
+    }
+
+    void VirtualMidiService::deliverLoop()
+    {
+        std::unique_lock<std::mutex> lock (queueLock);
+
+        while (! stopping)
+        {
+            if (queue.empty())
+            {
+                queueChanged.wait (lock);
+                continue;
+            }
+
+            const auto due = queue.begin()->first;
+
+            if (Clock::now() < due)
+            {
+                queueChanged.wait_until (lock, due);
+                continue;
+            }
+
+            const auto pending = queue.begin()->second;
+            queue.erase (queue.begin());
+            delivering = true;
+            lock.unlock();
+            deliver (pending);
+            lock.lock();
+            delivering = false;
+            queueChanged.notify_all();
+        }
+    }
+
+    void VirtualMidiService::deliver (const Pending& pending)
+    {
+        const std::lock_guard<std::mutex> lock (deliveryLock);
+
+        {
+            const std::lock_guard<std::mutex> portsGuard (portsLock);
+
+            if (std::none_of (ports.begin(), ports.end(), [&] (const Port& p) { return p.id == pending.portId && ! p.hidden; }))
+                return;
+        }
+
+        for (auto* input : openInputs)
+            if (input->portId == pending.portId && input->started)
+                input->callback.handleIncomingMidiMessage (nullptr, pending.message);
+    }
 }

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace zelmo;
+
 namespace
 {
     juce::String run (const juce::StringArray& command, int timeoutMs = 20000)

@@ -13,6 +13,8 @@
 #endif
 #include <windows.h>
 
+using namespace zelmo;
+
 namespace
 {
     const juce::String title = "V-Larno Zelmo V1.03";

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zelmo;
+using namespace zelmo::sim;
 using namespace flashing_test;
 using Bytes = std::vector<juce::uint8>;
 using Faults = SimulatedBootloader::Faults;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zelmo;
+using namespace zelmo::sim;
 using namespace flashing_test;
 using namespace orvex;
 using Bytes = std::vector<juce::uint8>;
@@ -38,27 +40,27 @@ namespace
     void sendFrame (VirtualMidiDevice& device, const juce::uint8* bytes, size_t size)
     {
         for (size_t i = 0; i < size; ++i)
-            device.handleMessage (0, bootloader::encodeFrameByte (bytes[i]));
+            device.handleMessage (0, BootloaderFrames::encodeFrameByte (bytes[i]));
     }
 
     void sendCommand (VirtualMidiDevice& device, juce::uint8 code, juce::uint8 parameter, bool withLeadIn = true)
     {
         if (withLeadIn)
-            device.handleMessage (0, bootloader::makeLeadInMessage());
+            device.handleMessage (0, BootloaderFrames::makeLeadInMessage());
 
-        const auto frame = bootloader::makeCommandFrame (code, parameter);
+        const auto frame = BootloaderFrames::makeCommandFrame (code, parameter);
         sendFrame (device, frame.data(), frame.size());
     }
 
     void sendBlock (VirtualMidiDevice& device, juce::uint8 number, const Bytes& image)
     {
-        const auto frame = bootloader::makeBlockFrame (number, image.data(), image.size(), (size_t) number * 512);
+        const auto frame = BootloaderFrames::makeBlockFrame (number, image.data(), image.size(), (size_t) number * 512);
         sendFrame (device, frame.data(), frame.size());
     }
 }
 
 //==============================================================================
-class BootloaderFrames : public ::testing::Test
+class SimulatedBootloaderFrames : public ::testing::Test
 {
 protected:
     InstalledService installed;
@@ -84,16 +86,16 @@ protected:
     }
 };
 
-TEST_F (BootloaderFrames, AnswersEachPhaseAndKeepsTheBlocks)
+TEST_F (SimulatedBootloaderFrames, AnswersEachPhaseAndKeepsTheBlocks)
 {
     const auto image = makeImage (1024);
 
-    sendCommand (bootloader, bootloader::connectCode, 0);
-    sendCommand (bootloader, bootloader::eraseCode, 0x70);
+    sendCommand (bootloader, BootloaderFrames::connectCode, 0);
+    sendCommand (bootloader, BootloaderFrames::eraseCode, 0x70);
     sendBlock (bootloader, 0, image);
     sendBlock (bootloader, 1, image);
     EXPECT_EQ (restarts, 0);
-    sendCommand (bootloader, bootloader::resetCode, 0);
+    sendCommand (bootloader, BootloaderFrames::resetCode, 0);
 
     EXPECT_EQ (replies(), (std::vector<Bytes> { { 0x9F, 0x7F, 0 }, { 0x9F, 0, 0 }, { 0x9F, 1, 0 }, { 0x9F, 1, 0 }, { 0x9F, 2, 0 } }));
     EXPECT_EQ (bootloader.getImage(), image);
@@ -107,40 +109,40 @@ TEST_F (BootloaderFrames, AnswersEachPhaseAndKeepsTheBlocks)
     EXPECT_EQ (counters.refusedFrames, 0);
 }
 
-TEST_F (BootloaderFrames, RefusesDamagedAndOutOfTurnFrames)
+TEST_F (SimulatedBootloaderFrames, RefusesDamagedAndOutOfTurnFrames)
 {
     const auto image = makeImage (2048);
     auto refused = [this] { return bootloader.getCounters().refusedFrames; };
 
-    sendCommand (bootloader, bootloader::eraseCode, 0x70);   // not connected yet
+    sendCommand (bootloader, BootloaderFrames::eraseCode, 0x70);   // not connected yet
     EXPECT_EQ (refused(), 1);
 
-    sendCommand (bootloader, bootloader::connectCode, 0, false);   // no lead-in
+    sendCommand (bootloader, BootloaderFrames::connectCode, 0, false);   // no lead-in
     EXPECT_EQ (refused(), 2);
 
-    auto connect = bootloader::makeCommandFrame (bootloader::connectCode, 0);
+    auto connect = BootloaderFrames::makeCommandFrame (BootloaderFrames::connectCode, 0);
     connect[16] ^= 1;   // checksum
-    bootloader.handleMessage (0, bootloader::makeLeadInMessage());
+    bootloader.handleMessage (0, BootloaderFrames::makeLeadInMessage());
     sendFrame (bootloader, connect.data(), connect.size());
     EXPECT_EQ (refused(), 3);
 
-    sendCommand (bootloader, bootloader::connectCode, 0);
+    sendCommand (bootloader, BootloaderFrames::connectCode, 0);
     sendBlock (bootloader, 0, image);   // not erased yet
     EXPECT_EQ (refused(), 4);
 
-    sendCommand (bootloader, bootloader::eraseCode, 0x71);
+    sendCommand (bootloader, BootloaderFrames::eraseCode, 0x71);
     sendBlock (bootloader, 1, image);   // out of order
     EXPECT_EQ (refused(), 5);
 
-    auto block = bootloader::makeBlockFrame (0, image.data(), image.size(), 0);
+    auto block = BootloaderFrames::makeBlockFrame (0, image.data(), image.size(), 0);
     block[10] = 0x1C;   // signature
     sendFrame (bootloader, block.data(), block.size());
     EXPECT_EQ (refused(), 6);
 
     // A data byte that is not a nibble spoils the frame.
-    block = bootloader::makeBlockFrame (0, image.data(), image.size(), 0);
+    block = BootloaderFrames::makeBlockFrame (0, image.data(), image.size(), 0);
     for (size_t i = 0; i < block.size(); ++i)
-        bootloader.handleMessage (0, i == 100 ? juce::MidiMessage (0x9F, 0x10, 0x00) : bootloader::encodeFrameByte (block[i]));
+        bootloader.handleMessage (0, i == 100 ? juce::MidiMessage (0x9F, 0x10, 0x00) : BootloaderFrames::encodeFrameByte (block[i]));
     EXPECT_EQ (refused(), 7);
 
     sendBlock (bootloader, 0, image);
@@ -151,31 +153,31 @@ TEST_F (BootloaderFrames, RefusesDamagedAndOutOfTurnFrames)
     EXPECT_EQ (bootloader.getCounters().lastEraseParameter, 0x71);
 }
 
-TEST_F (BootloaderFrames, ResetReturnsToIdleAndAnswersBeforeRestarting)
+TEST_F (SimulatedBootloaderFrames, ResetReturnsToIdleAndAnswersBeforeRestarting)
 {
     Faults faults;
     faults.replyLatencyMs = 30;
     bootloader.setFaults (faults);
 
-    sendCommand (bootloader, bootloader::connectCode, 0);
-    sendCommand (bootloader, bootloader::resetCode, 0);
+    sendCommand (bootloader, BootloaderFrames::connectCode, 0);
+    sendCommand (bootloader, BootloaderFrames::resetCode, 0);
 
     // The restart waited for the (late) reset reply.
     EXPECT_EQ (restarts, 1);
     EXPECT_EQ (recorder.get(), (std::vector<Bytes> { { 0x9F, 0x7F, 0 }, { 0x9F, 2, 0 } }));
 
-    sendCommand (bootloader, bootloader::eraseCode, 0x70);   // a restarted unit needs a new connect
+    sendCommand (bootloader, BootloaderFrames::eraseCode, 0x70);   // a restarted unit needs a new connect
     EXPECT_EQ (bootloader.getCounters().refusedFrames, 1);
 }
 
-TEST_F (BootloaderFrames, IgnoresOtherMessages)
+TEST_F (SimulatedBootloaderFrames, IgnoresOtherMessages)
 {
     bootloader.handleMessage (0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     bootloader.handleMessage (0, juce::MidiMessage::controllerEvent (16, 7, 100));
     const juce::uint8 sysex[] = { 0xF0, 0x1D, 0x03, 0x00, 0x55, 0x55, 0x7F, 0xF7 };
     bootloader.handleMessage (0, juce::MidiMessage (sysex, (int) sizeof (sysex)));
 
-    sendCommand (bootloader, bootloader::connectCode, 0);
+    sendCommand (bootloader, BootloaderFrames::connectCode, 0);
 
     EXPECT_EQ (replies(), (std::vector<Bytes> { { 0x9F, 0x7F, 0 } }));
     EXPECT_EQ (bootloader.getCounters().refusedFrames, 0);
@@ -210,7 +212,7 @@ TEST_F (BootloaderEndToEnd, HeldImageEqualsTheFilePaddedWithErasedFlash)
         ASSERT_TRUE (handler.flashFirmware().wasOk()) << size;
 
         auto expected = image;
-        expected.resize ((size_t) bootloader::countBlocks (size) * 512, 0xFF);
+        expected.resize ((size_t) BootloaderFrames::countBlocks (size) * 512, 0xFF);
         EXPECT_EQ (ports.bootloader.getImage(), expected) << size;
         EXPECT_EQ (ports.bootloader.getCounters().refusedFrames, 0) << size;
     }

@@ -4,6 +4,7 @@
 
 #include <upgrade/ProductCatalogue.h>
 
+using namespace zelmo;
 using namespace orvex;
 
 namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zelmo;
+using namespace zelmo::sim;
 using namespace orvex;
 
 namespace
@@ -55,7 +57,7 @@ namespace
             peer->handleKeyPress (key);
         }
     };
-} // namespace
+}
 
 TEST_F (UpgradeChooserTest, PortNamesDropRepeatsAndBlanksAndKeepTheSystemOrder)
 {

@@ -11,6 +11,8 @@
 
 #include <core/SettingsPaths.h>
 
+using namespace zelmo;
+
 namespace
 {
     CliResult runCli (const juce::StringArray& arguments, const juce::File& workingFolder = {})

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <iostream>
 
+using namespace zelmo;
+
 namespace
 {
     double luminance (juce::Colour c)

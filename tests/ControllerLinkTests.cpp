@@ -7,6 +7,9 @@
 
 #include "support/TempSettingsFolder.h"
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     using Bytes = std::vector<uint8_t>;

@@ -15,6 +15,9 @@
 
 #include <mutex>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     struct DemoTest : ::testing::Test

@@ -14,6 +14,9 @@
 #include <model/ModelIds.h>
 #include <model/ValueLabels.h>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     void click (juce::Button& button)

@@ -16,6 +16,9 @@
 #include <model/ValueLabels.h>
 #include <VirtualMidiService.h>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 // Readable failure output for lists of texts.
 namespace juce
 {

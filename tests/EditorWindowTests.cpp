@@ -13,6 +13,9 @@
 #include <model/ValueLabels.h>
 #include <SimulatedController.h>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     // Not the product title, so that tests looking for the real app never see this window.

@@ -5,6 +5,8 @@
 
 #include "support/TestOutput.h"
 
+using namespace zelmo;
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);

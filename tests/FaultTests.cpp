@@ -32,7 +32,8 @@
 #include "TestFirmwareServer.h"
 #include "XmlDocumentRows.h"
 
-
+using namespace zelmo;
+using namespace zelmo::sim;
 using namespace orvex;
 using namespace flashing_test;
 
@@ -56,8 +57,8 @@ namespace
     Bytes heldPrefix (const Bytes& image, int blocks)
     {
         auto padded = image;
-        padded.resize ((size_t) bootloader::countBlocks (image.size()) * bootloader::blockSize, bootloader::erasedFlashByte);
-        padded.resize ((size_t) blocks * bootloader::blockSize);
+        padded.resize ((size_t) BootloaderFrames::countBlocks (image.size()) * BootloaderFrames::blockSize, BootloaderFrames::erasedFlashByte);
+        padded.resize ((size_t) blocks * BootloaderFrames::blockSize);
         return padded;
     }
 }

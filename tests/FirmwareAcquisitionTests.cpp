@@ -11,6 +11,7 @@
 
 #include "TestFirmwareServer.h"
 
+using namespace zelmo;
 using namespace orvex;
 
 namespace

@@ -8,6 +8,7 @@
 
 #include "TestFirmwareServer.h"
 
+using namespace zelmo;
 using namespace orvex;
 
 namespace

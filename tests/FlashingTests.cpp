@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zelmo;
+using namespace zelmo::sim;
 using namespace flashing_test;
 using namespace orvex;
 using Bytes = std::vector<juce::uint8>;
@@ -69,7 +71,7 @@ namespace
 //==============================================================================
 TEST (FlashingFrames, CommandFramesMatchTheFixedBytes)
 {
-    using namespace bootloader;
+    using namespace BootloaderFrames;
 
     const struct { juce::uint8 code, parameter; Bytes expected; } cases[] = {
         { connectCode, 0x00, withPreamble ({ 0x1D, 0x03, 0x00, 0x49, 0x7F, 0x00, 0x3A }) },
@@ -92,10 +94,10 @@ TEST (FlashingFrames, BlockChecksumOfEqualBytesIsBCPlusBlockNumber)
         for (int blockNumber : { 0, 1, 2, 67, 123 })
         {
             const Bytes image ((size_t) (blockNumber + 1) * 512, (juce::uint8) value);
-            const auto frame = bootloader::makeBlockFrame ((juce::uint8) blockNumber, image.data(), image.size(), (size_t) blockNumber * 512);
+            const auto frame = BootloaderFrames::makeBlockFrame ((juce::uint8) blockNumber, image.data(), image.size(), (size_t) blockNumber * 512);
 
             EXPECT_EQ (frame[529], (juce::uint8) (0xBC + blockNumber)) << "value " << value << ", block " << blockNumber;
-            EXPECT_EQ (frame[529], bootloader::checksum (frame.data(), 529));
+            EXPECT_EQ (frame[529], BootloaderFrames::checksum (frame.data(), 529));
         }
     }
 }
@@ -103,11 +105,11 @@ TEST (FlashingFrames, BlockChecksumOfEqualBytesIsBCPlusBlockNumber)
 TEST (FlashingFrames, ShortLastBlockIsPaddedWithErasedFlash)
 {
     const auto image = makeImage (1000);
-    const auto frame = bootloader::makeBlockFrame (1, image.data(), image.size(), 512);
+    const auto frame = BootloaderFrames::makeBlockFrame (1, image.data(), image.size(), 512);
 
     EXPECT_TRUE (std::equal (image.begin() + 512, image.end(), frame.begin() + 17));
     EXPECT_TRUE (std::all_of (frame.begin() + 17 + 488, frame.begin() + 529, [] (auto b) { return b == 0xFF; }));
-    EXPECT_EQ (frame[529], bootloader::checksum (frame.data(), 529));
+    EXPECT_EQ (frame[529], BootloaderFrames::checksum (frame.data(), 529));
 }
 
 TEST (FlashingFrames, ImageSizeLimitsAndBlockCounts)
@@ -119,8 +121,8 @@ TEST (FlashingFrames, ImageSizeLimitsAndBlockCounts)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (bootloader::isValidImageSize (c.size), c.valid) << c.size;
-        EXPECT_EQ (bootloader::countBlocks (c.size), c.blocks) << c.size;
+        EXPECT_EQ (BootloaderFrames::isValidImageSize (c.size), c.valid) << c.size;
+        EXPECT_EQ (BootloaderFrames::countBlocks (c.size), c.blocks) << c.size;
     }
 }
 
@@ -450,7 +452,7 @@ TEST_F (FlashingRun, WireCarriesLeadInsCommandFramesAndNumberedBlocks)
         const auto frame = decodeWire (messages, 36 + (size_t) block * 530, 530);
         EXPECT_EQ (Bytes (frame.begin(), frame.begin() + 17), withPreamble ({ 0x1D, 0x03, 0x00, 0x49, 0x01, (juce::uint8) block, 0x00 }));
         EXPECT_TRUE (std::equal (frame.begin() + 17, frame.begin() + 529, image.begin() + block * 512));
-        EXPECT_EQ (frame[529], bootloader::checksum (frame.data(), 529));
+        EXPECT_EQ (frame[529], BootloaderFrames::checksum (frame.data(), 529));
     }
 
     EXPECT_EQ (bytesOf (messages[1096]), leadIn);

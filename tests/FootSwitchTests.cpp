@@ -8,6 +8,9 @@
 
 #include <mutex>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     juce::String hex (const std::vector<juce::MidiMessage>& messages)

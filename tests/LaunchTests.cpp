@@ -14,6 +14,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace zelmo;
+
 namespace
 {
     /** A display number nothing listens on. */

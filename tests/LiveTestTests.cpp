@@ -11,6 +11,9 @@
 #include <model/ConfigMessage.h>
 #include <model/ValueLabels.h>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     const juce::String dot (juce::CharPointer_UTF8 (" \xc2\xb7 "));

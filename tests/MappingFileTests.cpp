@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+using namespace zelmo;
 
 namespace
 {

@@ -9,6 +9,8 @@
 
 #include "support/SessionCases.h"
 
+using namespace zelmo;
+
 namespace
 {
     using namespace SessionCases;

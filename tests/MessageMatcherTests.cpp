@@ -4,6 +4,8 @@
 #include <model/ConfigMessage.h>
 #include <model/MessageMatcher.h>
 
+using namespace zelmo;
+
 namespace
 {
     using Light = MessageMatcher::Light;

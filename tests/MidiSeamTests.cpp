@@ -7,6 +7,9 @@
 #include <mutex>
 #include <thread>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     struct RecordingDevice : VirtualMidiDevice

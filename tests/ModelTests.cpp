@@ -6,6 +6,8 @@
 #include <model/MessageType.h>
 #include <model/ModelIds.h>
 
+using namespace zelmo;
+
 namespace
 {
     std::vector<int> bytesOf (const ConfigMessage& m) { return { m.bytes.begin(), m.bytes.end() }; }

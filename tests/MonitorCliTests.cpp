@@ -11,6 +11,8 @@
  #include <unistd.h>
 #endif
 
+using namespace zelmo;
+
 namespace
 {
     CliResult runCli (const juce::StringArray& arguments, const juce::File& workingFolder = {})

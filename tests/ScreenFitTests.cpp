@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+using namespace zelmo;
+
 TEST (DesktopScaleFit, StepsDownUntilTheLargestWindowFits)
 {
     const auto room = DesktopScale::roomNeeded;

@@ -4,6 +4,8 @@
 #include <core/SentConfigurations.h>
 #include <model/ConfigMessage.h>
 
+using namespace zelmo;
+
 namespace
 {
     ConfigMessage gtr() { return *configTemplates[0]; }
@@ -112,6 +114,8 @@ TEST (SentConfigurations, KeepsTheMostRecentPortsOnly)
 #include <SimulatedController.h>
 
 #include "support/TempSettingsFolder.h"
+
+using namespace zelmo::sim;
 
 #if JUCE_LINUX
 TEST (SentSettings, ASuccessfulSendIsRecordedPerPortAndWrittenAtExit)

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+using namespace zelmo;
+
 namespace
 {
     std::unique_ptr<juce::PropertiesFile> readBack (const juce::File& file)

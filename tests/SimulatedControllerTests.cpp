@@ -5,6 +5,9 @@
 
 #include <atomic>
 
+using namespace zelmo;
+using namespace zelmo::sim;
+
 namespace
 {
     const juce::String normalName (SimulatedController::normalPortName);

@@ -10,6 +10,8 @@
 #if JUCE_LINUX
  #include <X11/Xlib.h>
 
+using namespace zelmo;
+
 namespace
 {
     int ignoreXError (Display*, XErrorEvent*) { return 0; }

@@ -2,6 +2,8 @@
 
 #include <upgrade/UpgradeModeMessage.h>
 
+using namespace zelmo;
+
 namespace
 {
     std::vector<uint8_t> bytesOf (const juce::MidiMessage& m)

@@ -15,6 +15,8 @@
 
 #include <mutex>
 
+using namespace zelmo;
+using namespace zelmo::sim;
 using namespace orvex;
 using Bytes = testimages::Bytes;
 using testimages::makeImage;
@@ -118,7 +120,7 @@ namespace
         session.startActivate();
         ASSERT_TRUE (session.activate (SimulatedController::upgradePortName).ok);
     }
-} // namespace
+}
 
 //==============================================================================
 TEST_F (SessionTest, TheFiveStepsUpgradeTheSimulatedController)

@@ -2,6 +2,7 @@
 
 #include <model/ValueLabels.h>
 
+using namespace zelmo;
 using namespace ValueLabels;
 
 TEST (ValueLabels, LabelsByStatusNibble)

@@ -6,6 +6,8 @@
 
 #include "support/TempSettingsFolder.h"
 
+using namespace zelmo;
+
 namespace
 {
     struct VeltroTest : ::testing::Test

@@ -25,6 +25,8 @@
 
 #include <mutex>
 
+using namespace zelmo;
+using namespace zelmo::sim;
 using namespace orvex;
 using Wizard = FirmwareUpgradeComponent;
 using Bytes = testimages::Bytes;
@@ -278,7 +280,7 @@ namespace
         EXPECT_EQ (w.getDeviceName(), "");
         EXPECT_EQ (w.getUpgradePortName(), "");
     }
-} // namespace
+}
 
 //==============================================================================
 TEST_F (WizardTest, ServerModeUpgradesTheSimulatedControllerWithTheChosenVersion)
@@ -1023,7 +1025,7 @@ namespace
         }
         std::function<bool()> act;
     };
-} // namespace
+}
 
 TEST_F (WizardTest, ADownloadShowsItsProgressAndCancelGoesBackWithoutAFileWhileActivateDoesNothing)
 {
@@ -1199,7 +1201,7 @@ namespace
         WizardLayout() { MidiService::install (&service); }
         ~WizardLayout() override { MidiService::install (nullptr); }
     };
-} // namespace
+}
 
 TEST_F (WizardLayout, TextsAndLayoutAt514By464)
 {

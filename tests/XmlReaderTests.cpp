@@ -6,6 +6,7 @@
 
 #include "support/XmlDocumentRows.h"
 
+using namespace zelmo;
 
 TEST (XmlReader, TakesOrRefusesEachDocumentAndSaysWhy)
 {

@@ -19,6 +19,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+using namespace zelmo;
+
 namespace
 {
     const juce::String portName ("V-Larno MIDI 1");

@@ -10,60 +10,63 @@
 #include <memory>
 #include <signal.h>
 
-class PrivateXServer
+namespace zelmo
 {
-public:
-    PrivateXServer (int width, int height)
+    class PrivateXServer
     {
-        const juce::File xvfb ("/usr/bin/Xvfb");
-
-        if (! xvfb.existsAsFile())
-            return;
-
-        for (int number = 140; number < 240 && name.isEmpty(); ++number)
+    public:
+        PrivateXServer (int width, int height)
         {
-            const juce::File socket ("/tmp/.X11-unix/X" + juce::String (number));
+            const juce::File xvfb ("/usr/bin/Xvfb");
 
-            if (socket.exists() || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
-                continue;
+            if (! xvfb.existsAsFile())
+                return;
 
-            const auto display = ":" + juce::String (number);
-            server = std::make_unique<SpawnedProcess> (std::vector<std::string> {
-                                                           xvfb.getFullPathName().toStdString(), display.toStdString(),
-                                                           "-screen", "0", (juce::String (width) + "x" + juce::String (height) + "x24").toStdString(),
-                                                           "-nolisten", "tcp", "-noreset" },
-                                                       SpawnedProcess::Options {});
-
-            // Ready once its socket is there; another server that took the number first ends this one.
-            for (int wait = 0; wait < 200 && name.isEmpty(); ++wait)
+            for (int number = 140; number < 240 && name.isEmpty(); ++number)
             {
-                if (server->waitForExit (50) >= 0)
-                    break;
+                const juce::File socket ("/tmp/.X11-unix/X" + juce::String (number));
 
-                if (socket.exists())
-                    name = display;
+                if (socket.exists() || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+                    continue;
+
+                const auto display = ":" + juce::String (number);
+                server = std::make_unique<SpawnedProcess> (std::vector<std::string> {
+                                                               xvfb.getFullPathName().toStdString(), display.toStdString(),
+                                                               "-screen", "0", (juce::String (width) + "x" + juce::String (height) + "x24").toStdString(),
+                                                               "-nolisten", "tcp", "-noreset" },
+                                                           SpawnedProcess::Options {});
+
+                // Ready once its socket is there; another server that took the number first ends this one.
+                for (int wait = 0; wait < 200 && name.isEmpty(); ++wait)
+                {
+                    if (server->waitForExit (50) >= 0)
+                        break;
+
+                    if (socket.exists())
+                        name = display;
+                }
+
+                if (name.isEmpty())
+                    server.reset();
             }
-
-            if (name.isEmpty())
-                server.reset();
         }
-    }
 
-    ~PrivateXServer()
-    {
-        if (server != nullptr)
+        ~PrivateXServer()
         {
-            server->sendSignal (SIGTERM);
-            server->waitForExit (5000);
+            if (server != nullptr)
+            {
+                server->sendSignal (SIGTERM);
+                server->waitForExit (5000);
+            }
         }
-    }
 
-    bool isRunning() const { return name.isNotEmpty(); }
+        bool isRunning() const { return name.isNotEmpty(); }
 
-    /** ":140" and so on: DISPLAY for the programs that are to use it. */
-    const juce::String& getName() const { return name; }
+        /** ":140" and so on: DISPLAY for the programs that are to use it. */
+        const juce::String& getName() const { return name; }
 
-private:
-    std::unique_ptr<SpawnedProcess> server;
-    juce::String name;
-};
+    private:
+        std::unique_ptr<SpawnedProcess> server;
+        juce::String name;
+    };
+}

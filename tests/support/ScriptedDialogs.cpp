@@ -4,130 +4,134 @@
  #include <dialogs/JuceDialogs.h>
 #endif
 
-ScriptedDialogs::ScriptedDialogs()  { Dialogs::install (this); }
-ScriptedDialogs::~ScriptedDialogs() { Dialogs::install (nullptr); }
-
-std::vector<ScriptedDialogs::Shown> ScriptedDialogs::messages() const
+namespace zelmo
 {
-    std::vector<Shown> result;
 
-    for (const auto& s : shown)
-        if (s.kind == Kind::message)
-            result.push_back (s);
+    ScriptedDialogs::ScriptedDialogs()  { Dialogs::install (this); }
+    ScriptedDialogs::~ScriptedDialogs() { Dialogs::install (nullptr); }
 
-    return result;
-}
-
-const ScriptedDialogs::Shown* ScriptedDialogs::lastMessage() const
-{
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-        if (it->kind == Kind::message)
-            return &*it;
-
-    return nullptr;
-}
-
-#if JUCE_MODULE_AVAILABLE_juce_gui_basics
-int ScriptedDialogs::runRealDialog (const DialogOptions& options, std::function<void (juce::Component&)> act)
-{
-    auto window = JuceDialogs::createWindow (options);
-    juce::Component::SafePointer<juce::Component> content (options.content);
-
-    juce::MessageManager::callAsync ([content, act]
+    std::vector<ScriptedDialogs::Shown> ScriptedDialogs::messages() const
     {
-        if (content != nullptr)
-            act (*content);
-    });
+        std::vector<Shown> result;
 
-    return window->runModalLoop();
-}
-#endif
+        for (const auto& s : shown)
+            if (s.kind == Kind::message)
+                result.push_back (s);
 
-void ScriptedDialogs::showMessage (DialogIcon icon, const juce::String& title, const juce::String& text,
-                                   const juce::String& buttonText, bool async)
-{
-    shown.push_back ({ Kind::message, icon, title, text, buttonText, async, {}, {} });
-
-    if (onMessage)
-        onMessage (shown.back());
-}
-
-void ScriptedDialogs::showChoiceAsync (DialogIcon icon, const juce::String& title, const juce::String& text,
-                                       const juce::String& firstText, const juce::String& secondText,
-                                       std::function<void (bool)> done)
-{
-    shown.push_back ({ Kind::choice, icon, title, text, firstText + "|" + secondText, true, {}, {} });
-
-    auto answer = true;
-
-    if (! choiceAnswers.empty())
-    {
-        answer = choiceAnswers.front();
-        choiceAnswers.pop_front();
+        return result;
     }
 
-    if (done)
-        done (answer);
-}
+    const ScriptedDialogs::Shown* ScriptedDialogs::lastMessage() const
+    {
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+            if (it->kind == Kind::message)
+                return &*it;
 
-bool ScriptedDialogs::askOkCancel (DialogIcon icon, const juce::String& title, const juce::String& text,
-                                   const juce::String& okText, const juce::String&)
-{
-    shown.push_back ({ Kind::okCancel, icon, title, text, okText, false, {}, {} });
+        return nullptr;
+    }
 
-    if (okCancelAnswers.empty())
-        return true;
+#if JUCE_MODULE_AVAILABLE_juce_gui_basics
+    int ScriptedDialogs::runRealDialog (const DialogOptions& options, std::function<void (juce::Component&)> act)
+    {
+        auto window = JuceDialogs::createWindow (options);
+        juce::Component::SafePointer<juce::Component> content (options.content);
 
-    const auto answer = okCancelAnswers.front();
-    okCancelAnswers.pop_front();
-    return answer;
-}
+        juce::MessageManager::callAsync ([content, act]
+        {
+            if (content != nullptr)
+                act (*content);
+        });
 
-juce::File ScriptedDialogs::browseForFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns)
-{
-    shown.push_back ({ Kind::openFile, {}, title, {}, {}, false, patterns, initial });
+        return window->runModalLoop();
+    }
+#endif
 
-    if (openAnswers.empty())
-        return {};
+    void ScriptedDialogs::showMessage (DialogIcon icon, const juce::String& title, const juce::String& text,
+                                       const juce::String& buttonText, bool async)
+    {
+        shown.push_back ({ Kind::message, icon, title, text, buttonText, async, {}, {} });
 
-    const auto answer = openAnswers.front();
-    openAnswers.pop_front();
-    return answer;
-}
+        if (onMessage)
+            onMessage (shown.back());
+    }
 
-juce::File ScriptedDialogs::browseForFileToSave (const juce::String& title, const juce::File& initial,
-                                                 const juce::String& patterns, bool)
-{
-    shown.push_back ({ Kind::saveFile, {}, title, {}, {}, false, patterns, initial });
+    void ScriptedDialogs::showChoiceAsync (DialogIcon icon, const juce::String& title, const juce::String& text,
+                                           const juce::String& firstText, const juce::String& secondText,
+                                           std::function<void (bool)> done)
+    {
+        shown.push_back ({ Kind::choice, icon, title, text, firstText + "|" + secondText, true, {}, {} });
 
-    if (saveAnswers.empty())
-        return {};
+        auto answer = true;
 
-    const auto answer = saveAnswers.front();
-    saveAnswers.pop_front();
-    return answer;
-}
+        if (! choiceAnswers.empty())
+        {
+            answer = choiceAnswers.front();
+            choiceAnswers.pop_front();
+        }
 
-int ScriptedDialogs::runModalDialog (const DialogOptions& options)
-{
-    shown.push_back ({ Kind::modal, {}, options.title, {}, {}, false, {}, {} });
+        if (done)
+            done (answer);
+    }
 
-    if (modalScripts.empty())
-        return 0;
+    bool ScriptedDialogs::askOkCancel (DialogIcon icon, const juce::String& title, const juce::String& text,
+                                       const juce::String& okText, const juce::String&)
+    {
+        shown.push_back ({ Kind::okCancel, icon, title, text, okText, false, {}, {} });
 
-    auto script = std::move (modalScripts.front());
-    modalScripts.pop_front();
-    return script (options);
-}
+        if (okCancelAnswers.empty())
+            return true;
 
-void ScriptedDialogs::launchAsyncDialog (const DialogOptions& options)
-{
-    shown.push_back ({ Kind::asyncModal, {}, options.title, {}, {}, true, {}, {} });
+        const auto answer = okCancelAnswers.front();
+        okCancelAnswers.pop_front();
+        return answer;
+    }
 
-   #if JUCE_MODULE_AVAILABLE_juce_gui_basics
-    if (options.contentOwned)
-        asyncContents.emplace_back (options.content);
-   #else
-    jassert (options.content == nullptr);   // the engine makes no components
-   #endif
+    juce::File ScriptedDialogs::browseForFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns)
+    {
+        shown.push_back ({ Kind::openFile, {}, title, {}, {}, false, patterns, initial });
+
+        if (openAnswers.empty())
+            return {};
+
+        const auto answer = openAnswers.front();
+        openAnswers.pop_front();
+        return answer;
+    }
+
+    juce::File ScriptedDialogs::browseForFileToSave (const juce::String& title, const juce::File& initial,
+                                                     const juce::String& patterns, bool)
+    {
+        shown.push_back ({ Kind::saveFile, {}, title, {}, {}, false, patterns, initial });
+
+        if (saveAnswers.empty())
+            return {};
+
+        const auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+
+    int ScriptedDialogs::runModalDialog (const DialogOptions& options)
+    {
+        shown.push_back ({ Kind::modal, {}, options.title, {}, {}, false, {}, {} });
+
+        if (modalScripts.empty())
+            return 0;
+
+        auto script = std::move (modalScripts.front());
+        modalScripts.pop_front();
+        return script (options);
+    }
+
+    void ScriptedDialogs::launchAsyncDialog (const DialogOptions& options)
+    {
+        shown.push_back ({ Kind::asyncModal, {}, options.title, {}, {}, true, {}, {} });
+
+       #if JUCE_MODULE_AVAILABLE_juce_gui_basics
+        if (options.contentOwned)
+            asyncContents.emplace_back (options.content);
+       #else
+        jassert (options.content == nullptr);   // the engine makes no components
+       #endif
+    }
 }

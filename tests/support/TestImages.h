@@ -4,29 +4,32 @@
 
 #include <vector>
 
-/** Firmware images and files for the upgrade tests: the session's and the wizard's share them,
-    so both drive the same bytes. */
-namespace testimages
+namespace zelmo
 {
-    using Bytes = std::vector<juce::uint8>;
-
-    /** Size bytes of noise, the same for the same seed. */
-    inline Bytes makeImage (size_t size, int seed)
+    /** Firmware images and files for the upgrade tests: the session's and the wizard's share them,
+        so both drive the same bytes. */
+    namespace testimages
     {
-        Bytes bytes (size);
-        juce::Random random (seed);
+        using Bytes = std::vector<juce::uint8>;
 
-        for (auto& b : bytes)
-            b = (juce::uint8) random.nextInt (256);
+        /** Size bytes of noise, the same for the same seed. */
+        inline Bytes makeImage (size_t size, int seed)
+        {
+            Bytes bytes (size);
+            juce::Random random (seed);
 
-        return bytes;
-    }
+            for (auto& b : bytes)
+                b = (juce::uint8) random.nextInt (256);
 
-    /** Writes the bytes to the file, making its folder; returns the file. */
-    inline juce::File writeFile (const juce::File& file, const Bytes& bytes)
-    {
-        file.getParentDirectory().createDirectory();
-        file.replaceWithData (bytes.data(), bytes.size());
-        return file;
+            return bytes;
+        }
+
+        /** Writes the bytes to the file, making its folder; returns the file. */
+        inline juce::File writeFile (const juce::File& file, const Bytes& bytes)
+        {
+            file.getParentDirectory().createDirectory();
+            file.replaceWithData (bytes.data(), bytes.size());
+            return file;
+        }
     }
 }

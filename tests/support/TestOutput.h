@@ -6,10 +6,13 @@
  #include <cstdio>
 #endif
 
-/** On Windows, plain "\n" line ends on stdout, which CTest's test discovery reads on the Linux side. */
-inline void usePlainLineEnds()
+namespace zelmo
 {
-   #if defined (_WIN32)
-    _setmode (_fileno (stdout), _O_BINARY);
-   #endif
+    /** On Windows, plain "\n" line ends on stdout, which CTest's test discovery reads on the Linux side. */
+    inline void usePlainLineEnds()
+    {
+       #if defined (_WIN32)
+        _setmode (_fileno (stdout), _O_BINARY);
+       #endif
+    }
 }

@@ -6,7 +6,7 @@
 #include <model/Mode.h>
 #include <model/ModelIds.h>
 
-namespace SavedModes
+namespace zelmo::SavedModes
 {
     juce::ValueTree read (const juce::String& value)
     {

@@ -6,7 +6,7 @@
     XML of the "modes" tree). The settings file is outside input: it may be damaged, edited by
     hand, written by another program or hostile, so the value passes the same strict checks as
     a mapping file, and anything short of a whole set of seven is refused. */
-namespace SavedModes
+namespace zelmo::SavedModes
 {
     /** Far above the seven trees of a session (a few KiB); a longer value is refused unread. */
     constexpr int maxValueLength = 1024 * 1024;

@@ -1,6 +1,6 @@
 #include "SettingsPaths.h"
 
-namespace SettingsPaths
+namespace zelmo::SettingsPaths
 {
     namespace
     {

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 /** Where the settings files live on this platform (one source file per platform). */
-namespace SettingsPaths
+namespace zelmo::SettingsPaths
 {
     /** The per-user file. */
     juce::File userFile();

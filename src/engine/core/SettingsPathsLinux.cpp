@@ -2,7 +2,7 @@
 
 // XDG base directories. Linux has no all-users folder that a user can write, so there is
 // no common file: the per-user one takes its place.
-namespace SettingsPaths
+namespace zelmo::SettingsPaths
 {
     juce::File userFile()
     {

@@ -2,7 +2,7 @@
 
 // The framework's places: OrvexAudio\VLarno\VLarno.conf under the machine's common
 // application-data folder, and the same under the user's application-data folder.
-namespace SettingsPaths
+namespace zelmo::SettingsPaths
 {
     namespace
     {

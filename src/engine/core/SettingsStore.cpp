@@ -5,246 +5,249 @@
 
 #include <cstring>
 
-/** A file's settings as this run changes them. JUCE's object holds them but never touches a
-    file: it is made on no file, may not save, and has no save timer. */
-struct SettingsStore::Pending
+namespace zelmo
 {
-    Pending (const juce::File& file, const juce::PropertiesFile::Options& options)
-        : target (file), properties (juce::File(), withoutSaving (options))
+    /** A file's settings as this run changes them. JUCE's object holds them but never touches a
+        file: it is made on no file, may not save, and has no save timer. */
+    struct SettingsStore::Pending
     {
-        // What the file held is kept, unless it was damaged; the file itself stays until
-        // a verified copy replaces it.
-        if (const auto entries = readEntries (target))
-            properties.getAllProperties().addArray (*entries);
-    }
+        Pending (const juce::File& file, const juce::PropertiesFile::Options& options)
+            : target (file), properties (juce::File(), withoutSaving (options))
+        {
+            // What the file held is kept, unless it was damaged; the file itself stays until
+            // a verified copy replaces it.
+            if (const auto entries = readEntries (target))
+                properties.getAllProperties().addArray (*entries);
+        }
 
-    ~Pending()
+        ~Pending()
+        {
+            if (! properties.needsToBeSaved())
+                return;
+
+            // Failures stay silent: a folder that cannot be created means nothing is saved.
+            const auto entries = properties.getAllProperties();
+            const auto bytes = toCompressedBinary (entries);
+
+            if (target.getParentDirectory().createDirectory())
+                WholeFileWriter::write (target, bytes.getData(), bytes.getSize(), [&entries] (const juce::File& written)
+                {
+                    const auto back = readEntries (written);
+                    return back.has_value() && *back == entries;
+                });
+        }
+
+        static juce::PropertiesFile::Options withoutSaving (juce::PropertiesFile::Options options)
+        {
+            options.doNotSave = true;
+            options.millisecondsBeforeSaving = -1;
+            return options;
+        }
+
+        const juce::File target;
+        juce::PropertiesFile properties;
+    };
+
+    namespace
     {
-        if (! properties.needsToBeSaved())
-            return;
+        constexpr int magicPlain      = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
+        constexpr int magicCompressed = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
 
-        // Failures stay silent: a folder that cannot be created means nothing is saved.
-        const auto entries = properties.getAllProperties();
-        const auto bytes = toCompressedBinary (entries);
+        // JUCE's layout: an int32 count, then NUL-terminated UTF-8 keys and values.
+        std::optional<juce::StringPairArray> parseEntries (const juce::MemoryBlock& data)
+        {
+            juce::StringPairArray entries;
+            auto* p = static_cast<const char*> (data.getData());
+            const auto* end = p + data.getSize();
 
-        if (target.getParentDirectory().createDirectory())
-            WholeFileWriter::write (target, bytes.getData(), bytes.getSize(), [&entries] (const juce::File& written)
+            if (data.getSize() < 4)
+                return std::nullopt;
+
+            auto count = (juce::int64) juce::ByteOrder::littleEndianInt (p);
+            p += 4;
+
+            const auto nextString = [&p, end] (juce::String& text)
             {
-                const auto back = readEntries (written);
-                return back.has_value() && *back == entries;
-            });
+                const auto* terminator = static_cast<const char*> (std::memchr (p, 0, (size_t) (end - p)));
+
+                if (terminator == nullptr)
+                    return false;
+
+                // JUCE writes well-formed UTF-8 only; other bytes (an overlong form, say) would
+                // not even be written back whole.
+                const auto length = (int) (terminator - p);
+
+                if (! juce::CharPointer_UTF8::isValidString (p, length))
+                    return false;
+
+                text = juce::String::fromUTF8 (p, length);
+
+                if ((int) text.getNumBytesAsUTF8() != length)
+                    return false;
+
+                p = terminator + 1;
+                return true;
+            };
+
+            // JUCE reads on past a short count or a cut-off end; a file that holds anything but
+            // exactly the entries it counts is refused here.
+            if (count < 0 || count > (juce::int64) data.getSize())
+                return std::nullopt;
+
+            for (; count > 0; --count)
+            {
+                juce::String key, value;
+
+                if (! nextString (key) || ! nextString (value) || key.isEmpty())
+                    return std::nullopt;
+
+                entries.set (key, value);
+            }
+
+            return entries;
+        }
     }
 
-    static juce::PropertiesFile::Options withoutSaving (juce::PropertiesFile::Options options)
+    SettingsStore::SettingsStore() : SettingsStore (Places { SettingsPaths::commonFile(), SettingsPaths::userFile() }) {}
+
+    SettingsStore::SettingsStore (Places p) : places (std::move (p)) {}
+
+    SettingsStore::~SettingsStore()
     {
-        options.doNotSave = true;
-        options.millisecondsBeforeSaving = -1;
+        commonFile.reset();
+        userFile.reset();
+    }
+
+    juce::PropertiesFile::Options SettingsStore::getOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "VLarno";
+        options.folderName = "OrvexAudio/VLarno";
+        options.filenameSuffix = ".conf";
+        options.commonToAllUsers = true;
+        options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
         return options;
     }
 
-    const juce::File target;
-    juce::PropertiesFile properties;
-};
-
-namespace
-{
-    constexpr int magicPlain      = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
-    constexpr int magicCompressed = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
-
-    // JUCE's layout: an int32 count, then NUL-terminated UTF-8 keys and values.
-    std::optional<juce::StringPairArray> parseEntries (const juce::MemoryBlock& data)
+    juce::File SettingsStore::getUserSettingsFile()
     {
-        juce::StringPairArray entries;
-        auto* p = static_cast<const char*> (data.getData());
-        const auto* end = p + data.getSize();
+        return SettingsPaths::userFile();
+    }
 
-        if (data.getSize() < 4)
-            return std::nullopt;
-
-        auto count = (juce::int64) juce::ByteOrder::littleEndianInt (p);
-        p += 4;
-
-        const auto nextString = [&p, end] (juce::String& text)
+    SettingsStore::Pending& SettingsStore::open (std::unique_ptr<Pending>& pending, const juce::File& file)
+    {
+        if (pending == nullptr)
         {
-            const auto* terminator = static_cast<const char*> (std::memchr (p, 0, (size_t) (end - p)));
-
-            if (terminator == nullptr)
-                return false;
-
-            // JUCE writes well-formed UTF-8 only; other bytes (an overlong form, say) would
-            // not even be written back whole.
-            const auto length = (int) (terminator - p);
-
-            if (! juce::CharPointer_UTF8::isValidString (p, length))
-                return false;
-
-            text = juce::String::fromUTF8 (p, length);
-
-            if ((int) text.getNumBytesAsUTF8() != length)
-                return false;
-
-            p = terminator + 1;
-            return true;
-        };
-
-        // JUCE reads on past a short count or a cut-off end; a file that holds anything but
-        // exactly the entries it counts is refused here.
-        if (count < 0 || count > (juce::int64) data.getSize())
-            return std::nullopt;
-
-        for (; count > 0; --count)
-        {
-            juce::String key, value;
-
-            if (! nextString (key) || ! nextString (value) || key.isEmpty())
-                return std::nullopt;
-
-            entries.set (key, value);
+            pending = std::make_unique<Pending> (file, getOptions());
         }
+
+        return *pending;
+    }
+
+    juce::File SettingsStore::getChosenFile()
+    {
+        // JUCE decides by saving the real file once as a test, unchecked: on a full disk that
+        // put a short file over the good one. A throw-away file beside it tells the same.
+        if (! commonChosen.has_value())
+            commonChosen = places.common != juce::File() && WholeFileWriter::canWriteBeside (places.common);
+
+        return *commonChosen ? places.common : places.user;
+    }
+
+    juce::PropertiesFile* SettingsStore::getUserSettings()
+    {
+        return &open (userFile, places.user).properties;
+    }
+
+    juce::PropertiesFile* SettingsStore::getCommonSettings()
+    {
+        if (getChosenFile() != places.common)
+            return getUserSettings();
+
+        return &open (commonFile, places.common).properties;
+    }
+
+    juce::String SettingsStore::readStoredValue (const juce::String& key)
+    {
+        // Reads follow the writes: a user who cannot write the common file gets back what was
+        // written to their own file, not the common file's older value.
+        juce::Array<juce::File> files { getChosenFile() };
+
+        if (files[0] != places.common && places.common != juce::File())
+            files.add (places.common);
+
+        for (const auto& file : files)
+            if (const auto entries = readEntries (file); entries.has_value() && entries->containsKey (key))
+                return (*entries)[key];
+
+        return {};
+    }
+
+    juce::MemoryBlock SettingsStore::toCompressedBinary (const juce::StringPairArray& entries)
+    {
+        // JUCE's layout, as PropertiesFile::saveAsBinary writes it.
+        juce::MemoryOutputStream out;
+        out.writeInt (magicCompressed);
+
+        {
+            juce::GZIPCompressorOutputStream zipped (out, 9);
+            zipped.writeInt (entries.size());
+
+            for (int i = 0; i < entries.size(); ++i)
+            {
+                zipped.writeString (entries.getAllKeys()[i]);
+                zipped.writeString (entries.getAllValues()[i]);
+            }
+        }
+
+        return out.getMemoryBlock();
+    }
+
+    std::optional<juce::StringPairArray> SettingsStore::readEntries (const juce::File& file)
+    {
+        if (! file.existsAsFile() || file.getSize() > maxFileSize)
+            return std::nullopt;
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return std::nullopt;
+
+        auto entries = readEntries (in);
+
+        if (in.getStatus().failed())
+            return std::nullopt;
 
         return entries;
     }
-}
 
-SettingsStore::SettingsStore() : SettingsStore (Places { SettingsPaths::commonFile(), SettingsPaths::userFile() }) {}
-
-SettingsStore::SettingsStore (Places p) : places (std::move (p)) {}
-
-SettingsStore::~SettingsStore()
-{
-    commonFile.reset();
-    userFile.reset();
-}
-
-juce::PropertiesFile::Options SettingsStore::getOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "VLarno";
-    options.folderName = "OrvexAudio/VLarno";
-    options.filenameSuffix = ".conf";
-    options.commonToAllUsers = true;
-    options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
-    return options;
-}
-
-juce::File SettingsStore::getUserSettingsFile()
-{
-    return SettingsPaths::userFile();
-}
-
-SettingsStore::Pending& SettingsStore::open (std::unique_ptr<Pending>& pending, const juce::File& file)
-{
-    if (pending == nullptr)
+    std::optional<juce::StringPairArray> SettingsStore::readEntries (juce::InputStream& in)
     {
-        pending = std::make_unique<Pending> (file, getOptions());
-    }
-
-    return *pending;
-}
-
-juce::File SettingsStore::getChosenFile()
-{
-    // JUCE decides by saving the real file once as a test, unchecked: on a full disk that
-    // put a short file over the good one. A throw-away file beside it tells the same.
-    if (! commonChosen.has_value())
-        commonChosen = places.common != juce::File() && WholeFileWriter::canWriteBeside (places.common);
-
-    return *commonChosen ? places.common : places.user;
-}
-
-juce::PropertiesFile* SettingsStore::getUserSettings()
-{
-    return &open (userFile, places.user).properties;
-}
-
-juce::PropertiesFile* SettingsStore::getCommonSettings()
-{
-    if (getChosenFile() != places.common)
-        return getUserSettings();
-
-    return &open (commonFile, places.common).properties;
-}
-
-juce::String SettingsStore::readStoredValue (const juce::String& key)
-{
-    // Reads follow the writes: a user who cannot write the common file gets back what was
-    // written to their own file, not the common file's older value.
-    juce::Array<juce::File> files { getChosenFile() };
-
-    if (files[0] != places.common && places.common != juce::File())
-        files.add (places.common);
-
-    for (const auto& file : files)
-        if (const auto entries = readEntries (file); entries.has_value() && entries->containsKey (key))
-            return (*entries)[key];
-
-    return {};
-}
-
-juce::MemoryBlock SettingsStore::toCompressedBinary (const juce::StringPairArray& entries)
-{
-    // JUCE's layout, as PropertiesFile::saveAsBinary writes it.
-    juce::MemoryOutputStream out;
-    out.writeInt (magicCompressed);
-
-    {
-        juce::GZIPCompressorOutputStream zipped (out, 9);
-        zipped.writeInt (entries.size());
-
-        for (int i = 0; i < entries.size(); ++i)
-        {
-            zipped.writeString (entries.getAllKeys()[i]);
-            zipped.writeString (entries.getAllValues()[i]);
-        }
-    }
-
-    return out.getMemoryBlock();
-}
-
-std::optional<juce::StringPairArray> SettingsStore::readEntries (const juce::File& file)
-{
-    if (! file.existsAsFile() || file.getSize() > maxFileSize)
-        return std::nullopt;
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return std::nullopt;
-
-    auto entries = readEntries (in);
-
-    if (in.getStatus().failed())
-        return std::nullopt;
-
-    return entries;
-}
-
-std::optional<juce::StringPairArray> SettingsStore::readEntries (juce::InputStream& in)
-{
-    if (in.getTotalLength() > maxFileSize)
-        return std::nullopt;
-
-    const auto magic = in.readInt();
-    juce::MemoryBlock data;
-
-    if (magic == magicCompressed)
-    {
-        juce::GZIPDecompressorInputStream unzipped (&in, false);
-        unzipped.readIntoMemoryBlock (data, maxFileSize + 1);
-
-        // A stream cut short or damaged ends early without saying so: the count and the
-        // terminators below catch what matters.
-        if (data.getSize() > (size_t) maxFileSize)
+        if (in.getTotalLength() > maxFileSize)
             return std::nullopt;
-    }
-    else if (magic == magicPlain)
-    {
-        in.readIntoMemoryBlock (data, maxFileSize + 1);
-    }
-    else
-    {
-        return std::nullopt;
-    }
 
-    return parseEntries (data);
+        const auto magic = in.readInt();
+        juce::MemoryBlock data;
+
+        if (magic == magicCompressed)
+        {
+            juce::GZIPDecompressorInputStream unzipped (&in, false);
+            unzipped.readIntoMemoryBlock (data, maxFileSize + 1);
+
+            // A stream cut short or damaged ends early without saying so: the count and the
+            // terminators below catch what matters.
+            if (data.getSize() > (size_t) maxFileSize)
+                return std::nullopt;
+        }
+        else if (magic == magicPlain)
+        {
+            in.readIntoMemoryBlock (data, maxFileSize + 1);
+        }
+        else
+        {
+            return std::nullopt;
+        }
+
+        return parseEntries (data);
+    }
 }

@@ -3,18 +3,21 @@
 #include "SettingsStore.h"
 #include "Veltro.h"
 
-/** Veltro's state. Members in this order: the settings store is destroyed last. */
-class Veltro::Impl
+namespace zelmo
 {
-public:
-    Impl() = default;
-    virtual ~Impl() = default;
+    /** Veltro's state. Members in this order: the settings store is destroyed last. */
+    class Veltro::Impl
+    {
+    public:
+        Impl() = default;
+        virtual ~Impl() = default;
 
-    void saveSettings();
-    bool restoreSettings();
+        void saveSettings();
+        bool restoreSettings();
 
-    SettingsStore settings;
-    MappingSession session;
-    juce::File lastFolder;
-    SentConfigurations sent;
-};
+        SettingsStore settings;
+        MappingSession session;
+        juce::File lastFolder;
+        SentConfigurations sent;
+    };
+}

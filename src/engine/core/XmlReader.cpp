@@ -8,247 +8,250 @@
 #include <type_traits>
 #include <vector>
 
-namespace
+namespace zelmo
 {
-    constexpr const char* binaryPrefix = "base64:";
-
-    /** Whether the text is a binary value exactly as JUCE writes one: the size in decimal, a
-        dot, and as many characters of its base64 alphabet as that size needs. JUCE's decoder
-        takes any text with a dot and sizes the block by the number alone: "-1." or
-        "2000000000." would ask it for all the memory there is. */
-    bool isWholeBinaryValue (const juce::String& text)
+    namespace
     {
-        const auto size = text.upToFirstOccurrenceOf (".", false, false);
-        const auto data = text.fromFirstOccurrenceOf (".", false, false);
+        constexpr const char* binaryPrefix = "base64:";
 
-        if (size.isEmpty() || size.length() > 9 || ! size.containsOnly ("0123456789") || ! text.containsChar ('.'))
-            return false;
-
-        const auto bytes = (juce::int64) size.getLargeIntValue();
-        return data.length() == (bytes * 8 + 5) / 6
-                 && data.containsOnly (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
-    }
-
-    /** A place in the text as a user counts it: lines and columns from 1. */
-    struct Place
-    {
-        XML_Size line = 1, column = 1;
-
-        juce::String toString() const
+        /** Whether the text is a binary value exactly as JUCE writes one: the size in decimal, a
+            dot, and as many characters of its base64 alphabet as that size needs. JUCE's decoder
+            takes any text with a dot and sizes the block by the number alone: "-1." or
+            "2000000000." would ask it for all the memory there is. */
+        bool isWholeBinaryValue (const juce::String& text)
         {
-            return "(line " + juce::String ((juce::uint64) line) + ", column " + juce::String ((juce::uint64) column) + ")";
-        }
-    };
+            const auto size = text.upToFirstOccurrenceOf (".", false, false);
+            const auto data = text.fromFirstOccurrenceOf (".", false, false);
 
-    /** Builds the tree from expat's events, and stops the parse at the first thing refused. */
-    class TreeBuilder
-    {
-    public:
-        explicit TreeBuilder (XML_Parser p) : parser (p)
-        {
-            XML_SetUserData (parser, this);
-            XML_SetElementHandler (parser, startElement, endElement);
-            XML_SetProcessingInstructionHandler (parser, instruction);
-            XML_SetStartDoctypeDeclHandler (parser, documentType);
+            if (size.isEmpty() || size.length() > 9 || ! size.containsOnly ("0123456789") || ! text.containsChar ('.'))
+                return false;
+
+            const auto bytes = (juce::int64) size.getLargeIntValue();
+            return data.length() == (bytes * 8 + 5) / 6
+                     && data.containsOnly (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
         }
 
-        bool wasStopped() const noexcept      { return stopped; }
-        const juce::String& refusal() const   { return why; }
-        Place refusalPlace() const noexcept   { return where; }
-        juce::ValueTree root;
-
-    private:
-        static TreeBuilder& of (void* data) { return *static_cast<TreeBuilder*> (data); }
-
-        static void startElement (void* data, const XML_Char* name, const XML_Char** attributes)
+        /** A place in the text as a user counts it: lines and columns from 1. */
+        struct Place
         {
-            of (data).start (name, attributes);
-        }
+            XML_Size line = 1, column = 1;
 
-        static void endElement (void* data, const XML_Char*)
+            juce::String toString() const
+            {
+                return "(line " + juce::String ((juce::uint64) line) + ", column " + juce::String ((juce::uint64) column) + ")";
+            }
+        };
+
+        /** Builds the tree from expat's events, and stops the parse at the first thing refused. */
+        class TreeBuilder
         {
-            auto& builder = of (data);
+        public:
+            explicit TreeBuilder (XML_Parser p) : parser (p)
+            {
+                XML_SetUserData (parser, this);
+                XML_SetElementHandler (parser, startElement, endElement);
+                XML_SetProcessingInstructionHandler (parser, instruction);
+                XML_SetStartDoctypeDeclHandler (parser, documentType);
+            }
 
-            if (! builder.stopped)
-                builder.open.pop_back();
-        }
+            bool wasStopped() const noexcept      { return stopped; }
+            const juce::String& refusal() const   { return why; }
+            Place refusalPlace() const noexcept   { return where; }
+            juce::ValueTree root;
 
-        static void instruction (void* data, const XML_Char*, const XML_Char*)
-        {
-            of (data).stop ("A processing instruction is not accepted");
-        }
+        private:
+            static TreeBuilder& of (void* data) { return *static_cast<TreeBuilder*> (data); }
 
-        static void documentType (void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
-        {
-            of (data).stop ("A document type declaration is not accepted");
-        }
+            static void startElement (void* data, const XML_Char* name, const XML_Char** attributes)
+            {
+                of (data).start (name, attributes);
+            }
 
-        void start (const XML_Char* name, const XML_Char** attributes)
-        {
-            if (stopped)
-                return;
+            static void endElement (void* data, const XML_Char*)
+            {
+                auto& builder = of (data);
 
-            if ((int) open.size() >= XmlReader::maxDepth)
-                return stop ("Elements are nested more than " + juce::String (XmlReader::maxDepth) + " deep");
+                if (! builder.stopped)
+                    builder.open.pop_back();
+            }
 
-            juce::ValueTree element { juce::Identifier (juce::String::fromUTF8 (name)) };
+            static void instruction (void* data, const XML_Char*, const XML_Char*)
+            {
+                of (data).stop ("A processing instruction is not accepted");
+            }
 
-            for (auto* a = attributes; *a != nullptr; a += 2)
-                if (! addProperty (element, juce::String::fromUTF8 (a[0]), juce::String::fromUTF8 (a[1])))
+            static void documentType (void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+            {
+                of (data).stop ("A document type declaration is not accepted");
+            }
+
+            void start (const XML_Char* name, const XML_Char** attributes)
+            {
+                if (stopped)
                     return;
 
-            if (open.empty())
-                root = element;
-            else
-                open.back().appendChild (element, nullptr);
+                if ((int) open.size() >= XmlReader::maxDepth)
+                    return stop ("Elements are nested more than " + juce::String (XmlReader::maxDepth) + " deep");
 
-            open.push_back (element);
-        }
+                juce::ValueTree element { juce::Identifier (juce::String::fromUTF8 (name)) };
 
-        /** As ValueTree::fromXml takes an attribute, but a binary value only when it is whole;
-            any other "base64:" attribute stays text under its own name, as JUCE keeps those
-            it cannot decode. */
-        bool addProperty (juce::ValueTree& element, const juce::String& attribute, const juce::String& text)
-        {
-            auto name = attribute;
-            juce::var value (text);
+                for (auto* a = attributes; *a != nullptr; a += 2)
+                    if (! addProperty (element, juce::String::fromUTF8 (a[0]), juce::String::fromUTF8 (a[1])))
+                        return;
 
-            if (attribute.startsWith (binaryPrefix) && attribute.length() > (int) strlen (binaryPrefix) && isWholeBinaryValue (text))
-            {
-                juce::MemoryBlock block;
-                block.fromBase64Encoding (text);
-                name = attribute.substring ((int) strlen (binaryPrefix));
-                value = juce::var (block);
+                if (open.empty())
+                    root = element;
+                else
+                    open.back().appendChild (element, nullptr);
+
+                open.push_back (element);
             }
 
-            // Expat refuses an attribute written twice; this is one written once more as binary.
-            if (element.hasProperty (name))
+            /** As ValueTree::fromXml takes an attribute, but a binary value only when it is whole;
+                any other "base64:" attribute stays text under its own name, as JUCE keeps those
+                it cannot decode. */
+            bool addProperty (juce::ValueTree& element, const juce::String& attribute, const juce::String& text)
             {
-                stop ("Property \"" + name + "\" is given twice");
-                return false;
+                auto name = attribute;
+                juce::var value (text);
+
+                if (attribute.startsWith (binaryPrefix) && attribute.length() > (int) strlen (binaryPrefix) && isWholeBinaryValue (text))
+                {
+                    juce::MemoryBlock block;
+                    block.fromBase64Encoding (text);
+                    name = attribute.substring ((int) strlen (binaryPrefix));
+                    value = juce::var (block);
+                }
+
+                // Expat refuses an attribute written twice; this is one written once more as binary.
+                if (element.hasProperty (name))
+                {
+                    stop ("Property \"" + name + "\" is given twice");
+                    return false;
+                }
+
+                element.setProperty (name, value, nullptr);
+                return true;
             }
 
-            element.setProperty (name, value, nullptr);
-            return true;
-        }
+            void stop (const juce::String& reason)
+            {
+                if (stopped)
+                    return;
 
-        void stop (const juce::String& reason)
+                stopped = true;
+                why = reason;
+                where = { XML_GetCurrentLineNumber (parser), XML_GetCurrentColumnNumber (parser) + 1 };
+                XML_StopParser (parser, XML_FALSE);
+            }
+
+            XML_Parser parser;
+            std::vector<juce::ValueTree> open;
+            bool stopped = false;
+            juce::String why;
+            Place where;
+        };
+
+        struct ParserDeleter
         {
-            if (stopped)
-                return;
+            void operator() (XML_Parser p) const noexcept { XML_ParserFree (p); }
+        };
 
-            stopped = true;
-            why = reason;
-            where = { XML_GetCurrentLineNumber (parser), XML_GetCurrentColumnNumber (parser) + 1 };
-            XML_StopParser (parser, XML_FALSE);
+        bool isXmlBlank (juce::juce_wchar c) noexcept
+        {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n';
         }
 
-        XML_Parser parser;
-        std::vector<juce::ValueTree> open;
-        bool stopped = false;
-        juce::String why;
-        Place where;
-    };
+        /** Blanks before the XML declaration, which JUCE's parser let through and expat would
+            refuse the declaration after: they are cut, and places moved back by what was cut. */
+        class LeadingBlanks
+        {
+        public:
+            explicit LeadingBlanks (const juce::String& text) : rest (text.getCharPointer())
+            {
+                auto p = rest;
 
-    struct ParserDeleter
-    {
-        void operator() (XML_Parser p) const noexcept { XML_ParserFree (p); }
-    };
+                if (*p == 0xfeff)
+                    ++p;
 
-    bool isXmlBlank (juce::juce_wchar c) noexcept
-    {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+                int lines = 0, columns = 0;
+
+                for (; isXmlBlank (*p); ++p)
+                {
+                    const bool lineBreak = *p == '\n' || (*p == '\r' && p[1] != '\n');
+                    lines += lineBreak ? 1 : 0;
+                    columns = lineBreak ? 0 : columns + 1;
+                }
+
+                if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<?xml"), 5) == 0 && p != rest)
+                {
+                    rest = p;
+                    cutLines = (XML_Size) lines;
+                    cutColumns = (XML_Size) columns;
+                }
+            }
+
+            juce::String document (const juce::String& text) const
+            {
+                return rest == text.getCharPointer() ? text : juce::String (rest);
+            }
+
+            Place inText (Place p) const noexcept
+            {
+                if (p.line == 1)
+                    p.column += cutColumns;
+
+                p.line += cutLines;
+                return p;
+            }
+
+        private:
+            juce::String::CharPointerType rest;
+            XML_Size cutLines = 0, cutColumns = 0;
+        };
     }
 
-    /** Blanks before the XML declaration, which JUCE's parser let through and expat would
-        refuse the declaration after: they are cut, and places moved back by what was cut. */
-    class LeadingBlanks
+    juce::Result XmlReader::parse (const juce::String& text, juce::ValueTree& destination)
     {
-    public:
-        explicit LeadingBlanks (const juce::String& text) : rest (text.getCharPointer())
+        const LeadingBlanks blanks (text);
+        const auto document = blanks.document (text);
+        const auto size = document.getNumBytesAsUTF8();
+
+        if (size > (size_t) std::numeric_limits<int>::max())
+            return juce::Result::fail ("The document is larger than 2 GiB.");
+
+        // The text is already Unicode: what the declaration names was decoded before.
+        const std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
+
+        if (parser == nullptr)
+            return juce::Result::fail ("Out of memory for the XML parser.");
+
+        TreeBuilder builder (parser.get());
+        const auto status = XML_Parse (parser.get(), document.toRawUTF8(), (int) size, XML_TRUE);
+
+        if (builder.wasStopped())
+            return juce::Result::fail (builder.refusal() + " " + blanks.inText (builder.refusalPlace()).toString() + ".");
+
+        if (status != XML_STATUS_OK)
         {
-            auto p = rest;
+            juce::String error (XML_ErrorString (XML_GetErrorCode (parser.get())));
 
-            if (*p == 0xfeff)
-                ++p;
+            // "not well-formed (invalid token)" reads better as its parenthesis.
+            if (error.startsWith ("not well-formed ("))
+                error = error.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
 
-            int lines = 0, columns = 0;
-
-            for (; isXmlBlank (*p); ++p)
-            {
-                const bool lineBreak = *p == '\n' || (*p == '\r' && p[1] != '\n');
-                lines += lineBreak ? 1 : 0;
-                columns = lineBreak ? 0 : columns + 1;
-            }
-
-            if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<?xml"), 5) == 0 && p != rest)
-            {
-                rest = p;
-                cutLines = (XML_Size) lines;
-                cutColumns = (XML_Size) columns;
-            }
+            const Place place { XML_GetCurrentLineNumber (parser.get()), XML_GetCurrentColumnNumber (parser.get()) + 1 };
+            return juce::Result::fail ("Not well-formed XML: " + error + " " + blanks.inText (place).toString() + ".");
         }
 
-        juce::String document (const juce::String& text) const
-        {
-            return rest == text.getCharPointer() ? text : juce::String (rest);
-        }
-
-        Place inText (Place p) const noexcept
-        {
-            if (p.line == 1)
-                p.column += cutColumns;
-
-            p.line += cutLines;
-            return p;
-        }
-
-    private:
-        juce::String::CharPointerType rest;
-        XML_Size cutLines = 0, cutColumns = 0;
-    };
-}
-
-juce::Result XmlReader::parse (const juce::String& text, juce::ValueTree& destination)
-{
-    const LeadingBlanks blanks (text);
-    const auto document = blanks.document (text);
-    const auto size = document.getNumBytesAsUTF8();
-
-    if (size > (size_t) std::numeric_limits<int>::max())
-        return juce::Result::fail ("The document is larger than 2 GiB.");
-
-    // The text is already Unicode: what the declaration names was decoded before.
-    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
-
-    if (parser == nullptr)
-        return juce::Result::fail ("Out of memory for the XML parser.");
-
-    TreeBuilder builder (parser.get());
-    const auto status = XML_Parse (parser.get(), document.toRawUTF8(), (int) size, XML_TRUE);
-
-    if (builder.wasStopped())
-        return juce::Result::fail (builder.refusal() + " " + blanks.inText (builder.refusalPlace()).toString() + ".");
-
-    if (status != XML_STATUS_OK)
-    {
-        juce::String error (XML_ErrorString (XML_GetErrorCode (parser.get())));
-
-        // "not well-formed (invalid token)" reads better as its parenthesis.
-        if (error.startsWith ("not well-formed ("))
-            error = error.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
-
-        const Place place { XML_GetCurrentLineNumber (parser.get()), XML_GetCurrentColumnNumber (parser.get()) + 1 };
-        return juce::Result::fail ("Not well-formed XML: " + error + " " + blanks.inText (place).toString() + ".");
+        destination = builder.root;
+        return juce::Result::ok();
     }
 
-    destination = builder.root;
-    return juce::Result::ok();
-}
-
-juce::ValueTree XmlReader::parse (const juce::String& text)
-{
-    juce::ValueTree tree;
-    parse (text, tree);
-    return tree;
+    juce::ValueTree XmlReader::parse (const juce::String& text)
+    {
+        juce::ValueTree tree;
+        parse (text, tree);
+        return tree;
+    }
 }

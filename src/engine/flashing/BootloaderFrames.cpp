@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace orvex::bootloader
+namespace zelmo::orvex::BootloaderFrames
 {
     namespace
     {

@@ -5,11 +5,11 @@
 #include <array>
 #include <cstddef>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** The bootloader's frames and their wire form: plain functions of values,
         shared by the flashing run and the simulated bootloader. */
-    namespace bootloader
+    namespace BootloaderFrames
     {
         constexpr int preambleLength = 10;
         constexpr juce::uint8 preambleByte = 0x55;

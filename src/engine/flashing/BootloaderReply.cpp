@@ -2,7 +2,7 @@
 
 #include "BootloaderFrames.h"
 
-namespace orvex
+namespace zelmo::orvex
 {
     namespace
     {
@@ -16,10 +16,10 @@ namespace orvex
         };
 
         constexpr ReplyCode replyCodes[] = {
-            { bootloader::eraseCode, BootloaderReply::eraseAcknowledged },
-            { bootloader::writeBlockCode, BootloaderReply::blockAcknowledged },
-            { bootloader::resetCode, BootloaderReply::resetAcknowledged },
-            { bootloader::connectCode, BootloaderReply::connectAcknowledged },
+            { BootloaderFrames::eraseCode, BootloaderReply::eraseAcknowledged },
+            { BootloaderFrames::writeBlockCode, BootloaderReply::blockAcknowledged },
+            { BootloaderFrames::resetCode, BootloaderReply::resetAcknowledged },
+            { BootloaderFrames::connectCode, BootloaderReply::connectAcknowledged },
         };
     }
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** What one message from the bootloader means to the flashing run. */
     enum class BootloaderReply

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace orvex
+namespace zelmo::orvex
 {
     namespace
     {

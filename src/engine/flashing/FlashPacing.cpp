@@ -1,6 +1,6 @@
 #include "FlashPacing.h"
 
-namespace orvex
+namespace zelmo::orvex
 {
     bool isPacingWanted (juce::SystemStats::OperatingSystemType type) noexcept
     {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** Whether the flashing run pauses 1 ms after every second message. Some Windows 10
         and later MIDI drivers drop messages sent back to back; other systems need no pause. */

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** The flashing run's waits and pauses. The defaults are the protocol's; tests
         shorten the slice so that a time-out does not take seconds. */

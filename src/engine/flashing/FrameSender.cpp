@@ -1,6 +1,6 @@
 #include "FrameSender.h"
 
-namespace orvex
+namespace zelmo::orvex
 {
     FrameSender::FrameSender (MidiOutputPort& o, bool pacing)
         : output (o), pacer (pacing)
@@ -8,23 +8,23 @@ namespace orvex
         buffer.ensureSize (16);
     }
 
-    void FrameSender::sendCommandFrame (const bootloader::CommandFrame& frame)
+    void FrameSender::sendCommandFrame (const BootloaderFrames::CommandFrame& frame)
     {
-        output.sendMessageNow (bootloader::makeLeadInMessage());
+        output.sendMessageNow (BootloaderFrames::makeLeadInMessage());
         pace();
 
         for (auto byte : frame)
         {
-            output.sendMessageNow (bootloader::encodeFrameByte (byte));
+            output.sendMessageNow (BootloaderFrames::encodeFrameByte (byte));
             pace();
         }
     }
 
-    void FrameSender::sendBlockFrame (const bootloader::BlockFrame& frame)
+    void FrameSender::sendBlockFrame (const BootloaderFrames::BlockFrame& frame)
     {
         for (auto byte : frame)
         {
-            buffer.addEvent (bootloader::encodeFrameByte (byte), 0);
+            buffer.addEvent (BootloaderFrames::encodeFrameByte (byte), 0);
             output.sendBlockOfMessagesNow (buffer);
             buffer.clear();
             pace();

@@ -5,7 +5,7 @@
 
 #include <midi/MidiOutputPort.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** Puts bootloader frames on a MIDI output, one Note On per frame byte, each sent at
         once, with the pacing of the run (one pacing count for the whole run). */
@@ -15,10 +15,10 @@ namespace orvex
         FrameSender (MidiOutputPort& output, bool pacing);
 
         /** The lead-in message, then the frame. */
-        void sendCommandFrame (const bootloader::CommandFrame&);
+        void sendCommandFrame (const BootloaderFrames::CommandFrame&);
 
         /** The frame alone; each message travels in a one-message block. */
-        void sendBlockFrame (const bootloader::BlockFrame&);
+        void sendBlockFrame (const BootloaderFrames::BlockFrame&);
 
     private:
         MidiOutputPort& output;

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-namespace orvex
+namespace zelmo::orvex
 {
     namespace
     {
@@ -215,7 +215,7 @@ namespace orvex
 
     juce::Result MidiInputHandler::runFlashing()
     {
-        using namespace bootloader;
+        using namespace BootloaderFrames;
 
         if (midiInput == nullptr)
             return juce::Result::fail ("No MIDI input device is open");

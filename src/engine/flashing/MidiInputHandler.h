@@ -11,7 +11,7 @@
 #include <atomic>
 #include <memory>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** The link to a controller in firmware-upgrade mode: its MIDI ports, the firmware
         image, the bootloader's reply marks, and the flashing run that uses them.

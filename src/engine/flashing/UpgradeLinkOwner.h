@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** What the upgrade link needs of whoever runs it (the wizard, the command-line tool):
         the product being upgraded, and somewhere to show how the flashing run goes. */

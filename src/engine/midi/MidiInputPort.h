@@ -1,12 +1,15 @@
 #pragma once
 
-/** An open MIDI input. Its callback runs on a MIDI thread between start and stop;
-    destroying it stops and closes the port. */
-class MidiInputPort
+namespace zelmo
 {
-public:
-    virtual ~MidiInputPort() = default;
+    /** An open MIDI input. Its callback runs on a MIDI thread between start and stop;
+        destroying it stops and closes the port. */
+    class MidiInputPort
+    {
+    public:
+        virtual ~MidiInputPort() = default;
 
-    virtual void start() = 0;
-    virtual void stop() = 0;
-};
+        virtual void start() = 0;
+        virtual void stop() = 0;
+    };
+}

@@ -2,12 +2,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** An open MIDI output. Destroying it closes the port. */
-class MidiOutputPort
+namespace zelmo
 {
-public:
-    virtual ~MidiOutputPort() = default;
+    /** An open MIDI output. Destroying it closes the port. */
+    class MidiOutputPort
+    {
+    public:
+        virtual ~MidiOutputPort() = default;
 
-    virtual void sendMessageNow (const juce::MidiMessage&) = 0;
-    virtual void sendBlockOfMessagesNow (const juce::MidiBuffer&) = 0;
-};
+        virtual void sendMessageNow (const juce::MidiMessage&) = 0;
+        virtual void sendBlockOfMessagesNow (const juce::MidiBuffer&) = 0;
+    };
+}

@@ -7,36 +7,39 @@
 
 #include <memory>
 
-/** The platform's MIDI service: every port listing, opening, sending and listening
-    goes through here, so that a simulated controller can stand in for hardware. */
-class MidiService
+namespace zelmo
 {
-public:
-    virtual ~MidiService() = default;
+    /** The platform's MIDI service: every port listing, opening, sending and listening
+        goes through here, so that a simulated controller can stand in for hardware. */
+    class MidiService
+    {
+    public:
+        virtual ~MidiService() = default;
 
-    /** Port names in the system's order, duplicates kept. */
-    virtual juce::StringArray getInputNames() = 0;
-    virtual juce::StringArray getOutputNames() = 0;
+        /** Port names in the system's order, duplicates kept. */
+        virtual juce::StringArray getInputNames() = 0;
+        virtual juce::StringArray getOutputNames() = 0;
 
-    /** Opens the port at that index of the current name list; null on failure. */
-    virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
-    virtual std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback&) = 0;
+        /** Opens the port at that index of the current name list; null on failure. */
+        virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
+        virtual std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback&) = 0;
 
-    /** Why there can be no ports at all (the system's MIDI service cannot be reached), for
-        people; empty while the service works, with or without ports. */
-    virtual juce::String getUnavailableReason() { return {}; }
+        /** Why there can be no ports at all (the system's MIDI service cannot be reached), for
+            people; empty while the service works, with or without ports. */
+        virtual juce::String getUnavailableReason() { return {}; }
 
-    /** Open the first port called exactly so (case counts), or give null. A port list can
-        change between reading it and opening by index (a device unplugged or plugged in):
-        the list is read again once the port is open, and if it changed, the handle is
-        dropped and the lookup made afresh, so that another device never stands in for
-        the one named. */
-    std::unique_ptr<MidiOutputPort> openOutputNamed (const juce::String& name);
-    std::unique_ptr<MidiInputPort> openInputNamed (const juce::String& name, juce::MidiInputCallback&);
+        /** Open the first port called exactly so (case counts), or give null. A port list can
+            change between reading it and opening by index (a device unplugged or plugged in):
+            the list is read again once the port is open, and if it changed, the handle is
+            dropped and the lookup made afresh, so that another device never stands in for
+            the one named. */
+        std::unique_ptr<MidiOutputPort> openOutputNamed (const juce::String& name);
+        std::unique_ptr<MidiInputPort> openInputNamed (const juce::String& name, juce::MidiInputCallback&);
 
-    /** The installed service, or the platform's own one. */
-    static MidiService& get();
+        /** The installed service, or the platform's own one. */
+        static MidiService& get();
 
-    /** Installs a service (not owned) in place of the platform's; null restores it. */
-    static void install (MidiService*);
-};
+        /** Installs a service (not owned) in place of the platform's; null restores it. */
+        static void install (MidiService*);
+    };
+}

@@ -2,18 +2,21 @@
 
 #include <array>
 
-namespace
+namespace zelmo
 {
-    constexpr std::array<const char*, 5> kindNames { "button", "knob", "jog-wheel", "fader", "master-fader" };
-}
+    namespace
+    {
+        constexpr std::array<const char*, 5> kindNames { "button", "knob", "jog-wheel", "fader", "master-fader" };
+    }
 
-juce::String controlKindName (ControlKind kind)
-{
-    const auto index = (int) kind;
-    return index >= 0 && index < (int) kindNames.size() ? juce::String (kindNames[(size_t) index]) : juce::String();
-}
+    juce::String controlKindName (ControlKind kind)
+    {
+        const auto index = (int) kind;
+        return index >= 0 && index < (int) kindNames.size() ? juce::String (kindNames[(size_t) index]) : juce::String();
+    }
 
-ControlKind kindForControlId (int id)
-{
-    return id >= 1 && id <= 8 ? ControlKind::button : ControlKind::invalid;
+    ControlKind kindForControlId (int id)
+    {
+        return id >= 1 && id <= 8 ? ControlKind::button : ControlKind::invalid;
+    }
 }

@@ -4,67 +4,70 @@
 #include "ControlKind.h"
 #include "ModelIds.h"
 
-Mapping::Mapping() : Mapping (Mode (Mode::GTR)) {}
-
-Mapping::Mapping (Mode mode) : tree (ModelIds::map)
+namespace zelmo
 {
-    tree.setProperty (ModelIds::mode, "GTR", nullptr);
-    tree.setProperty (ModelIds::name, "GTR", nullptr);
+    Mapping::Mapping() : Mapping (Mode (Mode::GTR)) {}
 
-    auto controls = tree.getOrCreateChildWithName (ModelIds::controls, nullptr);
-    controls.removeAllChildren (nullptr);
-
-    for (int i = 0; i < getNumControls(); ++i)
+    Mapping::Mapping (Mode mode) : tree (ModelIds::map)
     {
-        juce::ValueTree control (ModelIds::control);
-        control.setProperty (ModelIds::id, i + 1, nullptr);
-        control.setProperty (ModelIds::kind, controlKindName (kindForControlId (i + 1)), nullptr);
-        control.setProperty (ModelIds::chan, 1, nullptr);
-        control.setProperty (ModelIds::value, 0, nullptr);
-        controls.addChild (control, i, nullptr);
+        tree.setProperty (ModelIds::mode, "GTR", nullptr);
+        tree.setProperty (ModelIds::name, "GTR", nullptr);
+
+        auto controls = tree.getOrCreateChildWithName (ModelIds::controls, nullptr);
+        controls.removeAllChildren (nullptr);
+
+        for (int i = 0; i < getNumControls(); ++i)
+        {
+            juce::ValueTree control (ModelIds::control);
+            control.setProperty (ModelIds::id, i + 1, nullptr);
+            control.setProperty (ModelIds::kind, controlKindName (kindForControlId (i + 1)), nullptr);
+            control.setProperty (ModelIds::chan, 1, nullptr);
+            control.setProperty (ModelIds::value, 0, nullptr);
+            controls.addChild (control, i, nullptr);
+        }
+
+        tree.setProperty (ModelIds::mode, shortModeName (mode), nullptr);
+        tree.setProperty (ModelIds::name, modeDisplayName (mode), nullptr);
+        applyModeDefaults();
     }
 
-    tree.setProperty (ModelIds::mode, shortModeName (mode), nullptr);
-    tree.setProperty (ModelIds::name, modeDisplayName (mode), nullptr);
-    applyModeDefaults();
-}
+    Mapping::Mapping (const juce::ValueTree& existing) : tree (existing) {}
 
-Mapping::Mapping (const juce::ValueTree& existing) : tree (existing) {}
-
-Mode Mapping::getMode() const
-{
-    return parseMode (tree[ModelIds::mode].toString());
-}
-
-juce::ValueTree Mapping::getControl (int index) const
-{
-    return tree.getChildWithName (ModelIds::controls).getChild (index);
-}
-
-juce::ValueTree Mapping::getControlById (int id) const
-{
-    // Loaded files hold "id" as text: compare as integers.
-    for (const auto& control : tree.getChildWithName (ModelIds::controls))
-        if ((int) control.getProperty (ModelIds::id, 0) == id)
-            return control;
-
-    return {};
-}
-
-void Mapping::applyModeDefaults()
-{
-    const auto& defaults = *configTemplates[Mode::GTR];
-
-    for (int i = 0; i < getNumControls(); ++i)
+    Mode Mapping::getMode() const
     {
-        auto control = getControl (i);
+        return parseMode (tree[ModelIds::mode].toString());
+    }
 
-        if (! control.isValid())
-            continue;
+    juce::ValueTree Mapping::getControl (int index) const
+    {
+        return tree.getChildWithName (ModelIds::controls).getChild (index);
+    }
 
-        // An id outside 1..8 owns no byte: such a control gets channel 1 and value 0.
-        const auto id = (int) control.getProperty (ModelIds::id, 0);
-        control.setProperty (ModelIds::chan, defaults.getChannel (id), nullptr);
-        control.setProperty (ModelIds::value, defaults.getValue (id), nullptr);
+    juce::ValueTree Mapping::getControlById (int id) const
+    {
+        // Loaded files hold "id" as text: compare as integers.
+        for (const auto& control : tree.getChildWithName (ModelIds::controls))
+            if ((int) control.getProperty (ModelIds::id, 0) == id)
+                return control;
+
+        return {};
+    }
+
+    void Mapping::applyModeDefaults()
+    {
+        const auto& defaults = *configTemplates[Mode::GTR];
+
+        for (int i = 0; i < getNumControls(); ++i)
+        {
+            auto control = getControl (i);
+
+            if (! control.isValid())
+                continue;
+
+            // An id outside 1..8 owns no byte: such a control gets channel 1 and value 0.
+            const auto id = (int) control.getProperty (ModelIds::id, 0);
+            control.setProperty (ModelIds::chan, defaults.getChannel (id), nullptr);
+            control.setProperty (ModelIds::value, defaults.getValue (id), nullptr);
+        }
     }
 }

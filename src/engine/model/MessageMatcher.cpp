@@ -2,124 +2,127 @@
 
 #include "ValueLabels.h"
 
-namespace
+namespace zelmo
 {
-    constexpr int noteStatus = 9, controllerStatus = 11, programStatus = 12;
-
-    const juce::String dot (juce::CharPointer_UTF8 (" \xc2\xb7 "));
-
-    /** The label table's name of a number, empty where the table has none ("--", "---"). */
-    juce::String labelFor (int number, int statusNibble)
+    namespace
     {
-        const auto label = ValueLabels::getValueLabel (ControlKind::button, number, statusNibble).trim();
-        return label.containsOnly ("-") ? juce::String() : label;
+        constexpr int noteStatus = 9, controllerStatus = 11, programStatus = 12;
+
+        const juce::String dot (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+
+        /** The label table's name of a number, empty where the table has none ("--", "---"). */
+        juce::String labelFor (int number, int statusNibble)
+        {
+            const auto label = ValueLabels::getValueLabel (ControlKind::button, number, statusNibble).trim();
+            return label.containsOnly ("-") ? juce::String() : label;
+        }
+
+        juce::String withLabel (const juce::String& kind, int number, int statusNibble)
+        {
+            const auto label = labelFor (number, statusNibble);
+            return kind + " " + juce::String (number) + (label.isEmpty() ? juce::String() : " " + label);
+        }
     }
 
-    juce::String withLabel (const juce::String& kind, int number, int statusNibble)
+    MessageMatcher::Match MessageMatcher::match (const ConfigMessage& config, const juce::MidiMessage& message)
     {
-        const auto label = labelFor (number, statusNibble);
-        return kind + " " + juce::String (number) + (label.isEmpty() ? juce::String() : " " + label);
-    }
-}
+        Match result;
 
-MessageMatcher::Match MessageMatcher::match (const ConfigMessage& config, const juce::MidiMessage& message)
-{
-    Match result;
+        if (message.isNoteOnOrOff())
+        {
+            result.statusNibble = noteStatus;
+            result.value = message.isNoteOn() ? (int) message.getVelocity() : 0;   // a note on at velocity 0 is a note off
+            result.light = result.value > 0 ? Light::on : Light::off;
+            result.number = message.getNoteNumber();
+        }
+        else if (message.isController())
+        {
+            result.statusNibble = controllerStatus;
+            result.number = message.getControllerNumber();
+            result.value = message.getControllerValue();
+            result.light = result.value > 0 ? Light::on : Light::off;
+        }
+        else if (message.isProgramChange())
+        {
+            result.statusNibble = programStatus;
+            result.number = message.getProgramChangeNumber();
+            result.light = Light::flash;
+        }
+        else
+        {
+            return result;
+        }
 
-    if (message.isNoteOnOrOff())
-    {
-        result.statusNibble = noteStatus;
-        result.value = message.isNoteOn() ? (int) message.getVelocity() : 0;   // a note on at velocity 0 is a note off
-        result.light = result.value > 0 ? Light::on : Light::off;
-        result.number = message.getNoteNumber();
-    }
-    else if (message.isController())
-    {
-        result.statusNibble = controllerStatus;
-        result.number = message.getControllerNumber();
-        result.value = message.getControllerValue();
-        result.light = result.value > 0 ? Light::on : Light::off;
-    }
-    else if (message.isProgramChange())
-    {
-        result.statusNibble = programStatus;
-        result.number = message.getProgramChangeNumber();
-        result.light = Light::flash;
-    }
-    else
-    {
+        result.channel = message.getChannel();
+
+        // All eight buttons share the message type; each has its own channel and number.
+        if (config.getStatusNibble() == result.statusNibble)
+            for (int id = 1; id <= 8; ++id)
+                if (config.getChannel (id) == result.channel && config.getValue (id) == result.number)
+                    result.buttons.add (id);
+
+        if (! result.isMatched())
+            result.light = Light::none;
+
         return result;
     }
 
-    result.channel = message.getChannel();
-
-    // All eight buttons share the message type; each has its own channel and number.
-    if (config.getStatusNibble() == result.statusNibble)
-        for (int id = 1; id <= 8; ++id)
-            if (config.getChannel (id) == result.channel && config.getValue (id) == result.number)
-                result.buttons.add (id);
-
-    if (! result.isMatched())
-        result.light = Light::none;
-
-    return result;
-}
-
-juce::String MessageMatcher::describeMessage (const juce::MidiMessage& message)
-{
-    const auto channel = dot + "ch " + juce::String (message.getChannel());
-
-    if (message.isNoteOnOrOff())
+    juce::String MessageMatcher::describeMessage (const juce::MidiMessage& message)
     {
-        const auto velocity = message.isNoteOn() ? (int) message.getVelocity() : 0;
-        return withLabel ("Note", message.getNoteNumber(), noteStatus) + channel + dot
-             + (velocity > 0 ? juce::String (velocity) : juce::String ("off"));
+        const auto channel = dot + "ch " + juce::String (message.getChannel());
+
+        if (message.isNoteOnOrOff())
+        {
+            const auto velocity = message.isNoteOn() ? (int) message.getVelocity() : 0;
+            return withLabel ("Note", message.getNoteNumber(), noteStatus) + channel + dot
+                 + (velocity > 0 ? juce::String (velocity) : juce::String ("off"));
+        }
+
+        if (message.isController())
+            return withLabel ("CC", message.getControllerNumber(), controllerStatus) + channel + dot
+                 + juce::String (message.getControllerValue());
+
+        if (message.isProgramChange())
+            return withLabel ("Program", message.getProgramChangeNumber(), programStatus) + channel;
+
+        if (message.isPitchWheel())
+            return "Pitch bend" + channel + dot + juce::String (message.getPitchWheelValue());
+
+        if (message.isChannelPressure())
+            return "Channel pressure" + channel + dot + juce::String (message.getChannelPressureValue());
+
+        if (message.isAftertouch())
+            return "Aftertouch " + juce::String (message.getNoteNumber()) + channel + dot + juce::String (message.getAfterTouchValue());
+
+        if (message.isSysEx())
+            return "System exclusive, " + juce::String (message.getRawDataSize()) + " bytes";
+
+        return message.getDescription();
     }
 
-    if (message.isController())
-        return withLabel ("CC", message.getControllerNumber(), controllerStatus) + channel + dot
-             + juce::String (message.getControllerValue());
+    juce::String MessageMatcher::describeButtons (const Match& match)
+    {
+        if (! match.isMatched())
+            return {};
 
-    if (message.isProgramChange())
-        return withLabel ("Program", message.getProgramChangeNumber(), programStatus) + channel;
+        juce::StringArray ids;
 
-    if (message.isPitchWheel())
-        return "Pitch bend" + channel + dot + juce::String (message.getPitchWheelValue());
+        for (auto id : match.buttons)
+            ids.add (juce::String (id));
 
-    if (message.isChannelPressure())
-        return "Channel pressure" + channel + dot + juce::String (message.getChannelPressureValue());
+        return (match.buttons.size() == 1 ? "Button " : "Buttons ") + ids.joinIntoString (", ");
+    }
 
-    if (message.isAftertouch())
-        return "Aftertouch " + juce::String (message.getNoteNumber()) + channel + dot + juce::String (message.getAfterTouchValue());
+    juce::String MessageMatcher::describe (const Match& match, const juce::MidiMessage& message)
+    {
+        if (! match.isMatched())
+            return "not from this mapping: " + describeMessage (message);
 
-    if (message.isSysEx())
-        return "System exclusive, " + juce::String (message.getRawDataSize()) + " bytes";
+        return describeButtons (match) + dot + describeMessage (message);
+    }
 
-    return message.getDescription();
-}
-
-juce::String MessageMatcher::describeButtons (const Match& match)
-{
-    if (! match.isMatched())
-        return {};
-
-    juce::StringArray ids;
-
-    for (auto id : match.buttons)
-        ids.add (juce::String (id));
-
-    return (match.buttons.size() == 1 ? "Button " : "Buttons ") + ids.joinIntoString (", ");
-}
-
-juce::String MessageMatcher::describe (const Match& match, const juce::MidiMessage& message)
-{
-    if (! match.isMatched())
-        return "not from this mapping: " + describeMessage (message);
-
-    return describeButtons (match) + dot + describeMessage (message);
-}
-
-bool MessageMatcher::isRealTime (const juce::MidiMessage& message)
-{
-    return message.getRawDataSize() == 1 && message.getRawData()[0] >= 0xF8;
+    bool MessageMatcher::isRealTime (const juce::MidiMessage& message)
+    {
+        return message.getRawDataSize() == 1 && message.getRawData()[0] >= 0xF8;
+    }
 }

@@ -2,15 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
-/** Message types a control can send. "pitch" has a name but is never produced. */
-enum class MessageType : int
+namespace zelmo
 {
-    none = -1,
-    note = 0,
-    cc,
-    program,
-    pitch
-};
+    /** Message types a control can send. "pitch" has a name but is never produced. */
+    enum class MessageType : int
+    {
+        none = -1,
+        note = 0,
+        cc,
+        program,
+        pitch
+    };
 
-/** "note", "cc", "program", "pitch"; empty for none. */
-juce::String messageTypeName (MessageType);
+    /** "note", "cc", "program", "pitch"; empty for none. */
+    juce::String messageTypeName (MessageType);
+}

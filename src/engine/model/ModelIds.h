@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 /** Node types and property names of the mapping trees. */
-namespace ModelIds
+namespace zelmo::ModelIds
 {
     static const juce::Identifier modes ("modes");
     static const juce::Identifier map ("map");

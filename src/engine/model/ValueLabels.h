@@ -5,7 +5,7 @@
 #include <array>
 
 /** Musicians' labels for data values and the editor's option selectors. */
-namespace ValueLabels
+namespace zelmo::ValueLabels
 {
     constexpr int numValues = 128;
     constexpr int recordSize = 40;

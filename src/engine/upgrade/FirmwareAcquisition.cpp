@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     FirmwareAcquisition::FirmwareAcquisition (ImageLoader loader)
         : loadImage (std::move (loader))

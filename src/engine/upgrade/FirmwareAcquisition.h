@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** Downloads a firmware image for the upgrade and hands the bytes, in memory, to whatever
         keeps the image (the upgrade session gives them to its link). No file is written: a

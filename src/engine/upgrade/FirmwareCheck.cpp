@@ -3,7 +3,7 @@
 #include "ProductCatalogue.h"
 #include <flashing/BootloaderFrames.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     namespace
     {
@@ -37,12 +37,12 @@ namespace orvex
 
     FirmwareProblem checkImageSize (juce::int64 size)
     {
-        if (size >= 0 && bootloader::isValidImageSize ((size_t) size))
+        if (size >= 0 && BootloaderFrames::isValidImageSize ((size_t) size))
             return {};
 
         return { "Firmware Error!", juce::String (size) + " bytes: a firmware image has "
-                                        + juce::String ((int) bootloader::minImageSize) + " to "
-                                        + juce::String ((int) bootloader::imageSizeLimit - 1) + " bytes" };
+                                        + juce::String ((int) BootloaderFrames::minImageSize) + " to "
+                                        + juce::String ((int) BootloaderFrames::imageSizeLimit - 1) + " bytes" };
     }
 
     FirmwareProblem readFirmwareFile (const juce::File& file, int productId, bool requireMatchingName, juce::MemoryBlock& image)

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** Why an image cannot be flashed, in the words of `zelmo firmware check`: the headline
         ("Firmware Error!" or "Not the matching firmware!") and the reason for people, e.g.

@@ -8,7 +8,7 @@
  #error "ZELMO_FIRMWARE_SERVER_URL is set by the build (src/engine/upgrade/CMakeLists.txt)"
 #endif
 
-namespace orvex
+namespace zelmo::orvex
 {
     namespace
     {

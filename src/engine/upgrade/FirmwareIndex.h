@@ -4,7 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** The firmware server's base URL, ending with a slash: the one set for this process,
         or else the build setting ZELMO_FIRMWARE_SERVER_URL. */

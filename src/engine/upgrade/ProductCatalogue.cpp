@@ -1,6 +1,6 @@
 #include "ProductCatalogue.h"
 
-namespace orvex
+namespace zelmo::orvex
 {
     namespace
     {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** The product id of a port name that no test recognised. */
     constexpr int noProduct = 2000;

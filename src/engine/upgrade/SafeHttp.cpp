@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-namespace orvex
+namespace zelmo::orvex
 {
     namespace
     {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** The one way the upgrader talks to a web server: a GET that cannot hang and cannot be
         led astray. Only https:// is fetched, or plain http:// to this machine (tests, demo);

@@ -1,6 +1,6 @@
 #include "UpgradeModeMessage.h"
 
-namespace orvex
+namespace zelmo::orvex
 {
     namespace
     {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** The system-exclusive message that switches a controller into its firmware-upgrade
         mode. code is the model's upgrade-mode code (getUpgradeModeCode), 0..16383.
@@ -14,8 +14,8 @@ namespace orvex
     juce::MidiMessage makeEnterUpgradeModeMessage (int code, bool shortForm);
 
     /** 8F 7F 7F: sent after the enter-upgrade-mode message, as before every command frame. */
-    using bootloader::makeLeadInMessage;
-    using bootloader::isLeadInMessage;
+    using BootloaderFrames::makeLeadInMessage;
+    using BootloaderFrames::isLeadInMessage;
 
     /** Products 26 and 81 take the short form, every other product the long one. */
     bool usesShortUpgradeForm (int productId);

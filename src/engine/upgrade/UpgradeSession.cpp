@@ -10,7 +10,7 @@
 
 #include <midi/MidiService.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     namespace
     {
@@ -28,7 +28,7 @@ namespace orvex
             auto* mm = juce::MessageManager::getInstanceWithoutCreating();
             return mm != nullptr && mm->hasStopMessageBeenSent();
         }
-    } // namespace
+    }
 
     juce::StringArray getMidiPortNames (bool outputs)
     {
@@ -550,7 +550,7 @@ namespace orvex
                 pause (ms);
         };
 
-        const auto resetFrame = bootloader::makeCommandFrame (bootloader::resetCode, 0);
+        const auto resetFrame = BootloaderFrames::makeCommandFrame (BootloaderFrames::resetCode, 0);
 
         for (const auto& name : getMidiPortNames (true))
         {
@@ -564,7 +564,7 @@ namespace orvex
 
                 for (auto byte : resetFrame)
                 {
-                    port->sendMessageNow (bootloader::encodeFrameByte (byte));
+                    port->sendMessageNow (BootloaderFrames::encodeFrameByte (byte));
                     wait (timings.closeResetGapMs);
                 }
             }
@@ -572,4 +572,4 @@ namespace orvex
 
         wait (timings.closeSettleMs);
     }
-} // namespace orvex
+}

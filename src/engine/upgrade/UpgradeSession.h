@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace orvex
+namespace zelmo::orvex
 {
     class MidiInputHandler;
 
@@ -255,4 +255,4 @@ namespace orvex
 
         JUCE_DECLARE_NON_COPYABLE (UpgradeSession)
     };
-} // namespace orvex
+}

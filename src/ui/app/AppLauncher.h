@@ -6,7 +6,7 @@
     no window; a one-line usage error and exit 2 for any other argument; the per-user single
     instance (a second start hands its command line over and ends with 0); and a clear line
     and exit 1 without a usable X display, tested on the connection JUCE then keeps. */
-namespace AppLauncher
+namespace zelmo::AppLauncher
 {
     /** programName: "vlarno-zelmo" or "zelmo-demo", also the name of the instance lock. */
     int run (int argc, char* argv[], const char* programName, juce::JUCEApplicationBase* (*createApp)());

@@ -3,7 +3,7 @@
 
 #include "DesktopScale.h"
 
-namespace DesktopScale
+namespace zelmo::DesktopScale
 {
     double fromSettings (const juce::String& gdkScale, const juce::String& xResources)
     {

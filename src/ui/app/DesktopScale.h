@@ -6,7 +6,7 @@
     XSETTINGS daemon, Ubuntu's dconf or GNOME's gsettings (and from the monitor's DPI only where
     none of them answers), so the common settings GDK_SCALE and the X resource Xft.dpi would be
     ignored. Windows keep their logical size: 864 × 438 at scale 1 is 1728 × 876 pixels at 2. */
-namespace DesktopScale
+namespace zelmo::DesktopScale
 {
     constexpr double minimum = 1.0, maximum = 4.0;
 

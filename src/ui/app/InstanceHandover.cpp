@@ -14,356 +14,359 @@
  #include <unistd.h>
 #endif
 
-namespace
+namespace zelmo
 {
-    constexpr int maxCommandLineBytes = 4096;
-    constexpr int handOverDeadlineMs = 1500;   // reading it and the message thread taking it
-    constexpr char takenByte = 'k';
-    InstanceHandover* claimedInstance = nullptr;
-
-   #if JUCE_LINUX
-    bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
+    namespace
     {
-        const auto path = socketFile.getFullPathName().toStdString();
-        address = {};
-        address.sun_family = AF_UNIX;
+        constexpr int maxCommandLineBytes = 4096;
+        constexpr int handOverDeadlineMs = 1500;   // reading it and the message thread taking it
+        constexpr char takenByte = 'k';
+        InstanceHandover* claimedInstance = nullptr;
 
-        if (path.empty() || path.size() >= sizeof (address.sun_path))
-            return false;
+       #if JUCE_LINUX
+        bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
+        {
+            const auto path = socketFile.getFullPathName().toStdString();
+            address = {};
+            address.sun_family = AF_UNIX;
 
-        std::copy (path.begin(), path.end(), address.sun_path);
-        return true;
+            if (path.empty() || path.size() >= sizeof (address.sun_path))
+                return false;
+
+            std::copy (path.begin(), path.end(), address.sun_path);
+            return true;
+        }
+
+        bool isSameUser (int connection)
+        {
+            ucred credentials {};
+            socklen_t size = sizeof (credentials);
+            return getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == getuid();
+        }
+
+        /** A folder only this user can enter: not a link, ours, no rights for group or others. */
+        bool isPrivateFolder (const juce::File& folder)
+        {
+            struct stat info {};
+
+            return folder.getFullPathName().isNotEmpty()
+                && lstat (folder.getFullPathName().toRawUTF8(), &info) == 0
+                && S_ISDIR (info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
+        }
+       #endif
     }
-
-    bool isSameUser (int connection)
-    {
-        ucred credentials {};
-        socklen_t size = sizeof (credentials);
-        return getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == getuid();
-    }
-
-    /** A folder only this user can enter: not a link, ours, no rights for group or others. */
-    bool isPrivateFolder (const juce::File& folder)
-    {
-        struct stat info {};
-
-        return folder.getFullPathName().isNotEmpty()
-            && lstat (folder.getFullPathName().toRawUTF8(), &info) == 0
-            && S_ISDIR (info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
-    }
-   #endif
-}
 
 #if JUCE_LINUX
-/** Waits on the socket without a time-out; stop() wakes it through a pipe, also while it
-    reads a hand-over or waits for the message thread to take it. */
-class InstanceHandover::Listener : private juce::Thread
-{
-public:
-    // The name fits Linux's 15 characters: a longer one is dropped.
-    Listener (int socketFd, Receiver r) : Thread ("Zelmo hand-over"), fd (socketFd), receiver (std::move (r))
+    /** Waits on the socket without a time-out; stop() wakes it through a pipe, also while it
+        reads a hand-over or waits for the message thread to take it. */
+    class InstanceHandover::Listener : private juce::Thread
     {
-        if (pipe2 (wakePipe, O_CLOEXEC) == 0)
-            startThread();
-    }
-
-    ~Listener() override
-    {
-        signalThreadShouldExit();
-
-        if (wakePipe[1] >= 0)
+    public:
+        // The name fits Linux's 15 characters: a longer one is dropped.
+        Listener (int socketFd, Receiver r) : Thread ("Zelmo hand-over"), fd (socketFd), receiver (std::move (r))
         {
-            const char stopByte = 0;
-            [[maybe_unused]] const auto written = ::write (wakePipe[1], &stopByte, 1);
+            if (pipe2 (wakePipe, O_CLOEXEC) == 0)
+                startThread();
         }
 
-        stopThread (2000);
-
-        for (auto end : wakePipe)
-            if (end >= 0)
-                ::close (end);
-    }
-
-private:
-    void run() override
-    {
-        while (! threadShouldExit())
+        ~Listener() override
         {
-            pollfd entries[] { { fd, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+            signalThreadShouldExit();
 
-            if (poll (entries, 2, -1) < 0 || entries[1].revents != 0)
-                continue;
+            if (wakePipe[1] >= 0)
+            {
+                const char stopByte = 0;
+                [[maybe_unused]] const auto written = ::write (wakePipe[1], &stopByte, 1);
+            }
 
-            if ((entries[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
-                return;
+            stopThread (2000);
 
-            const auto connection = accept4 (fd, nullptr, nullptr, SOCK_CLOEXEC);
-
-            if (connection < 0)
-                continue;
-
-            if (isSameUser (connection))
-                serve (connection);
-
-            ::close (connection);
-        }
-    }
-
-    /** Waits until the connection (or the wake pipe) has something, at most until the deadline. */
-    bool waitFor (int connection, juce::uint32 deadline)
-    {
-        const auto left = (int) (deadline - juce::Time::getMillisecondCounter());
-
-        if (left <= 0 || threadShouldExit())
-            return false;
-
-        pollfd entries[] { { connection, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
-        return poll (entries, 2, left) > 0 && entries[1].revents == 0 && ! threadShouldExit();
-    }
-
-    // One deadline for the whole hand-over: a sender that trickles cannot hold up the next one.
-    void serve (int connection)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + handOverDeadlineMs;
-        juce::MemoryBlock data;
-        char buffer[512];
-
-        for (;;)
-        {
-            if (! waitFor (connection, deadline))
-                return;   // cut off, or quitting: not taken
-
-            const auto n = ::read (connection, buffer, sizeof (buffer));
-
-            if (n == 0)
-                break;    // the sender's end of the command line
-
-            if (n < 0 || data.getSize() + (size_t) n > (size_t) maxCommandLineBytes)
-                return;
-
-            data.append (buffer, (size_t) n);
+            for (auto end : wakePipe)
+                if (end >= 0)
+                    ::close (end);
         }
 
-        // Taken only once the message thread has run the receiver: a quit that comes first
-        // leaves it unanswered, and the new start waits for the lock and starts itself.
-        auto handled = std::make_shared<juce::WaitableEvent>();
-
-        juce::MessageManager::callAsync ([r = receiver, commandLine = data.toString(), handled]
+    private:
+        void run() override
         {
-            r (commandLine);
-            handled->signal();
-        });
+            while (! threadShouldExit())
+            {
+                pollfd entries[] { { fd, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
 
-        while (! handled->wait (20))
-            if (threadShouldExit() || (int) (juce::Time::getMillisecondCounter() - deadline) >= 0)
-                return;
+                if (poll (entries, 2, -1) < 0 || entries[1].revents != 0)
+                    continue;
 
-        [[maybe_unused]] const auto sent = ::send (connection, &takenByte, 1, MSG_NOSIGNAL);
-    }
+                if ((entries[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                    return;
 
-    const int fd;
-    int wakePipe[2] { -1, -1 };
-    Receiver receiver;
-};
+                const auto connection = accept4 (fd, nullptr, nullptr, SOCK_CLOEXEC);
+
+                if (connection < 0)
+                    continue;
+
+                if (isSameUser (connection))
+                    serve (connection);
+
+                ::close (connection);
+            }
+        }
+
+        /** Waits until the connection (or the wake pipe) has something, at most until the deadline. */
+        bool waitFor (int connection, juce::uint32 deadline)
+        {
+            const auto left = (int) (deadline - juce::Time::getMillisecondCounter());
+
+            if (left <= 0 || threadShouldExit())
+                return false;
+
+            pollfd entries[] { { connection, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+            return poll (entries, 2, left) > 0 && entries[1].revents == 0 && ! threadShouldExit();
+        }
+
+        // One deadline for the whole hand-over: a sender that trickles cannot hold up the next one.
+        void serve (int connection)
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + handOverDeadlineMs;
+            juce::MemoryBlock data;
+            char buffer[512];
+
+            for (;;)
+            {
+                if (! waitFor (connection, deadline))
+                    return;   // cut off, or quitting: not taken
+
+                const auto n = ::read (connection, buffer, sizeof (buffer));
+
+                if (n == 0)
+                    break;    // the sender's end of the command line
+
+                if (n < 0 || data.getSize() + (size_t) n > (size_t) maxCommandLineBytes)
+                    return;
+
+                data.append (buffer, (size_t) n);
+            }
+
+            // Taken only once the message thread has run the receiver: a quit that comes first
+            // leaves it unanswered, and the new start waits for the lock and starts itself.
+            auto handled = std::make_shared<juce::WaitableEvent>();
+
+            juce::MessageManager::callAsync ([r = receiver, commandLine = data.toString(), handled]
+            {
+                r (commandLine);
+                handled->signal();
+            });
+
+            while (! handled->wait (20))
+                if (threadShouldExit() || (int) (juce::Time::getMillisecondCounter() - deadline) >= 0)
+                    return;
+
+            [[maybe_unused]] const auto sent = ::send (connection, &takenByte, 1, MSG_NOSIGNAL);
+        }
+
+        const int fd;
+        int wakePipe[2] { -1, -1 };
+        Receiver receiver;
+    };
 #else
-class InstanceHandover::Listener {};
+    class InstanceHandover::Listener {};
 #endif
 
-InstanceHandover::InstanceHandover (const juce::String& programName)
-    : name (programName), folder (getRuntimeFolder())
-{
-}
-
-InstanceHandover::~InstanceHandover()
-{
-    stop();
-
-    if (claimedInstance == this)
-        claimedInstance = nullptr;
-
-   #if JUCE_LINUX
-    if (socketFd >= 0)
+    InstanceHandover::InstanceHandover (const juce::String& programName)
+        : name (programName), folder (getRuntimeFolder())
     {
-        ::close (socketFd);
-        unlink (getSocketFile().getFullPathName().toRawUTF8());
     }
 
-    // The lock file stays: removing it would let a third start lock a file of its own
-    // while a second still waits on this one.
-    if (lockFd >= 0)
-        ::close (lockFd);
-   #endif
-}
-
-juce::File InstanceHandover::getSocketFile() const { return folder == juce::File() ? juce::File() : folder.getChildFile (name + ".sock"); }
-juce::File InstanceHandover::getLockFile() const   { return folder == juce::File() ? juce::File() : folder.getChildFile (name + ".lock"); }
-InstanceHandover* InstanceHandover::getClaimed()   { return claimedInstance; }
-
-juce::File InstanceHandover::getRuntimeFolder()
-{
-   #if JUCE_LINUX
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-
-    if (juce::File::isAbsolutePath (runtime) && isPrivateFolder (juce::File (runtime)))
-        return juce::File (runtime);
-
-    const auto fallback = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("vlarno-zelmo-" + juce::String ((int) getuid()));
-
-    // Made private from the start; one made by anybody else (or a link) is not used.
-    mkdir (fallback.getFullPathName().toRawUTF8(), 0700);
-
-    if (isPrivateFolder (fallback))
-        return fallback;
-   #endif
-
-    return {};
-}
-
-InstanceHandover::Claim InstanceHandover::claim()
-{
-   #if JUCE_LINUX
-    sockaddr_un address;
-
-    if (lockFd >= 0 || ! makeAddress (getSocketFile(), address))
-        return Claim::unguarded;
-
-    lockFd = open (getLockFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-
-    if (lockFd < 0)
-        return Claim::unguarded;
-
-    if (flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+    InstanceHandover::~InstanceHandover()
     {
-        const auto busy = errno == EWOULDBLOCK;
-        ::close (lockFd);
-        lockFd = -1;
-        return busy ? Claim::taken : Claim::unguarded;
-    }
+        stop();
 
-    claimedInstance = this;
+        if (claimedInstance == this)
+            claimedInstance = nullptr;
 
-    // We hold the lock: whatever socket is there is stale.
-    unlink (address.sun_path);
-    socketFd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-
-    if (socketFd >= 0 && (bind (socketFd, (const sockaddr*) &address, sizeof (address)) != 0 || ::listen (socketFd, 8) != 0))
-    {
-        ::close (socketFd);
-        socketFd = -1;
-    }
-
-    return Claim::first;
-   #else
-    return Claim::unguarded;
-   #endif
-}
-
-void InstanceHandover::listen (Receiver receiver)
-{
-   #if JUCE_LINUX
-    listener.reset();
-
-    if (socketFd >= 0)
-        listener = std::make_unique<Listener> (socketFd, std::move (receiver));
-   #else
-    juce::ignoreUnused (receiver);
-   #endif
-}
-
-void InstanceHandover::stop()
-{
-    listener.reset();
-
-   #if JUCE_LINUX
-    // A socket left listening would take a new start's hand-over into a backlog nobody reads.
-    if (socketFd >= 0)
-    {
-        ::close (socketFd);
-        socketFd = -1;
-        unlink (getSocketFile().getFullPathName().toRawUTF8());
-    }
-   #endif
-}
-
-bool InstanceHandover::handOverOnce (const juce::String& commandLine, juce::uint32 deadline) const
-{
-   #if JUCE_LINUX
-    sockaddr_un address;
-
-    if (! makeAddress (getSocketFile(), address))
-        return false;
-
-    const auto fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-
-    if (fd < 0)
-        return false;
-
-    auto taken = false;
-
-    if (connect (fd, (const sockaddr*) &address, sizeof (address)) == 0)
-    {
-        const auto text = commandLine.toStdString().substr (0, (size_t) maxCommandLineBytes);
-
-        if (text.empty() || send (fd, text.data(), text.size(), MSG_NOSIGNAL) == (ssize_t) text.size())
+       #if JUCE_LINUX
+        if (socketFd >= 0)
         {
-            shutdown (fd, SHUT_WR);   // the end of the command line
+            ::close (socketFd);
+            unlink (getSocketFile().getFullPathName().toRawUTF8());
+        }
 
-            const auto left = (int) (deadline - juce::Time::getMillisecondCounter());
-            pollfd entry { fd, POLLIN, 0 };
-            char answer = 0;
-            taken = left > 0 && poll (&entry, 1, left) > 0 && ::read (fd, &answer, 1) == 1 && answer == takenByte;
+        // The lock file stays: removing it would let a third start lock a file of its own
+        // while a second still waits on this one.
+        if (lockFd >= 0)
+            ::close (lockFd);
+       #endif
+    }
+
+    juce::File InstanceHandover::getSocketFile() const { return folder == juce::File() ? juce::File() : folder.getChildFile (name + ".sock"); }
+    juce::File InstanceHandover::getLockFile() const   { return folder == juce::File() ? juce::File() : folder.getChildFile (name + ".lock"); }
+    InstanceHandover* InstanceHandover::getClaimed()   { return claimedInstance; }
+
+    juce::File InstanceHandover::getRuntimeFolder()
+    {
+       #if JUCE_LINUX
+        const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+
+        if (juce::File::isAbsolutePath (runtime) && isPrivateFolder (juce::File (runtime)))
+            return juce::File (runtime);
+
+        const auto fallback = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("vlarno-zelmo-" + juce::String ((int) getuid()));
+
+        // Made private from the start; one made by anybody else (or a link) is not used.
+        mkdir (fallback.getFullPathName().toRawUTF8(), 0700);
+
+        if (isPrivateFolder (fallback))
+            return fallback;
+       #endif
+
+        return {};
+    }
+
+    InstanceHandover::Claim InstanceHandover::claim()
+    {
+       #if JUCE_LINUX
+        sockaddr_un address;
+
+        if (lockFd >= 0 || ! makeAddress (getSocketFile(), address))
+            return Claim::unguarded;
+
+        lockFd = open (getLockFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+
+        if (lockFd < 0)
+            return Claim::unguarded;
+
+        if (flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+        {
+            const auto busy = errno == EWOULDBLOCK;
+            ::close (lockFd);
+            lockFd = -1;
+            return busy ? Claim::taken : Claim::unguarded;
+        }
+
+        claimedInstance = this;
+
+        // We hold the lock: whatever socket is there is stale.
+        unlink (address.sun_path);
+        socketFd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+        if (socketFd >= 0 && (bind (socketFd, (const sockaddr*) &address, sizeof (address)) != 0 || ::listen (socketFd, 8) != 0))
+        {
+            ::close (socketFd);
+            socketFd = -1;
+        }
+
+        return Claim::first;
+       #else
+        return Claim::unguarded;
+       #endif
+    }
+
+    void InstanceHandover::listen (Receiver receiver)
+    {
+       #if JUCE_LINUX
+        listener.reset();
+
+        if (socketFd >= 0)
+            listener = std::make_unique<Listener> (socketFd, std::move (receiver));
+       #else
+        juce::ignoreUnused (receiver);
+       #endif
+    }
+
+    void InstanceHandover::stop()
+    {
+        listener.reset();
+
+       #if JUCE_LINUX
+        // A socket left listening would take a new start's hand-over into a backlog nobody reads.
+        if (socketFd >= 0)
+        {
+            ::close (socketFd);
+            socketFd = -1;
+            unlink (getSocketFile().getFullPathName().toRawUTF8());
+        }
+       #endif
+    }
+
+    bool InstanceHandover::handOverOnce (const juce::String& commandLine, juce::uint32 deadline) const
+    {
+       #if JUCE_LINUX
+        sockaddr_un address;
+
+        if (! makeAddress (getSocketFile(), address))
+            return false;
+
+        const auto fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+        if (fd < 0)
+            return false;
+
+        auto taken = false;
+
+        if (connect (fd, (const sockaddr*) &address, sizeof (address)) == 0)
+        {
+            const auto text = commandLine.toStdString().substr (0, (size_t) maxCommandLineBytes);
+
+            if (text.empty() || send (fd, text.data(), text.size(), MSG_NOSIGNAL) == (ssize_t) text.size())
+            {
+                shutdown (fd, SHUT_WR);   // the end of the command line
+
+                const auto left = (int) (deadline - juce::Time::getMillisecondCounter());
+                pollfd entry { fd, POLLIN, 0 };
+                char answer = 0;
+                taken = left > 0 && poll (&entry, 1, left) > 0 && ::read (fd, &answer, 1) == 1 && answer == takenByte;
+            }
+        }
+
+        ::close (fd);
+        return taken;
+       #else
+        juce::ignoreUnused (commandLine, deadline);
+        return false;
+       #endif
+    }
+
+    bool InstanceHandover::sendToRunningInstance (const juce::String& commandLine, int timeoutMs) const
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+        // The first instance binds its socket right after taking the lock: a start in between
+        // finds no socket yet, so try until the deadline.
+        for (;;)
+        {
+            if (handOverOnce (commandLine, deadline))
+                return true;
+
+            if ((int) (juce::Time::getMillisecondCounter() - deadline) >= 0)
+                return false;
+
+            juce::Thread::sleep (50);
         }
     }
 
-    ::close (fd);
-    return taken;
-   #else
-    juce::ignoreUnused (commandLine, deadline);
-    return false;
-   #endif
-}
-
-bool InstanceHandover::sendToRunningInstance (const juce::String& commandLine, int timeoutMs) const
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
-
-    // The first instance binds its socket right after taking the lock: a start in between
-    // finds no socket yet, so try until the deadline.
-    for (;;)
+    InstanceHandover::Claim InstanceHandover::claimOrHandOver (const juce::String& commandLine, juce::String& reason, int waitMs)
     {
-        if (handOverOnce (commandLine, deadline))
-            return true;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, waitMs);
 
-        if ((int) (juce::Time::getMillisecondCounter() - deadline) >= 0)
-            return false;
+        // Until the deadline: hand over to a running instance, or, once it has ended, take its lock.
+        for (;;)
+        {
+            const auto claimed = claim();
 
-        juce::Thread::sleep (50);
+            if (claimed != Claim::taken)
+                return claimed;
+
+            if (handOverOnce (commandLine, deadline))
+                return Claim::taken;
+
+            if ((int) (juce::Time::getMillisecondCounter() - deadline) >= 0)
+                break;
+
+            juce::Thread::sleep (50);
+        }
+
+        reason = "another instance holds the lock " + getLockFile().getFullPathName()
+               + " but did not answer; not started";
+        return Claim::refused;
     }
-}
-
-InstanceHandover::Claim InstanceHandover::claimOrHandOver (const juce::String& commandLine, juce::String& reason, int waitMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, waitMs);
-
-    // Until the deadline: hand over to a running instance, or, once it has ended, take its lock.
-    for (;;)
-    {
-        const auto claimed = claim();
-
-        if (claimed != Claim::taken)
-            return claimed;
-
-        if (handOverOnce (commandLine, deadline))
-            return Claim::taken;
-
-        if ((int) (juce::Time::getMillisecondCounter() - deadline) >= 0)
-            break;
-
-        juce::Thread::sleep (50);
-    }
-
-    reason = "another instance holds the lock " + getLockFile().getFullPathName()
-           + " but did not answer; not started";
-    return Claim::refused;
 }

@@ -7,37 +7,40 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application: single instance, one fixed-size main window, Veltro created at
-    start and deleted last so that the settings are written. */
-class MainApp : public juce::JUCEApplication
+namespace zelmo
 {
-public:
-    MainApp();
-    ~MainApp() override;
+    /** The application: single instance, one fixed-size main window, Veltro created at
+        start and deleted last so that the settings are written. */
+    class MainApp : public juce::JUCEApplication
+    {
+    public:
+        MainApp();
+        ~MainApp() override;
 
-    const juce::String getApplicationName() override;
-    const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override;
+        const juce::String getApplicationName() override;
+        const juce::String getApplicationVersion() override;
+        bool moreThanOneInstanceAllowed() override;
 
-    void initialise (const juce::String& commandLine) override;
-    void shutdown() override;
-    void anotherInstanceStarted (const juce::String& commandLine) override;
-    void systemRequestedQuit() override;
+        void initialise (const juce::String& commandLine) override;
+        void shutdown() override;
+        void anotherInstanceStarted (const juce::String& commandLine) override;
+        void systemRequestedQuit() override;
 
-    class MainWindow;
+        class MainWindow;
 
-protected:
-    /** Runs before Veltro is created: the demo installs its simulated MIDI service here. */
-    virtual void prepareServices() {}
+    protected:
+        /** Runs before Veltro is created: the demo installs its simulated MIDI service here. */
+        virtual void prepareServices() {}
 
-private:
-    /** Deletes every dialog window still open (the wizard and its choosers, the About box). */
-    static void closeDialogs();
+    private:
+        /** Deletes every dialog window still open (the wizard and its choosers, the About box). */
+        static void closeDialogs();
 
-    EditorLookAndFeel lookAndFeel;   // every window's, dialogs included; outlives them
-    std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<QuitSignals> quitSignals;
-    bool initialised = false;
+        EditorLookAndFeel lookAndFeel;   // every window's, dialogs included; outlives them
+        std::unique_ptr<MainWindow> mainWindow;
+        std::unique_ptr<QuitSignals> quitSignals;
+        bool initialised = false;
 
-    JUCE_DECLARE_NON_COPYABLE (MainApp)
-};
+        JUCE_DECLARE_NON_COPYABLE (MainApp)
+    };
+}

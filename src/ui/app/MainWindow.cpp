@@ -4,28 +4,31 @@
 
 #include <editor/ContentComponent.h>
 
-MainApp::MainWindow::MainWindow (const juce::String& title)
-    : DocumentWindow (title, juce::Colour (0xffeeeeee), minimiseButton | closeButton, true)
+namespace zelmo
 {
-    setUsingNativeTitleBar (true);
-    setContentOwned (new ContentComponent(), true);
-    DesktopScale::placeOnScreen (*this);   // whole, whatever the scale and the screen
-    setVisible (true);
-    setResizable (false, false);
-}
-
-void MainApp::MainWindow::closeButtonPressed()
-{
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
-}
-
-bool MainApp::MainWindow::keyPressed (const juce::KeyPress& key)
-{
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    MainApp::MainWindow::MainWindow (const juce::String& title)
+        : DocumentWindow (title, juce::Colour (0xffeeeeee), minimiseButton | closeButton, true)
     {
-        juce::JUCEApplication::quit();
-        return true;
+        setUsingNativeTitleBar (true);
+        setContentOwned (new ContentComponent(), true);
+        DesktopScale::placeOnScreen (*this);   // whole, whatever the scale and the screen
+        setVisible (true);
+        setResizable (false, false);
     }
 
-    return DocumentWindow::keyPressed (key);
+    void MainApp::MainWindow::closeButtonPressed()
+    {
+        juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    }
+
+    bool MainApp::MainWindow::keyPressed (const juce::KeyPress& key)
+    {
+        if (key.getKeyCode() == juce::KeyPress::escapeKey)
+        {
+            juce::JUCEApplication::quit();
+            return true;
+        }
+
+        return DocumentWindow::keyPressed (key);
+    }
 }

@@ -2,15 +2,18 @@
 
 #include "MainApp.h"
 
-/** The main window: native title bar, minimise and close only, a fixed 864 × 438 client area. */
-class MainApp::MainWindow : public juce::DocumentWindow
+namespace zelmo
 {
-public:
-    explicit MainWindow (const juce::String& title);
+    /** The main window: native title bar, minimise and close only, a fixed 864 × 438 client area. */
+    class MainApp::MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& title);
 
-    void closeButtonPressed() override;
-    bool keyPressed (const juce::KeyPress&) override;
+        void closeButtonPressed() override;
+        bool keyPressed (const juce::KeyPress&) override;
 
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
-};
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+}

@@ -6,71 +6,74 @@
  #include <fcntl.h>
  #include <unistd.h>
 
-namespace
+namespace zelmo
 {
-    constexpr int quitSignals[] { SIGTERM, SIGINT, SIGHUP };
-    volatile sig_atomic_t writeEnd = -1;
-
-    // Only async-signal-safe calls here: the message thread does the rest.
-    void onQuitSignal (int signalNumber)
+    namespace
     {
-        const auto savedErrno = errno;
-        std::signal (signalNumber, SIG_DFL);
+        constexpr int quitSignals[] { SIGTERM, SIGINT, SIGHUP };
+        volatile sig_atomic_t writeEnd = -1;
 
-        if (writeEnd >= 0)
+        // Only async-signal-safe calls here: the message thread does the rest.
+        void onQuitSignal (int signalNumber)
         {
-            const auto byte = (char) signalNumber;
-            [[maybe_unused]] const auto written = ::write (writeEnd, &byte, 1);
+            const auto savedErrno = errno;
+            std::signal (signalNumber, SIG_DFL);
+
+            if (writeEnd >= 0)
+            {
+                const auto byte = (char) signalNumber;
+                [[maybe_unused]] const auto written = ::write (writeEnd, &byte, 1);
+            }
+
+            errno = savedErrno;
         }
-
-        errno = savedErrno;
     }
-}
 
-QuitSignals::QuitSignals()
-{
-    if (pipe2 (pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-
-    const auto readEnd = pipeEnds[0];
-
-    // JUCE's Linux event loop watches the pipe: the quit request runs on the message thread.
-    juce::LinuxEventLoop::registerFdCallback (readEnd, [readEnd] (int)
+    QuitSignals::QuitSignals()
     {
-        char bytes[16];
+        if (pipe2 (pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
 
-        while (::read (readEnd, bytes, sizeof (bytes)) > 0) {}
+        const auto readEnd = pipeEnds[0];
 
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
-    });
+        // JUCE's Linux event loop watches the pipe: the quit request runs on the message thread.
+        juce::LinuxEventLoop::registerFdCallback (readEnd, [readEnd] (int)
+        {
+            char bytes[16];
 
-    writeEnd = pipeEnds[1];
+            while (::read (readEnd, bytes, sizeof (bytes)) > 0) {}
 
-    struct sigaction action {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
 
-    for (auto signalNumber : quitSignals)
-        sigaction (signalNumber, &action, nullptr);
-}
+        writeEnd = pipeEnds[1];
 
-QuitSignals::~QuitSignals()
-{
-    if (pipeEnds[0] < 0)
-        return;
+        struct sigaction action {};
+        action.sa_handler = onQuitSignal;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
 
-    for (auto signalNumber : quitSignals)
-        std::signal (signalNumber, SIG_DFL);
+        for (auto signalNumber : quitSignals)
+            sigaction (signalNumber, &action, nullptr);
+    }
 
-    writeEnd = -1;
-    juce::LinuxEventLoop::unregisterFdCallback (pipeEnds[0]);
+    QuitSignals::~QuitSignals()
+    {
+        if (pipeEnds[0] < 0)
+            return;
 
-    for (auto end : pipeEnds)
-        ::close (end);
-}
+        for (auto signalNumber : quitSignals)
+            std::signal (signalNumber, SIG_DFL);
+
+        writeEnd = -1;
+        juce::LinuxEventLoop::unregisterFdCallback (pipeEnds[0]);
+
+        for (auto end : pipeEnds)
+            ::close (end);
+    }
 #else
-QuitSignals::QuitSignals() = default;
-QuitSignals::~QuitSignals() = default;
+    QuitSignals::QuitSignals() = default;
+    QuitSignals::~QuitSignals() = default;
 #endif
+}

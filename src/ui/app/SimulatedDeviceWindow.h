@@ -4,32 +4,38 @@
 
 #include <functional>
 
-class SimulatedController;
-class SimulatedBootloader;
-
-/** The demo's "Simulated V-Larno" window: what the simulated controller holds, from the last
-    configuration it received, its mode, and the firmware its bootloader was last given; and
-    its eight foot switches, which send what that configuration says. */
-class SimulatedDeviceWindow : public juce::DocumentWindow
+namespace zelmo
 {
-public:
-    /** The bootloader is made only once the controller first enters upgrade mode: ask for it. */
-    using BootloaderSource = std::function<SimulatedBootloader*()>;
+    namespace sim
+    {
+        class SimulatedController;
+        class SimulatedBootloader;
+    }
 
-    SimulatedDeviceWindow (SimulatedController&, BootloaderSource);
-    ~SimulatedDeviceWindow() override;
+    /** The demo's "Simulated V-Larno" window: what the simulated controller holds, from the last
+        configuration it received, its mode, and the firmware its bootloader was last given; and
+        its eight foot switches, which send what that configuration says. */
+    class SimulatedDeviceWindow : public juce::DocumentWindow
+    {
+    public:
+        /** The bootloader is made only once the controller first enters upgrade mode: ask for it. */
+        using BootloaderSource = std::function<sim::SimulatedBootloader*()>;
 
-    /** The lines the window shows. */
-    static juce::StringArray describe (const SimulatedController&, const SimulatedBootloader*);
+        SimulatedDeviceWindow (sim::SimulatedController&, BootloaderSource);
+        ~SimulatedDeviceWindow() override;
 
-    void closeButtonPressed() override;
+        /** The lines the window shows. */
+        static juce::StringArray describe (const sim::SimulatedController&, const sim::SimulatedBootloader*);
 
-    /** Foot switch 1..8: pressing it sends what the device's configuration says. */
-    juce::Button& getFootSwitch (int number);
+        void closeButtonPressed() override;
 
-private:
-    class FootSwitch;
-    class View;
+        /** Foot switch 1..8: pressing it sends what the device's configuration says. */
+        juce::Button& getFootSwitch (int number);
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimulatedDeviceWindow)
-};
+    private:
+        class FootSwitch;
+        class View;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimulatedDeviceWindow)
+    };
+}

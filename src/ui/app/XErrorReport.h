@@ -4,7 +4,7 @@
     build, and an X server without a window manager answers many of its property requests
     with a harmless BadAtom: hundreds of lines in a test or demo run. Ours counts those and
     says so once, at exit; any other error is printed as before. Linux only. */
-namespace XErrorReport
+namespace zelmo::XErrorReport
 {
     /** Takes over from JUCE's handler: call once JUCE has opened the display. */
     void install();

@@ -1,16 +1,19 @@
 #include "CommandButton.h"
 
-CommandButton::CommandButton() = default;
-
-CommandButton::~CommandButton() = default;
-
-bool CommandButton::keyPressed (const juce::KeyPress& key)
+namespace zelmo
 {
-    if (key == juce::KeyPress::spaceKey && isEnabled())
-    {
-        triggerClick();
-        return true;
-    }
+    CommandButton::CommandButton() = default;
 
-    return juce::TextButton::keyPressed (key);
+    CommandButton::~CommandButton() = default;
+
+    bool CommandButton::keyPressed (const juce::KeyPress& key)
+    {
+        if (key == juce::KeyPress::spaceKey && isEnabled())
+        {
+            triggerClick();
+            return true;
+        }
+
+        return juce::TextButton::keyPressed (key);
+    }
 }

@@ -2,52 +2,55 @@
 
 #include <array>
 
-namespace
+namespace zelmo
 {
-    // Item index → Mode.
-    constexpr std::array<Mode::Value, Mode::count> modeForItemIndex {
-        Mode::GTR, Mode::Live, Mode::Logic, Mode::Samplitude, Mode::Note, Mode::CC, Mode::Program
-    };
-}
-
-CtModeComboBox::CtModeComboBox() : juce::ComboBox (juce::String())
-{
-    for (int m = 0; m < Mode::count; ++m)
+    namespace
     {
-        const auto name = modeDisplayName (Mode (m));
-
-        if (name.isNotEmpty())
-            addItem (name, m + 1);
+        // Item index → Mode.
+        constexpr std::array<Mode::Value, Mode::count> modeForItemIndex {
+            Mode::GTR, Mode::Live, Mode::Logic, Mode::Samplitude, Mode::Note, Mode::CC, Mode::Program
+        };
     }
-}
 
-CtModeComboBox::~CtModeComboBox() = default;
+    CtModeComboBox::CtModeComboBox() : juce::ComboBox (juce::String())
+    {
+        for (int m = 0; m < Mode::count; ++m)
+        {
+            const auto name = modeDisplayName (Mode (m));
 
-Mode CtModeComboBox::getSelectedMode() const
-{
-    const auto index = getSelectedItemIndex();
+            if (name.isNotEmpty())
+                addItem (name, m + 1);
+        }
+    }
 
-    if (index < 0 || index >= (int) modeForItemIndex.size())
-        return Mode::GTR;
+    CtModeComboBox::~CtModeComboBox() = default;
 
-    return modeForItemIndex[(size_t) index];
-}
+    Mode CtModeComboBox::getSelectedMode() const
+    {
+        const auto index = getSelectedItemIndex();
 
-void CtModeComboBox::showMode (Mode mode)
-{
-    setSelectedItemIndex (mode.toInt(), juce::dontSendNotification);
-}
+        if (index < 0 || index >= (int) modeForItemIndex.size())
+            return Mode::GTR;
 
-bool CtModeComboBox::keyPressed (const juce::KeyPress& key)
-{
-    for (const auto code : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey })
-        if (key.getKeyCode() == code)
-            return false;
+        return modeForItemIndex[(size_t) index];
+    }
 
-    return juce::ComboBox::keyPressed (key);
-}
+    void CtModeComboBox::showMode (Mode mode)
+    {
+        setSelectedItemIndex (mode.toInt(), juce::dontSendNotification);
+    }
 
-bool CtModeComboBox::keyStateChanged (bool)
-{
-    return false;   // the arrows are not ours (see keyPressed)
+    bool CtModeComboBox::keyPressed (const juce::KeyPress& key)
+    {
+        for (const auto code : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey })
+            if (key.getKeyCode() == code)
+                return false;
+
+        return juce::ComboBox::keyPressed (key);
+    }
+
+    bool CtModeComboBox::keyStateChanged (bool)
+    {
+        return false;   // the arrows are not ours (see keyPressed)
+    }
 }

@@ -2,82 +2,85 @@
 
 #include <cmath>
 
-namespace
+namespace zelmo
 {
-    double relativeLuminance (juce::Colour c)
+    namespace
     {
-        const auto linear = [] (juce::uint8 v)
+        double relativeLuminance (juce::Colour c)
         {
-            const auto s = v / 255.0;
-            return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-        };
+            const auto linear = [] (juce::uint8 v)
+            {
+                const auto s = v / 255.0;
+                return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+            };
 
-        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+            return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+        }
     }
-}
 
-void EditorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
-                                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
-{
-    LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
-
-    if (button.hasKeyboardFocus (false))
-        drawFocusRing (g, button.getLocalBounds());
-}
-
-void EditorLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
-                                      int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
-{
-    LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
-
-    if (box.hasKeyboardFocus (true))
-        drawFocusRing (g, { width, height });
-}
-
-void EditorLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<int> bounds)
-{
-    const auto outer = bounds.toFloat().reduced (1.0f);
-    g.setColour (juce::Colour (focusRingColour));
-    g.drawRoundedRectangle (outer, 4.0f, 2.0f);
-    g.setColour (juce::Colour (focusRingInnerColour));
-    g.drawRoundedRectangle (outer.reduced (1.5f), 3.0f, 1.0f);
-}
-
-void EditorLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
-                                         const juce::String& textToShow)
-{
-    LookAndFeel_V4::drawProgressBar (g, bar, width, height, progress, {});
-
-    if (textToShow.isEmpty())
-        return;
-
-    // The bar sits on its window's background: what shows is each fill over it.
-    const auto window = bar.findColour (juce::ResizableWindow::backgroundColourId);
-    const auto empty = window.overlaidWith (bar.findColour (juce::ProgressBar::backgroundColourId));
-    const auto filled = window.overlaidWith (bar.findColour (juce::ProgressBar::foregroundColourId));
-    const auto split = progress >= 0.0 && progress <= 1.0 ? juce::roundToInt (width * progress) : 0;
-
-    g.setFont ((float) height * 0.6f);
-
-    for (const auto& [area, colour] : { std::pair { juce::Rectangle<int> (0, 0, split, height), readableTextOn (filled) },
-                                        std::pair { juce::Rectangle<int> (split, 0, width - split, height), readableTextOn (empty) } })
+    void EditorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                                  bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
     {
-        const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (area);
-        g.setColour (colour);
-        g.drawText (textToShow, 0, 0, width, height, juce::Justification::centred, false);
+        LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+
+        if (button.hasKeyboardFocus (false))
+            drawFocusRing (g, button.getLocalBounds());
     }
-}
 
-juce::Colour EditorLookAndFeel::readableTextOn (juce::Colour background)
-{
-    const auto opaque = background.withAlpha (1.0f);
-    return contrastRatio (juce::Colours::black, opaque) >= contrastRatio (juce::Colours::white, opaque)
-               ? juce::Colours::black : juce::Colours::white;
-}
+    void EditorLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                                          int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+    {
+        LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
 
-double EditorLookAndFeel::contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto la = relativeLuminance (a), lb = relativeLuminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+        if (box.hasKeyboardFocus (true))
+            drawFocusRing (g, { width, height });
+    }
+
+    void EditorLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<int> bounds)
+    {
+        const auto outer = bounds.toFloat().reduced (1.0f);
+        g.setColour (juce::Colour (focusRingColour));
+        g.drawRoundedRectangle (outer, 4.0f, 2.0f);
+        g.setColour (juce::Colour (focusRingInnerColour));
+        g.drawRoundedRectangle (outer.reduced (1.5f), 3.0f, 1.0f);
+    }
+
+    void EditorLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
+                                             const juce::String& textToShow)
+    {
+        LookAndFeel_V4::drawProgressBar (g, bar, width, height, progress, {});
+
+        if (textToShow.isEmpty())
+            return;
+
+        // The bar sits on its window's background: what shows is each fill over it.
+        const auto window = bar.findColour (juce::ResizableWindow::backgroundColourId);
+        const auto empty = window.overlaidWith (bar.findColour (juce::ProgressBar::backgroundColourId));
+        const auto filled = window.overlaidWith (bar.findColour (juce::ProgressBar::foregroundColourId));
+        const auto split = progress >= 0.0 && progress <= 1.0 ? juce::roundToInt (width * progress) : 0;
+
+        g.setFont ((float) height * 0.6f);
+
+        for (const auto& [area, colour] : { std::pair { juce::Rectangle<int> (0, 0, split, height), readableTextOn (filled) },
+                                            std::pair { juce::Rectangle<int> (split, 0, width - split, height), readableTextOn (empty) } })
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (area);
+            g.setColour (colour);
+            g.drawText (textToShow, 0, 0, width, height, juce::Justification::centred, false);
+        }
+    }
+
+    juce::Colour EditorLookAndFeel::readableTextOn (juce::Colour background)
+    {
+        const auto opaque = background.withAlpha (1.0f);
+        return contrastRatio (juce::Colours::black, opaque) >= contrastRatio (juce::Colours::white, opaque)
+                   ? juce::Colours::black : juce::Colours::white;
+    }
+
+    double EditorLookAndFeel::contrastRatio (juce::Colour a, juce::Colour b)
+    {
+        const auto la = relativeLuminance (a), lb = relativeLuminance (b);
+        return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+    }
 }

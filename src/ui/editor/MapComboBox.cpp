@@ -1,10 +1,13 @@
 #include "MapComboBox.h"
 
-MapComboBox::MapComboBox() : juce::ComboBox (juce::String()) {}
-
-MapComboBox::~MapComboBox() = default;
-
-int MapComboBox::getSelectedValue() const
+namespace zelmo
 {
-    return itemValues[getSelectedItemIndex()];   // Array's operator[] gives 0 outside the list
+    MapComboBox::MapComboBox() : juce::ComboBox (juce::String()) {}
+
+    MapComboBox::~MapComboBox() = default;
+
+    int MapComboBox::getSelectedValue() const
+    {
+        return itemValues[getSelectedItemIndex()];   // Array's operator[] gives 0 outside the list
+    }
 }

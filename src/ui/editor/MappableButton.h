@@ -2,40 +2,43 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MappingSession;
-
-/** One of the controller's eight buttons on the panel, standing for control id 1..8. Its text
-    shows what the control sends in the session's current mode. Only the panel changes its
-    toggle (selected) state. */
-class MappableButton : public juce::TextButton
+namespace zelmo
 {
-public:
-    explicit MappableButton (int controlId);
-    ~MappableButton() override;
+    class MappingSession;
 
-    /** Space presses a focused button, as Return does. */
-    bool keyPressed (const juce::KeyPress&) override;
+    /** One of the controller's eight buttons on the panel, standing for control id 1..8. Its text
+        shows what the control sends in the session's current mode. Only the panel changes its
+        toggle (selected) state. */
+    class MappableButton : public juce::TextButton
+    {
+    public:
+        explicit MappableButton (int controlId);
+        ~MappableButton() override;
 
-    /** The text for an assignment: a note name for status 9, CC23 for 11, PC.5 for 12, PB.1 (the
-        channel) for 14, empty for any other status. */
-    static juce::String getLabelText (int statusNibble, int channel, int value);
+        /** Space presses a focused button, as Return does. */
+        bool keyPressed (const juce::KeyPress&) override;
 
-    /** Sets the button text from what the session holds for this control. */
-    void refreshLabel (const MappingSession&);
+        /** The text for an assignment: a note name for status 9, CC23 for 11, PC.5 for 12, PB.1 (the
+            channel) for 14, empty for any other status. */
+        static juce::String getLabelText (int statusNibble, int channel, int value);
 
-    int getControlId() const noexcept { return controlId; }
+        /** Sets the button text from what the session holds for this control. */
+        void refreshLabel (const MappingSession&);
 
-    /** Lit while the controller sends this button's message (the panel's Test). */
-    void setLit (bool);
-    bool isLit() const noexcept { return lit; }
+        int getControlId() const noexcept { return controlId; }
 
-    static constexpr juce::uint32 litColour = 0xb032d07a;
+        /** Lit while the controller sends this button's message (the panel's Test). */
+        void setLit (bool);
+        bool isLit() const noexcept { return lit; }
 
-    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+        static constexpr juce::uint32 litColour = 0xb032d07a;
 
-private:
-    const int controlId;
-    bool lit = false;
+        void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MappableButton)
-};
+    private:
+        const int controlId;
+        bool lit = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MappableButton)
+    };
+}

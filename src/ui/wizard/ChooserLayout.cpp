@@ -1,6 +1,6 @@
 #include "ChooserLayout.h"
 
-namespace orvex
+namespace zelmo::orvex
 {
     void layOutChooser (juce::Component& chooser, juce::ComboBox& comboBox, juce::Button& confirmButton, juce::Button& cancelButton)
     {
@@ -20,4 +20,4 @@ namespace orvex
         comboBox.setTextWhenNothingSelected (text);
         comboBox.setTextWhenNoChoicesAvailable (text);
     }
-} // namespace orvex
+}

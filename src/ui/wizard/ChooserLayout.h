@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** The layout every chooser shares (the editor's device chooser and the upgrader's two):
         a combo box across the middle, the confirming button and "Cancel" in the bottom right
@@ -11,4 +11,4 @@ namespace orvex
 
     /** A port list says "No MIDI ports found" rather than nothing when it is empty. */
     void showNoPortsText (juce::ComboBox&);
-} // namespace orvex
+}

@@ -3,7 +3,7 @@
 #include "ChooserLayout.h"
 #include <upgrade/FirmwareIndex.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     FirmwareSelectComponent::FirmwareSelectComponent (const juce::ValueTree& firmwareTree)
         : juce::Component ("FirmwareSelectComponent"),
@@ -50,4 +50,4 @@ namespace orvex
     {
         layOutChooser (*this, comboBox, okButton, cancelButton);
     }
-} // namespace orvex
+}

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** The upgrade wizard's question "which firmware version?": the entries of one
         product's firmware index, the first preselected, with "OK" and "Cancel", shown as
@@ -32,4 +32,4 @@ namespace orvex
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareSelectComponent)
     };
-} // namespace orvex
+}

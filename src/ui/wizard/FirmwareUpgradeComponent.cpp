@@ -4,7 +4,7 @@
 #include "FirmwareSelectComponent.h"
 #include <upgrade/ProductCatalogue.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     namespace
     {
@@ -34,7 +34,7 @@ namespace orvex
         {
             Dialogs::get().showMessage (icon, title, text, buttonText, async);
         }
-    } // namespace
+    }
 
     /** Counts a running step (or alert) so that the dialog is not closed under it. */
     struct FirmwareUpgradeComponent::ScopedOperation
@@ -541,4 +541,4 @@ namespace orvex
 
         return Dialogs::get().runModalDialog (options);
     }
-} // namespace orvex
+}

@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-namespace orvex
+namespace zelmo::orvex
 {
     class MidiInputHandler;
 
@@ -131,4 +131,4 @@ namespace orvex
         centred on the component; returns the dialog's modal result, 0 when the warning
         was cancelled. */
     int runWizardDialogModal (int productId, juce::Component* centreAround, bool showWarning, bool useServer);
-} // namespace orvex
+}

@@ -3,7 +3,7 @@
 #include "ChooserLayout.h"
 #include <upgrade/ProductCatalogue.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     UpgradeDeviceSelectComponent::UpgradeDeviceSelectComponent()
         : juce::Component ("DeviceSelectComponent")
@@ -47,4 +47,4 @@ namespace orvex
     {
         layOutChooser (*this, comboBox, okButton, cancelButton);
     }
-} // namespace orvex
+}

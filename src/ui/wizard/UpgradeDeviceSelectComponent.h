@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace orvex
+namespace zelmo::orvex
 {
     /** The upgrade wizard's question "which MIDI port is the controller?": a list of the
         MIDI input ports with "OK" and "Cancel", shown as the content of a modal dialog.
@@ -39,4 +39,4 @@ namespace orvex
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpgradeDeviceSelectComponent)
     };
-} // namespace orvex
+}
