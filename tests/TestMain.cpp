@@ -7,10 +7,10 @@
 
 #include "support/TestOutput.h"
 
+using namespace zelmo;
+
 #if JUCE_LINUX
  #include <X11/Xlib.h>
-
-using namespace zelmo;
 
 namespace
 {

@@ -95,9 +95,11 @@ namespace zelmo
         return juce::File (ZELMO_TEST_FIXTURES).getChildFile ("firmware_server.py");
     }
 
+    // A random name: the next free numbered name is the same for two test processes started
+    // together (CTest runs two at once), and the first to finish deleted the other's files.
     ScopedTempFolder::ScopedTempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("zelmo_test_", {}, false))
+                      .getChildFile ("zelmo_test_" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -5,9 +5,11 @@
  #include <csignal>
  #include <fcntl.h>
  #include <unistd.h>
+#endif
 
 namespace zelmo
 {
+#if JUCE_LINUX
     namespace
     {
         constexpr int quitSignals[] { SIGTERM, SIGINT, SIGHUP };
