@@ -7,7 +7,7 @@ set (ZELMO_SUITES_SHARING_A_PROCESS
     MidiSeam MidiSeamVirtual SimulatedController UpgradeModeMessage
     Catalogue FirmwareIndex SafeHttp FirmwareAcquisition
     FlashingFrames FlashingLink FlashingReplies FlashingRun
-    BootloaderEndToEnd BootloaderFaults BootloaderFrames BootloaderController
+    BootloaderEndToEnd BootloaderFaults SimulatedBootloaderFrames BootloaderController
     CliPortNames CliTest XmlReader MappingSession MessageMatcher SentConfigurations FootSwitches CliMonitor)
 
 set (ZELMO_SEPARATE_TESTS_FILTER "-")
