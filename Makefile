@@ -21,8 +21,8 @@ WINDOWS_DEPS = g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w
 WIN_DIR ?= build-windows
 # The device tests' VM: qemu, the initramfs's busybox, modprobe/depmod, and amidi/aconnect inside it.
 DEVICE_DEPS = qemu-system-x86 busybox-static kmod alsa-utils
-# A test that fails is run once more: under Wine a process now and then fails to start, or
-# hangs in its exit after its test has passed. A real failure fails twice.
+# A test that fails is run once more: under Wine a process now and then fails to start. A real
+# failure fails twice.
 WIN_CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 180 --repeat until-pass:2
 # CI's share of the Windows suite: the CLI's worked examples and simulated flashes, the editor's
 # and the demo's windows, single instance, the settings paths, the installer round trip.

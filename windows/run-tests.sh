@@ -31,9 +31,17 @@ started=$(date +%s)
 "$root/windows/wine-run" cmd /c exit      # creates the prefix on first use
 wineserver -w                              # that server lingers a few seconds; a second one
 wineserver -p                              # that stays up between the tests' processes would fail
-# Wine's helper processes (services, the desktop) start with the first program and outlive it:
+# Wine's helper processes (services and the like) start with the first program and outlive it:
 # started here, they hold no test's output pipe open (a test's runner would wait for them).
 "$root/windows/wine-run" cmd /c exit </dev/null >/dev/null 2>&1
+# Not the desktop (explorer.exe /desktop): the first program that makes a window starts it, and
+# it keeps that program's stderr, so CTest waits for that test until its time-out. Started here
+# it holds none of ours, and the `wine` that starts it keeps it up for the run (one started by a
+# window ends a second after the last program with a window). Its X windows say it is up:
+# asking Wine would start a second one.
+"$root/windows/wine-run" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+for _ in $(seq 100); do xwininfo -root -children | grep -F '"explorer.exe"' >/dev/null && break; sleep 0.1; done
+xwininfo -root -children | grep -F '"explorer.exe"' >/dev/null || { echo "Wine's desktop did not start" >&2; exit 1; }
 echo "Wine ready in $(( $(date +%s) - started )) s (prefix $WINEPREFIX)"
 
 : >"$brokerPortFile"
