@@ -14,6 +14,8 @@ set (ZELMO_SEPARATE_TESTS_FILTER "-")
 
 foreach (suite IN LISTS ZELMO_SUITES_SHARING_A_PROCESS)
     add_test (NAME ${suite} COMMAND zelmo_engine_tests "--gtest_filter=${suite}.*:*/${suite}.*")
+    # A renamed suite would otherwise match nothing here and pass.
+    set_tests_properties (${suite} PROPERTIES FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from 0 test suites ran")
     string (APPEND ZELMO_SEPARATE_TESTS_FILTER "${suite}.*:*/${suite}.*:")
 endforeach()
 
