@@ -9,36 +9,23 @@
 #include <editor/AboutComponent.h>
 #include <editor/ContentComponent.h>
 #include <editor/EditorDeviceSelectComponent.h>
+#include <editor/EditorLookAndFeel.h>
 #include <model/ValueLabels.h>
 #include <wizard/UpgradeDeviceSelectComponent.h>
 #include <wizard/FirmwareSelectComponent.h>
 #include <wizard/FirmwareUpgradeComponent.h>
 #include <upgrade/ProductCatalogue.h>
 
-#include <cmath>
 #include <iostream>
 
 using namespace zelmo;
 
 namespace
 {
-    double luminance (juce::Colour c)
-    {
-        const auto channel = [] (juce::uint8 v)
-        {
-            const auto s = v / 255.0;
-            return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-        };
-
-        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-    }
-
     /** The contrast ratio of a text colour (blended if translucent) on an opaque background. */
     double contrast (juce::Colour text, juce::Colour background)
     {
-        const auto a = luminance (background.overlaidWith (text));
-        const auto b = luminance (background);
-        return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
+        return EditorLookAndFeel::contrastRatio (background.overlaidWith (text), background);
     }
 
     struct Pair

@@ -108,10 +108,6 @@ namespace
         }
     };
 
-    struct SessionTest : ::testing::Test, Rig
-    {
-    };
-
     /** Connect, Erase and Activate on the simulated V-Larno. */
     void connectEraseActivate (UpgradeSession& session)
     {
@@ -120,6 +116,23 @@ namespace
         session.startActivate();
         ASSERT_TRUE (session.activate (SimulatedController::upgradePortName).ok);
     }
+
+    struct SessionTest : ::testing::Test, Rig
+    {
+        /** Up to Upgrade with an image loaded, and a bootloader that will not answer the connect frame. */
+        void readyToFlashASilentBootloader (UpgradeSession& session)
+        {
+            prepare (session);
+            connectEraseActivate (session);
+            session.startImageStep();
+            ASSERT_TRUE (session.loadImage (writeFile (folder.getChildFile ("v_larno_v1.05.bin"), image)).ok);
+
+            SimulatedBootloader::Faults silent;
+            silent.silentConnect = true;
+            ASSERT_NE (bootloader(), nullptr);
+            bootloader()->bootloader.setFaults (silent);
+        }
+    };
 }
 
 //==============================================================================
@@ -469,15 +482,7 @@ TEST_F (SessionTest, AFileThatCannotBeFlashedIsRefusedWhenChosenAndTheLinkStaysO
 TEST_F (SessionTest, AFailedUpgradeCanBeTriedAgainOnTheSameLink)
 {
     UpgradeSession session (81);
-    prepare (session);
-    connectEraseActivate (session);
-    session.startImageStep();
-    ASSERT_TRUE (session.loadImage (writeFile (folder.getChildFile ("v_larno_v1.05.bin"), image)).ok);
-
-    SimulatedBootloader::Faults silent;
-    silent.silentConnect = true;
-    ASSERT_NE (bootloader(), nullptr);
-    bootloader()->bootloader.setFaults (silent);
+    ASSERT_NO_FATAL_FAILURE (readyToFlashASilentBootloader (session));
 
     const auto failed = session.flash();
     EXPECT_FALSE (failed.ok);
@@ -500,14 +505,7 @@ TEST_F (SessionTest, AFailedUpgradeCanBeTriedAgainOnTheSameLink)
 TEST_F (SessionTest, NoRetryOnceTheUpgradePortHasGone)
 {
     UpgradeSession session (81);
-    prepare (session);
-    connectEraseActivate (session);
-    session.startImageStep();
-    ASSERT_TRUE (session.loadImage (writeFile (folder.getChildFile ("v_larno_v1.05.bin"), image)).ok);
-
-    SimulatedBootloader::Faults silent;
-    silent.silentConnect = true;
-    bootloader()->bootloader.setFaults (silent);
+    ASSERT_NO_FATAL_FAILURE (readyToFlashASilentBootloader (session));
     // the unit switched off during the run
     service.setPortHidden (controller.getUpgradeInputPortId(), true);
 
