@@ -591,6 +591,28 @@ namespace
         run ({ "xdotool", "mousemove", "--window", window, juce::String (where.x), juce::String (where.y), "click", "1" });
     }
 
+    /** Clicks until the click shows (checked by shown(), for up to 4 s a try): a click on a
+        window that has just appeared, or while the demo's device window comes up, can go missing. */
+    template <typename Shown>
+    bool clickUntil (const juce::String& window, juce::Point<int> where, Shown shown)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            clickInWindow (window, where);
+            const auto end = juce::Time::getMillisecondCounter() + 4000;
+
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                if (shown())
+                    return true;
+
+                juce::Thread::sleep (50);
+            }
+        }
+
+        return false;
+    }
+
     const juce::Point<int> loadButtonCentre { 343 + 2 * 106 + 47, 438 - 33 + 11 };
     const juce::Point<int> upgradeButtonCentre { 65 + 47, 438 - 33 + 11 };
 }
@@ -606,13 +628,8 @@ TEST_F (AppTest, AQuitWhileAFileChooserIsOpenEndsTheChooser)
     ASSERT_EQ (windows.size(), 1);
     juce::Thread::sleep (500);   // a click the moment the window appears can go missing
 
-    clickInWindow (windows[0], loadButtonCentre);
-    const auto end = juce::Time::getMillisecondCounter() + 15000;
-
-    while (chooser.running() == 0 && juce::Time::getMillisecondCounter() < end)
-        juce::Thread::sleep (50);
-
-    ASSERT_NE (chooser.running(), 0) << "\"Load File\" opened no chooser";
+    ASSERT_TRUE (clickUntil (windows[0], loadButtonCentre, [&] { return chooser.running() != 0; }))
+        << "\"Load File\" opened no chooser";
 
     app.sendSignal (SIGTERM);
     EXPECT_EQ (app.waitForExit(), 0) << "the quit waited for the chooser: " << app.getOutput();
@@ -684,11 +701,12 @@ namespace
     /** Brings the demo's wizard to the state; false with a note when a step did not show. */
     ::testing::AssertionResult driveWizardTo (WizardState state, const juce::String& mainWindow)
     {
-        clickInWindow (mainWindow, upgradeButtonCentre);
-        const auto warning = waitForWindows ("Firmware Upgrader about to start");
+        const juce::String warningTitle ("Firmware Upgrader about to start");
 
-        if (warning.isEmpty())
+        if (! clickUntil (mainWindow, upgradeButtonCentre, [&] { return ! findWindows (warningTitle).isEmpty(); }))
             return ::testing::AssertionFailure() << "no warning box";
+
+        const auto warning = findWindows (warningTitle);
 
         if (state == WizardState::warning)
             return ::testing::AssertionSuccess();
