@@ -591,8 +591,8 @@ namespace
         run ({ "xdotool", "mousemove", "--window", window, juce::String (where.x), juce::String (where.y), "click", "1" });
     }
 
-    /** Clicks until the click shows (checked by shown(), for up to 4 s a try): a click on a
-        window that has just appeared, or while the demo's device window comes up, can go missing. */
+    /** Clicks until shown() says the click showed, for up to 4 s a try: under Xvfb a click
+        can go missing, most often on a window that has just appeared. */
     template <typename Shown>
     bool clickUntil (const juce::String& window, juce::Point<int> where, Shown shown)
     {
@@ -682,22 +682,6 @@ namespace
     const juce::String wizardTitle ("Firmware Upgrade");
     const juce::String deviceChooserTitle ("Choose Your Orvex Device");
 
-    /** Waits for the window to go (or for any window of that title to be gone). */
-    bool waitForNoWindow (const juce::String& windowTitle, int timeoutMs = 15000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! findWindows (windowTitle).isEmpty())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (100);
-        }
-
-        return true;
-    }
-
     /** Brings the demo's wizard to the state; false with a note when a step did not show. */
     ::testing::AssertionResult driveWizardTo (WizardState state, const juce::String& mainWindow)
     {
@@ -725,34 +709,16 @@ namespace
         if (wizard.isEmpty())
             return ::testing::AssertionFailure() << "no wizard";
 
-        // A click on a window that has just appeared can go missing: clicked again until it
-        // shows (a step ignores clicks while it runs, and its chooser is modal).
+        // A step ignores clicks while it runs, and its chooser is modal: a lost click is clicked again.
         const auto choose = [] (const juce::String& wizardWindow, int step, bool confirm) -> ::testing::AssertionResult
         {
-            juce::StringArray chooser;
+            juce::Thread::sleep (300);   // a click the moment the window appears can go missing
 
-            for (int attempt = 0; attempt < 4 && chooser.isEmpty(); ++attempt)
-            {
-                juce::Thread::sleep (300);
-                clickInWindow (wizardWindow, stepButtonCentre (step));
-                chooser = waitForWindows (deviceChooserTitle, 4000);
-            }
-
-            if (chooser.isEmpty())
+            if (! clickUntil (wizardWindow, stepButtonCentre (step), [] { return ! findWindows (deviceChooserTitle).isEmpty(); }))
                 return ::testing::AssertionFailure() << "no chooser at step " << step;
 
-            if (confirm)
-            {
-                for (int attempt = 0; attempt < 4 && ! findWindows (deviceChooserTitle).isEmpty(); ++attempt)
-                {
-                    juce::Thread::sleep (300);
-                    clickInWindow (chooser[0], chooserOkCentre);
-                    waitForNoWindow (deviceChooserTitle, 3000);
-                }
-
-                if (! findWindows (deviceChooserTitle).isEmpty())
-                    return ::testing::AssertionFailure() << "the chooser stayed at step " << step;
-            }
+            if (confirm && ! clickUntil (findWindows (deviceChooserTitle)[0], chooserOkCentre, [] { return findWindows (deviceChooserTitle).isEmpty(); }))
+                return ::testing::AssertionFailure() << "the chooser stayed at step " << step;
 
             return ::testing::AssertionSuccess();
         };
