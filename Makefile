@@ -12,14 +12,15 @@ FUZZ_SECONDS ?= 60
 TSAN_TESTS  ?= ^(MidiSeam|SimulatedController|Flashing|Bootloader|FirmwareIndex|FirmwareAcquisition)
 
 DEPS = build-essential cmake pkg-config ccache python3 juce-modules-source libgtest-dev libxcursor-dev libexpat1-dev \
-       xvfb xauth x11-utils xdotool imagemagick \
+       xvfb xauth x11-utils xdotool imagemagick openbox \
        desktop-file-utils appstream man-db bash-completion lintian
 FUZZ_DEPS = clang libclang-rt-14-dev
 # The Windows cross build and its test run under Wine (clang/lld/llvm link it fast).
 WINDOWS_DEPS = g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev \
                clang lld llvm dpkg-dev wine wine64 nsis
 WIN_DIR ?= build-windows
-# The device tests' VM: qemu, the initramfs's busybox, modprobe/depmod, and amidi/aconnect inside it.
+# The device tests' VM: qemu, the initramfs's busybox, modprobe/depmod, and amidi/aconnect inside it
+# (its Windows cases need the Windows build's packages too: make windows-device installs them).
 DEVICE_DEPS = qemu-system-x86 busybox-static kmod alsa-utils
 # A test that fails is run once more: under Wine a process now and then fails to start. A real
 # failure fails twice.
@@ -31,7 +32,8 @@ WIN_SMOKE_TESTS ?= ^(CliTest|AppTest[.]|Settings[.]|WindowsInstaller[.])
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps fuzz-deps deps-windows device-deps test-device configure build release run install package test-package demo test test-sanitize \
-        test-tsan bench bench-release fuzz fuzz-build fuzz-merge clean windows test-windows test-windows-smoke \
+        test-tsan bench bench-release fuzz fuzz-build fuzz-merge clean windows windows-configure windows-device \
+        test-windows test-windows-smoke \
         windows-installer
 
 # Installs those of the given Debian packages that are missing.
@@ -90,15 +92,15 @@ test-package: package
 
 # The optimised build, made if missing or stale (no tests or benchmarks built for it).
 demo: release
-	./tests/fixtures/run-demo.sh $(RELEASE_DIR)
+	./tests/fixtures/run-demo.sh $(RELEASE_DIR) $(DEMO_ARGS)
 
 test: build
 	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest $(CTEST_FLAGS)
 
-# The real MIDI path: the Debug build's zelmo against an emulated USB MIDI controller in a VM
-# (tests/device/). DEVICE_TESTS=REGEX picks tests.
-test-device: build device-deps
-	nice ./tests/device/run-device-tests.sh $(BUILD_DIR) "$(DEVICE_TESTS)"
+# The real MIDI path: the Debug build's zelmo, and the Windows programs under Wine, against an
+# emulated USB MIDI controller in a VM (tests/device/). DEVICE_TESTS=REGEX picks tests.
+test-device: build device-deps windows-device
+	nice ./tests/device/run-device-tests.sh $(BUILD_DIR) "$(DEVICE_TESTS)" $(WIN_DIR)
 
 test-sanitize: deps
 	cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELMO_SANITIZE=address,undefined $(CMAKE_FLAGS)
@@ -121,7 +123,7 @@ bench: build
 
 # The figures that matter for speed and size come from an optimised build of its own.
 bench-release: deps $(RELEASE_DIR)/CMakeCache.txt
-	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench mapping_bench editor_startup_bench monitor_bench test_view_bench
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target startup_bench flash_bench index_bench mapping_bench editor_startup_bench settings_save_bench monitor_bench test_view_bench
 	@$(call run-benches,$(RELEASE_DIR))
 
 fuzz-build: deps fuzz-deps
@@ -134,11 +136,19 @@ fuzz: fuzz-build
 	./fuzz/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 # Paths inside the clone are hashed relative to it, so any clone reuses ccache's objects.
-windows: export CCACHE_BASEDIR ?= $(CURDIR)
-windows: deps-windows
+windows-configure: export CCACHE_BASEDIR ?= $(CURDIR)
+windows-configure: deps-windows
 	cmake -S . -B $(WIN_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/WindowsToolchain.cmake -DCMAKE_BUILD_TYPE=Release \
 	    -DZELMO_WINDOWS_DEPS=$(abspath $(WIN_DIR))/deps $(CMAKE_FLAGS)
+
+windows: export CCACHE_BASEDIR ?= $(CURDIR)
+windows: windows-configure
 	nice cmake --build $(WIN_DIR) -j$(JOBS)
+
+# Only what the device tests run under Wine: zelmo.exe, the editor and its device window test.
+windows-device: export CCACHE_BASEDIR ?= $(CURDIR)
+windows-device: windows-configure
+	nice cmake --build $(WIN_DIR) -j$(JOBS) --target zelmo vlarno-zelmo zelmo_device_ui_tests
 
 # The installer is built first: its round trip is one of the tests.
 test-windows: windows-installer

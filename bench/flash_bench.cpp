@@ -1,7 +1,8 @@
 // Flashes the largest image (63487 bytes, 124 blocks) into the simulated bootloader with
-// 0 ms and 2 ms reply latency and prints the wall time against its floor: the replies'
-// latency per block plus the time it takes to encode and hand over every message,
-// measured separately in the same run.
+// 0 ms and 2 ms reply latency and prints the wall time against its floor: the protocol's
+// four 18 ms pauses, the latency of every reply (124 blocks and three commands) and the time
+// it takes to encode and hand over every message, measured separately in the same run. No
+// run can go below it; the goal is 1.05 times it at most.
 #include <SimulatedBootloader.h>
 #include <VirtualMidiService.h>
 #include <flashing/BootloaderFrames.h>
@@ -24,7 +25,7 @@ using namespace zelmo::sim;
 namespace
 {
     constexpr size_t imageSize = 63487;
-    constexpr int runsPerCase = 5;
+    constexpr int runsPerCase = 9;
     const juce::String portName { "Orvex firmware upgrade" };
 
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
@@ -168,18 +169,16 @@ int main()
 
         const auto wall = median (walls);
         const auto handover = median (handovers);
-        const auto floor = blocks * latencyMs + handover;
+        const auto replies = (blocks + 3) * latencyMs;
+        const auto floor = pausesMs + replies + handover;
+        const auto rest = wall - floor;
 
-        std::printf ("  latency %.0f ms: wall %.1f ms, %d blocks, floor %.1f ms (%d x %.0f ms + handover %.1f ms), ratio %.2f\n",
-                     latencyMs, wall, blocks, floor, blocks, latencyMs, handover, wall / floor);
+        std::printf ("  latency %.0f ms: wall %.1f ms, floor %.1f ms (pauses %.0f + %d replies x %.0f ms + handover %.1f), ratio %.3f\n",
+                     latencyMs, wall, floor, pausesMs, blocks + 3, latencyMs, handover, wall / floor);
 
-        // What the wall time holds beyond the floor: the protocol's fixed pauses, the latency
-        // of the three command replies, and the rest (waits, delivery, scheduling).
-        const auto commandReplies = 3 * latencyMs;
-        const auto rest = wall - floor - pausesMs - commandReplies;
-        std::printf ("      beyond the floor: pauses %.0f ms, command replies %.0f ms, other %.1f ms (%.2f ms per reply,"
-                     " of which the simulated line delivers %.2f ms late)\n",
-                     pausesMs, commandReplies, rest, rest / (blocks + 3), median (lateness));
+        // What the wall time holds beyond the floor: the waits, delivery and scheduling.
+        std::printf ("      beyond the floor %.1f ms: %.3f ms per reply, of which the simulated line delivers %.3f ms late\n",
+                     rest, rest / (blocks + 3), median (lateness));
     }
 
     // The run as Windows 10 and later make it: a 1 ms pause after every second message.

@@ -30,7 +30,7 @@ int main()
     });
     monitor.onLineWritten = [&] (double ms) { latencies.push_back (ms); };
 
-    if (monitor.open (SimulatedController::normalPortName).failed())
+    if (monitor.open ({ SimulatedController::normalPortName, {} }).failed())
         return 1;
 
     // One message per millisecond, as the delivery thread would hand them over from a device.

@@ -1,6 +1,7 @@
 // The command line's start-up against a bare JUCE console program built with the same flags:
 // the median wall time of `zelmo config` and of the bare program (each started many times,
-// alternately); and zelmo's size after stripping, against its goal. Meaningful in a Release
+// alternately); zelmo's size after stripping, against its goal; and, on Linux, how many shared
+// libraries each program loads at start (ldd), against zelmo's goal. Meaningful in a Release
 // build; a Debug build prints its figures with a warning.
 #include <juce_core/juce_core.h>
 
@@ -48,6 +49,21 @@ namespace
 
         return copy.getFile().getSize();
     }
+
+   #if JUCE_LINUX
+    /** The shared libraries the dynamic loader maps at start, the loader itself and the vDSO
+        included (ldd's lines); -1 when ldd is not there. */
+    int countSharedLibraries (const juce::File& program)
+    {
+        juce::ChildProcess ldd;
+
+        if (! ldd.start (juce::StringArray { "ldd", program.getFullPathName() }))
+            return -1;
+
+        const auto lines = juce::StringArray::fromLines (ldd.readAllProcessOutput().trim());
+        return ldd.getExitCode() == 0 ? lines.size() : -1;
+    }
+   #endif
 }
 
 int main()
@@ -98,6 +114,13 @@ int main()
                      (long long) (zelmoSize / 1000), (long long) (sizeGoalBytes / 1000), (long long) (bareSize / 1000));
     else
         std::printf ("startup_bench: no strip tool, sizes not measured\n");
+
+   #if JUCE_LINUX
+    constexpr int libraryGoal = 10;
+    const juce::File editor (ZELMO_APP_PATH);
+    std::printf ("startup_bench: shared libraries at start: zelmo %d (goal <= %d), vlarno-zelmo %d, bare program %d\n",
+                 countSharedLibraries (zelmo), libraryGoal, countSharedLibraries (editor), countSharedLibraries (bare));
+   #endif
 
     return 0;
 }

@@ -51,7 +51,6 @@ namespace
 int main()
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    ValueLabels::fillProgramChangeLabels();
     Veltro::setWritesSettings (false);
 
     VirtualMidiService service;

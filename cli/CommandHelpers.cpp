@@ -1,8 +1,24 @@
 #include "Commands.h"
 #include "Console.h"
 
+#include <midi/MidiService.h>
+
 namespace zelmo::cli
 {
+    namespace
+    {
+        /** --seconds as typed: a time above 0 such as 5 or 0.5; nullopt for anything else. */
+        std::optional<double> parseSecondsOption (const juce::String& text)
+        {
+            if (text.isEmpty() || text.length() > 12 || ! text.containsOnly ("0123456789.")
+                 || text.indexOfChar ('.') != text.lastIndexOfChar ('.') || text == ".")
+                return std::nullopt;
+
+            const auto seconds = text.getDoubleValue();
+            return seconds > 0 ? std::optional<double> (seconds) : std::nullopt;
+        }
+    }
+
     int reportFailure (const juce::String& text)
     {
         return reportFailureAbout ({}, text);
@@ -79,16 +95,6 @@ namespace zelmo::cli
         return exitUsage;
     }
 
-    juce::String toHexBytes (const juce::uint8* bytes, int count)
-    {
-        juce::StringArray pairs;
-
-        for (int i = 0; i < count; ++i)
-            pairs.add (juce::String::toHexString ((int) bytes[i]).paddedLeft ('0', 2).toUpperCase());
-
-        return pairs.joinIntoString (" ");
-    }
-
     juce::File resolvePath (const juce::String& path)
     {
         // juce::File takes absolute paths only; "~" is left to the shell.
@@ -107,5 +113,31 @@ namespace zelmo::cli
 
         reportUsageError (context.line.command, "--product needs a decimal product id, not " + text.quoted());
         return std::nullopt;
+    }
+
+    int readSecondsOption (const Context& context, double& seconds)
+    {
+        const auto& line = context.line;
+
+        if (! line.has (Option::seconds))
+            return exitOk;
+
+        const auto parsed = parseSecondsOption (line.get (Option::seconds));
+
+        if (! parsed.has_value())
+            return reportUsageError (line.command, "--seconds needs a time in seconds above 0, such as 5 or 0.5, not "
+                                                     + line.get (Option::seconds).quoted());
+
+        seconds = *parsed;
+        return exitOk;
+    }
+
+    int prepareListening (const Context& context, ConfigMessage& configuration, PortMatch& port)
+    {
+        if (const auto exitCode = buildConfiguration (context, configuration); exitCode != exitOk)
+            return exitCode;
+
+        port = findPort (MidiService::get().getInputPorts(), context.line.get (Option::port), "input");
+        return port.index < 0 ? reportFailure (port.error) : exitOk;
     }
 }

@@ -1,38 +1,30 @@
 #include "CommandLine.h"
 
+#include "Commands.h"
+#include "Simulation.h"
+
+#include <model/Mode.h>
+
 namespace zelmo::cli
 {
     namespace
     {
-        const OptionInfo optionTable[] = {
-            { Option::port,    "port",    "NAME" },
-            { Option::product, "product", "ID" },
-            { Option::server,  "server",  "URL" },
-            { Option::mode,    "mode",    "NAME" },
-            { Option::mapping, "mapping", "FILE" },
-            { Option::toggle,  "toggle",  nullptr },
-            { Option::slave,   "slave",   nullptr },
-            { Option::latest,  "latest",  nullptr },
-            { Option::json,    "json",    nullptr },
-            { Option::count,   "count",   "N" },
-            { Option::seconds, "seconds", "S" },
-        };
-
         const OptionInfo* findOption (const juce::String& name)
         {
-            for (const auto& entry : optionTable)
+            for (const auto& entry : getOptions())
                 if (name == entry.name)
                     return &entry;
 
             return nullptr;
         }
 
-        // --mode and --mapping are steps taken in order, --toggle and --slave are harmless
-        // twice; a second port, product or server is a contradiction.
-        bool mayRepeat (Option option)
+        const OptionInfo* findShortOption (juce::juce_wchar letter)
         {
-            return option != Option::port && option != Option::product && option != Option::server
-                && option != Option::count && option != Option::seconds;
+            for (const auto& entry : getOptions())
+                if (entry.shortName != 0 && letter == (juce::juce_wchar) entry.shortName)
+                    return &entry;
+
+            return nullptr;
         }
 
         bool isAllowed (const CommandInfo& command, Option option)
@@ -76,26 +68,74 @@ namespace zelmo::cli
             return "takes at most " + juce::String (command.maxWords) + (command.maxWords == 1 ? " argument" : " arguments");
         }
 
-        constexpr const char* optionsHelp =
-            "Options of config, send and save, applied in the order given, as the editor would:\n"
-            "  --mode NAME      choose that mode after start-up (GTR, Live, Logic, Samplitude, Note, CC, Program)\n"
-            "  --mapping FILE   load that .zelmo file as \"Load File\" does (it also selects the file's mode)\n"
-            "  --toggle         trigger mode Toggle (default Trigger)\n"
-            "  --slave          device status Slave (default Master)\n";
+        juce::String getOptionsHelp()
+        {
+            juce::String text ("Options of config, send, save, monitor and verify, applied in the order given, as the editor would:\n");
+
+            for (const auto& entry : getOptions())
+            {
+                if (entry.stepHelp == nullptr)
+                    continue;
+
+                const auto given = juce::String ("--") + entry.name + (entry.valueName != nullptr ? juce::String (" ") + entry.valueName : juce::String());
+                text << "  " << given.paddedRight (' ', 17)
+                     << juce::String (entry.stepHelp).replace ("%modes", getShortModeNames().joinIntoString (", ")) << "\n";
+            }
+
+            return text;
+        }
+
+        bool takesSteps (const CommandInfo& command)
+        {
+            for (auto option : command.allowed)
+                if (getOptionInfo (option).stepHelp != nullptr)
+                    return true;
+
+            return false;
+        }
 
         constexpr const char* globalHelp =
             "Global options:\n"
             "  --simulate[=FAULT[,FAULT...]]  use a simulated V-Larno instead of the MIDI ports; faults:\n"
             "      silent-connect, silent-erase, silent-block=K, silent-reset, power-cycle,\n"
-            "      latency=MS, corrupt-block=K; press=K presses foot switch K (1 to 8) once the\n"
+            "      latency=MS, corrupt-block=K, duplicate-ack=K; stray-bootloader adds a second unit\n"
+            "      already in upgrade mode; press=K presses foot switch K (1 to 8) once the\n"
             "      command's port is open (repeatable: --simulate=press=3,press=5)\n"
-            "  --json                         ports, identify, config, firmware list, firmware check and\n"
-            "                                 monitor print JSON (see the man page for the fields)\n"
+            "  -j, --json                     ports, identify, config, firmware list, firmware check,\n"
+            "                                 monitor and verify print JSON (see the man page for the fields)\n"
+            "  -p NAME                        the same as --port NAME;  -q: --quiet (send)\n"
+            "  Options go before or after the command; a FILE of - is stdin or stdout.\n"
             "  -h, --help                     this text, or a command's own with COMMAND --help\n"
             "  -V, --version                  the version, as the editor's About box shows it\n";
     }
 
     //==============================================================================
+    const std::vector<OptionInfo>& getOptions()
+    {
+        static const std::vector<OptionInfo> options {
+            { Option::port,    "port",    "NAME", false, nullptr, 'p' },
+            { Option::product, "product", "ID",   false, nullptr },
+            { Option::server,  "server",  "URL",  false, nullptr },
+            { Option::mode,    "mode",    "NAME", true,  "choose that mode after start-up (%modes)" },
+            { Option::mapping, "mapping", "FILE", true,  "load that .zelmo file as \"Load File\" does (it also selects the file's mode; - reads stdin)" },
+            { Option::backup,  "backup",  "FILE", true,  "take that backup's seven mappings, mode and options as \"Import All\" does" },
+            { Option::toggle,  "toggle",  nullptr, true, "trigger mode Toggle (default Trigger)" },
+            { Option::slave,   "slave",   nullptr, true, "device status Slave (default Master)" },
+            { Option::latest,  "latest",  nullptr, true, nullptr },
+            { Option::json,    "json",    nullptr, true, nullptr, 'j' },
+            { Option::count,   "count",   "N",    false, nullptr },
+            { Option::seconds, "seconds", "S",    false, nullptr },
+            { Option::upgradePort, "upgrade-port", "NAME", false, nullptr },
+            { Option::resend,  "resend",  nullptr, true, nullptr },
+            { Option::transcript, "transcript", "FILE", false, nullptr },
+            { Option::syx,     "syx",     "FILE", false, nullptr },
+            { Option::quiet,   "quiet",   nullptr, true, nullptr, 'q' },
+            { Option::timestamps, "timestamps", nullptr, true, nullptr },
+        };
+
+        return options;
+    }
+
     const std::vector<CommandInfo>& getCommands()
     {
         using O = Option;
@@ -103,34 +143,46 @@ namespace zelmo::cli
         static const std::vector<CommandInfo> commands {
             { "ports", "ports [--json]",
               "List MIDI outputs and inputs: \"out|in <TAB> name <TAB> product id <TAB> model name\".",
-              0, 0, { O::json }, {} },
+              0, 0, { O::json }, {}, runPorts, false },
             { "identify", "identify [--json] NAME...",
               "Recognise models from port names: \"product id <TAB> model name\" per name.",
-              1, -1, { O::json }, {} },
-            { "config", "config [--mode NAME] [--mapping FILE] [--toggle] [--slave] [--json]",
-              "Print the 40-byte configuration message as upper-case hex bytes.",
-              0, 0, { O::mode, O::mapping, O::toggle, O::slave, O::json }, {} },
-            { "send", "send --port NAME [--mode NAME] [--mapping FILE] [--toggle] [--slave]",
-              "Send the configuration message to an output port; prints \"Done!\".",
-              0, 0, { O::port, O::mode, O::mapping, O::toggle, O::slave }, { O::port } },
-            { "save", "save FILE [--mode NAME] [--mapping FILE] [--toggle] [--slave]",
-              "Write the .zelmo file that the editor's \"Save File\" would write.",
-              1, 1, { O::mode, O::mapping, O::toggle, O::slave }, {} },
+              1, -1, { O::json }, {}, runIdentify, false },
+            { "config", "config [--mode NAME] [--mapping FILE] [--backup FILE] [--toggle] [--slave] [--json | --syx FILE]",
+              "Print the 40-byte configuration message as upper-case hex bytes; --syx writes its raw bytes as a .syx file instead.",
+              0, 0, { O::mode, O::mapping, O::backup, O::toggle, O::slave, O::json, O::syx }, {}, runConfig, false },
+            { "send", "send --port NAME [--mode NAME] [--mapping FILE] [--backup FILE] [--toggle] [--slave] [--syx FILE] [--quiet]",
+              "Send the configuration message to an output port (--syx: the one a .syx file holds); prints \"Done!\" unless --quiet.",
+              0, 0, { O::port, O::mode, O::mapping, O::backup, O::toggle, O::slave, O::syx, O::quiet }, { O::port }, runSend, false },
+            { "save", "save FILE [--mode NAME] [--mapping FILE] [--backup FILE] [--toggle] [--slave]",
+              "Write the .zelmo file that the editor's \"Save File\" would write (FILE - : to stdout).",
+              1, 1, { O::mode, O::mapping, O::backup, O::toggle, O::slave }, {}, runSave, false },
+            { "backup", "backup FILE [--mode NAME] [--mapping FILE] [--backup FILE] [--toggle] [--slave]",
+              "Write a .zelmobackup file of every mode, the mode and the options, as \"Export All\" would.",
+              1, 1, { O::mode, O::mapping, O::backup, O::toggle, O::slave }, {}, runBackup, false },
+            { "restore", "restore FILE [--port NAME] [--mode NAME] [--mapping FILE] [--backup FILE] [--toggle] [--slave] [--json]",
+              "Check a backup; print each mode's message from it (\"mode <TAB> hex bytes\"), or send it to --port.",
+              1, 1, { O::port, O::mode, O::mapping, O::backup, O::toggle, O::slave, O::json }, {}, runRestore, false },
+            { "history", "history [--json]",
+              "List what the editor sent, newest first: \"time <TAB> port <TAB> mode <TAB> trigger <TAB> status <TAB> hex bytes\".",
+              0, 0, { O::json }, {}, runHistory, false },
             { "firmware list", "firmware list --product ID [--server URL] [--json]",
               "List the server's firmware for a product: \"name vversion <TAB> download URL\".",
-              0, 0, { O::product, O::server, O::json }, { O::product } },
+              0, 0, { O::product, O::server, O::json }, { O::product }, runFirmwareList, false },
             { "firmware check", "firmware check FILE --product ID [--json]",
               "Exit 0 when the file's name fits the product and its size can be flashed, else 1 and why.",
-              1, 1, { O::product, O::json }, { O::product } },
-            { "flash", "flash FILE --port NAME [--product ID]",
+              1, 1, { O::product, O::json }, { O::product }, runFirmwareCheck, false },
+            { "flash", "flash FILE --port NAME [--product ID] [--transcript FILE]",
               "Write a firmware image to a controller already in upgrade mode (product id default 81).",
-              1, 1, { O::port, O::product }, { O::port } },
-            { "upgrade", "upgrade (FILE | --latest) --port NAME [--server URL]",
-              "Enter upgrade mode, find the \"Orvex firmware upgrade\" port, flash, report.",
-              0, 1, { O::port, O::latest, O::server }, { O::port } },
-            { "monitor", "monitor --port NAME [--mode NAME] [--mapping FILE] [--count N] [--seconds S] [--json]",
-              "Print each incoming message as it arrives: \"hex bytes <TAB> button or - <TAB> words\".",
-              0, 0, { O::port, O::mode, O::mapping, O::count, O::seconds, O::json }, { O::port } },
+              1, 1, { O::port, O::product, O::transcript }, { O::port }, runFlash, true },
+            { "upgrade", "upgrade (FILE | --latest) --port NAME [--upgrade-port NAME] [--server URL] [--transcript FILE] [--resend [--mode NAME] [--mapping FILE] [--toggle] [--slave]]",
+              "Enter upgrade mode, find the \"Orvex firmware upgrade\" port that appears, flash, report; --resend then sends the mapping again.",
+              0, 1, { O::port, O::latest, O::server, O::upgradePort, O::transcript, O::resend, O::mode, O::mapping, O::toggle, O::slave }, { O::port }, runUpgrade, false },
+            { "monitor", "monitor --port NAME [--mode NAME] [--mapping FILE] [--backup FILE] [--count N] [--seconds S] [--timestamps] [--json]",
+              "Print each incoming message as it arrives: \"hex bytes <TAB> button or - <TAB> words\" (--timestamps: seconds since the start first).",
+              0, 0, { O::port, O::mode, O::mapping, O::backup, O::count, O::seconds, O::timestamps, O::json }, { O::port }, runMonitor, false },
+            { "verify", "verify --port NAME [--mode NAME] [--mapping FILE] [--backup FILE] [--toggle] [--slave] [--seconds S] [--json]",
+              "Ask for each button in turn and check what it sends against the mapping (each waits S seconds, default 30); exit 1 when any differs or was skipped.",
+              0, 0, { O::port, O::mode, O::mapping, O::backup, O::toggle, O::slave, O::seconds, O::json }, { O::port }, runVerify, false },
         };
 
         return commands;
@@ -138,12 +190,12 @@ namespace zelmo::cli
 
     const OptionInfo& getOptionInfo (Option option)
     {
-        for (const auto& entry : optionTable)
+        for (const auto& entry : getOptions())
             if (entry.option == option)
                 return entry;
 
         jassertfalse;
-        return optionTable[0];
+        return getOptions().front();
     }
 
     bool CommandLine::has (Option option) const
@@ -201,46 +253,68 @@ namespace zelmo::cli
                     continue;
                 }
 
+                // "-p NAME", "-pNAME", "-j", "-q": the short names of a few long options.
+                const OptionInfo* entry = nullptr;
+                juce::String name, inlineValue;
+                bool hasInlineValue = false;
+
                 if (! argument.startsWith ("--"))
                 {
-                    fail ("unknown option " + argument.quoted());
-                    continue;
-                }
+                    entry = findShortOption (argument[1]);
 
-                const auto body = argument.substring (2);
-                const auto name = body.upToFirstOccurrenceOf ("=", false, false);
-                const bool hasInlineValue = body.containsChar ('=');
-                const auto inlineValue = body.fromFirstOccurrenceOf ("=", false, false);
-
-                if (name == "simulate")
-                {
-                    line.simulate = true;
-
-                    if (hasInlineValue)
+                    if (entry == nullptr || (entry->valueName == nullptr && argument.length() > 2))
                     {
-                        if (inlineValue.isEmpty())
-                            fail ("--simulate= needs a fault name");
-
-                        line.faults.addTokens (inlineValue, ",", {});
+                        fail ("unknown option " + argument.quoted());
+                        continue;
                     }
 
-                    continue;
+                    name = entry->name;
+                    hasInlineValue = argument.length() > 2;
+                    inlineValue = argument.substring (2);
+                }
+                else
+                {
+                    const auto body = argument.substring (2);
+                    name = body.upToFirstOccurrenceOf ("=", false, false);
+                    hasInlineValue = body.containsChar ('=');
+                    inlineValue = body.fromFirstOccurrenceOf ("=", false, false);
+
+                    if (name == "list")
+                    {
+                        if (hasInlineValue)
+                            line.listWanted = inlineValue;
+                        else if (i + 1 < arguments.size())
+                            line.listWanted = arguments[++i];
+
+                        if (line.listWanted.isEmpty())
+                            fail ("--list needs modes, commands, options or faults");
+
+                        continue;
+                    }
+
+                    if (name == "simulate")
+                    {
+                        line.simulate = true;
+
+                        if (hasInlineValue)
+                        {
+                            if (inlineValue.isEmpty())
+                                fail ("--simulate= needs a fault name");
+
+                            line.faults.addTokens (inlineValue, ",", {});
+                        }
+
+                        continue;
+                    }
+
+                    entry = findOption (name);
                 }
 
-                const auto* entry = findOption (name);
-
-                if (entry == nullptr || line.command == nullptr || ! isAllowed (*line.command, entry->option))
+                // Whether the command takes it is known once the command is: options may come
+                // before it as well as after.
+                if (entry == nullptr)
                 {
-                    if (entry == nullptr)
-                        fail ("unknown option " + ("--" + name).quoted());
-                    else if (line.command == nullptr)
-                        fail ("--" + name + " goes after the command");
-                    else
-                        fail ("--" + name + " is not an option of " + juce::String (line.command->name));
-
-                    if (entry != nullptr && entry->valueName != nullptr && ! hasInlineValue)
-                        ++i;   // skip its value, so it is not taken for a word
-
+                    fail ("unknown option " + ("--" + name).quoted());
                     continue;
                 }
 
@@ -268,7 +342,7 @@ namespace zelmo::cli
                 if (entry->valueName != nullptr && value.isEmpty())
                     fail ("--" + name + " needs a " + entry->valueName);
 
-                if (! mayRepeat (entry->option) && line.has (entry->option))
+                if (! entry->mayRepeat && line.has (entry->option))
                     fail ("--" + name + " given twice");
 
                 line.options.add ({ entry->option, value });
@@ -310,7 +384,7 @@ namespace zelmo::cli
             return line;
         }
 
-        if (line.versionWanted)
+        if (line.versionWanted || (line.listWanted.isNotEmpty() && line.error.isEmpty()))
         {
             line.error.clear();
             return line;
@@ -327,6 +401,15 @@ namespace zelmo::cli
         }
 
         const auto& command = *line.command;
+
+        for (const auto& given : line.options)
+        {
+            if (! isAllowed (command, given.option))
+            {
+                fail ("--" + juce::String (getOptionInfo (given.option).name) + " is not an option of " + juce::String (command.name));
+                return line;
+            }
+        }
 
         if (line.words.size() < command.minWords || (command.maxWords >= 0 && line.words.size() > command.maxWords))
         {
@@ -364,6 +447,42 @@ namespace zelmo::cli
         return "usage: zelmo [--simulate[=FAULT]] COMMAND [ARGUMENTS] [OPTIONS]   (zelmo --help lists the commands)";
     }
 
+    std::optional<juce::StringArray> getList (const juce::String& what)
+    {
+        juce::StringArray list;
+
+        if (what == "modes")
+            return getShortModeNames();
+
+        if (what == "faults")
+            return Simulation::getFaultNames();
+
+        if (what == "commands")
+        {
+            for (const auto& command : getCommands())
+            {
+                juce::StringArray options;
+
+                for (auto option : command.allowed)
+                    options.add (juce::String ("--") + getOptionInfo (option).name);
+
+                list.add (juce::String (command.name) + "\t" + options.joinIntoString (" "));
+            }
+
+            return list;
+        }
+
+        if (what == "options")
+        {
+            for (const auto& entry : getOptions())
+                list.add (juce::String ("--") + entry.name + (entry.valueName != nullptr ? juce::String ("\t") + entry.valueName : juce::String()));
+
+            return list;
+        }
+
+        return std::nullopt;
+    }
+
     juce::String getHelpText (const CommandInfo* command, const juce::String& topic)
     {
         juce::String text;
@@ -372,12 +491,8 @@ namespace zelmo::cli
         {
             text << "usage: zelmo " << command->synopsis << "\n\n" << command->summary << "\n";
 
-            for (auto option : command->allowed)
-                if (option == Option::mode)
-                {
-                    text << "\n" << optionsHelp;
-                    break;
-                }
+            if (takesSteps (*command))
+                text << "\n" << getOptionsHelp();
 
             return text << "\n" << globalHelp;
         }
@@ -397,7 +512,7 @@ namespace zelmo::cli
         for (const auto& c : getCommands())
             text << "  zelmo " << c.synopsis << "\n      " << c.summary << "\n";
 
-        text << "\n" << optionsHelp << "\n" << globalHelp
+        text << "\n" << getOptionsHelp() << "\n" << globalHelp
              << "\nPort names: an exact name first, else a unique part of one (letter case ignored).\n"
              << "Exit codes: 0 success, 1 the operation failed (reason on stderr), 2 usage error.\n";
 

@@ -20,12 +20,19 @@ namespace zelmo::cli
         server,
         mode,
         mapping,
+        backup,
         toggle,
         slave,
         latest,
         json,
         count,
-        seconds
+        seconds,
+        upgradePort,
+        resend,
+        transcript,
+        syx,
+        quiet,
+        timestamps
     };
 
     struct OptionInfo
@@ -33,8 +40,14 @@ namespace zelmo::cli
         Option option;
         const char* name;        // without the leading "--"
         const char* valueName;   // null for a switch
+        bool mayRepeat;          // --mode and --mapping are steps taken in order; a second port is a contradiction
+        const char* stepHelp;    // a step of config, send and save: its line in the help; "%modes" is the mode list
+        char shortName = 0;      // 'p' for "-p", the same as --port; 0 for none
     };
 
+    struct Context;
+
+    /** One command: everything parsing, usage, help, dispatch and the completion know of it. */
     struct CommandInfo
     {
         const char* name;        // "firmware list" for the two-word commands
@@ -43,10 +56,15 @@ namespace zelmo::cli
         int minWords, maxWords;  // positional arguments; maxWords -1: no limit
         std::vector<Option> allowed;
         std::vector<Option> required;
+        int (*run) (const Context&);   // returns the exit code
+        bool simulatedInUpgradeMode;   // with --simulate the controller is already in its upgrade mode
     };
 
     /** The command table, in the order the help lists it. */
     const std::vector<CommandInfo>& getCommands();
+
+    /** The option table, in the order --list options prints it. */
+    const std::vector<OptionInfo>& getOptions();
 
     const OptionInfo& getOptionInfo (Option);
 
@@ -70,6 +88,7 @@ namespace zelmo::cli
         juce::StringArray faults;            // from --simulate=FAULT[,FAULT...], possibly repeated
         juce::String error;
         juce::String helpTopic;              // "firmware" for "zelmo firmware --help"
+        juce::String listWanted;             // --list WHAT, for the build: modes, commands, options, faults
 
         bool has (Option) const;
 
@@ -85,6 +104,11 @@ namespace zelmo::cli
 
     /** "usage: zelmo ..." for a command, or the general one for null. */
     juce::String getUsageLine (const CommandInfo*);
+
+    /** What --list prints, one entry a line, for the completion and the manual page made at
+        build time: "modes" (short names), "commands" (name, tab, its options), "options" (--name,
+        tab, value name), "faults" (as typed); nullopt for anything else. */
+    std::optional<juce::StringArray> getList (const juce::String& what);
 
     /** The text of --help: the whole tool, one command, or the commands under a topic word. */
     juce::String getHelpText (const CommandInfo*, const juce::String& topic = {});

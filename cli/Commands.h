@@ -1,8 +1,16 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "PortNameMatch.h"
 
+#include <midi/MidiPortInfo.h>
 #include <model/ConfigMessage.h>
+#include <model/HexBytes.h>
+
+namespace zelmo
+{
+    class MappingSession;
+}
 
 namespace zelmo::cli
 {
@@ -26,6 +34,22 @@ namespace zelmo::cli
     int runFlash (const Context&);
     int runUpgrade (const Context&);
     int runMonitor (const Context&);
+    int runBackup (const Context&);
+    int runRestore (const Context&);
+    int runHistory (const Context&);
+
+    /** The session after the command's steps (--mode, --mapping, --backup, --toggle, --slave in
+        the order given), after a first backup when one is named: exitOk, or the exit code after
+        the error was reported. */
+    int buildSession (const Context&, MappingSession&, const juce::String& firstBackup = {});
+
+    /** Sends the session's message to the port (a name from the port list), prints "Done!":
+        exitOk, or exitFailed after the failure was reported. */
+    int sendSession (const Context&, MappingSession&, const MidiPortInfo& port);
+
+    /** After a send: "Done!" unless --quiet, and with --simulate what the device received; exitOk. */
+    int reportSent (const Context&);
+    int runVerify (const Context&);
 
     /** The configuration the editor would send after the command's --mode, --mapping, --toggle
         and --slave steps, into the message: exitOk, or the exit code after the error was reported. */
@@ -52,11 +76,15 @@ namespace zelmo::cli
     /** "zelmo: text" and the command's usage line on stderr; exitUsage. */
     int reportUsageError (const CommandInfo*, const juce::String& text);
 
-    /** Bytes as upper-case hex pairs separated by blanks: "F0 1D 03 ...". */
-    juce::String toHexBytes (const juce::uint8* bytes, int count);
-
     /** A path as typed, relative ones taken from the working folder. */
     juce::File resolvePath (const juce::String& path);
+
+    /** --seconds, when given, into seconds: exitOk, or exitUsage after the usage error was reported. */
+    int readSecondsOption (const Context&, double& seconds);
+
+    /** What monitor and verify listen with: the configuration after the command's steps and
+        the input --port names. exitOk, or the exit code after the error was reported. */
+    int prepareListening (const Context&, ConfigMessage&, PortMatch&);
 
     /** --product as a number, or nullopt after a usage error was reported. */
     std::optional<int> getProductOption (const Context&, int defaultId);

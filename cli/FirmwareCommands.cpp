@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "JsonOutput.h"
+#include "OutsideText.h"
 
 #include <upgrade/FirmwareCheck.h>
 #include <upgrade/FirmwareIndex.h>
@@ -34,7 +35,8 @@ namespace zelmo::cli
         }
 
         for (const auto& entry : firmwares)
-            Console::out (orvex::getFirmwareEntryLabel (entry) + "\t" + orvex::getFirmwareEntryUrl (entry));
+            Console::out (OutsideText::forDisplay (orvex::getFirmwareEntryLabel (entry)) + "\t"
+                          + OutsideText::forDisplay (orvex::getFirmwareEntryUrl (entry)));
 
         return exitOk;
     }

@@ -4,6 +4,7 @@
 #include "PortNameMatch.h"
 #include "Simulation.h"
 
+#include <core/ControllerLink.h>
 #include <midi/MidiService.h>
 #include <upgrade/FirmwareCheck.h>
 #include <upgrade/FirmwareIndex.h>
@@ -39,30 +40,54 @@ namespace zelmo::cli
             session.onStatusText = [&reporter] (const juce::String& text) { reporter.setStatusText (text); };
         }
 
+        /** --transcript FILE: what the session recorded, written whatever the outcome and before
+            it is reported (the failure stays the last line). A file that cannot be written is a
+            warning: the upgrade's own result stands. */
+        void writeTranscript (const Context& context, const orvex::UpgradeSession& session)
+        {
+            if (! context.line.has (Option::transcript))
+                return;
+
+            const auto path = context.line.get (Option::transcript);
+
+            if (const auto written = session.getTranscript().writeTo (resolvePath (path)); written.failed())
+                Console::err ("warning: " + path + ": could not write the transcript: " + written.getErrorMessage());
+        }
+
+        /** "Your firmware has been upgraded!" and what went in, one line each. */
+        void printSuccess (const orvex::UpgradeSession::Notice& notice)
+        {
+            Console::out (notice.text);
+
+            if (notice.detail.isNotEmpty())
+                Console::out (notice.detail);
+        }
+
         /** Upgrade: the flashing run on the activated port. An image written whole is a success,
             also when the unit asks to be switched off and on (its text says so). */
-        int flashAndReport (orvex::UpgradeSession& session, FlashReporter& reporter)
+        int flashAndReport (const Context& context, orvex::UpgradeSession& session, FlashReporter& reporter)
         {
             const auto outcome = session.flash();
             reporter.finish (outcome.written);
+            writeTranscript (context, session);
 
             if (! outcome.written)
                 return reportFailureAbout (session.getUpgradePortName(), outcome.notice.text);
 
-            Console::out (outcome.notice.text);
+            printSuccess (outcome.notice);
             return exitOk;
         }
 
         /** --latest: the server's first entry for the product, downloaded into the session. */
-        orvex::UpgradeSession::Outcome downloadLatest (orvex::UpgradeSession& session)
+        orvex::UpgradeSession::Outcome downloadLatest (orvex::UpgradeSession& session, juce::String& url)
         {
             if (const auto fetched = session.fetchIndex(); ! fetched.ok)
                 return fetched;
 
             const auto entry = session.getFirmwares().getChild (0);
-            const auto url = orvex::getFirmwareEntryUrl (entry);
+            url = orvex::getFirmwareEntryUrl (entry);
             Console::err ("Downloading " + orvex::getFirmwareEntryLabel (entry) + " from " + url);
-            return session.download (juce::URL (url));
+            return session.download (juce::URL (url), orvex::getFirmwareEntryLabel (entry));
         }
     }
 
@@ -73,7 +98,7 @@ namespace zelmo::cli
         if (! productId.has_value())
             return exitUsage;
 
-        const auto port = findPortByName (MidiService::get().getInputNames(), context.line.get (Option::port), "input");
+        const auto port = findPort (MidiService::get().getInputPorts(), context.line.get (Option::port), "input");
 
         if (port.index < 0)
             return withSimulatedImage (context, reportFailure (port.error));
@@ -84,7 +109,10 @@ namespace zelmo::cli
         orvex::UpgradeSession session (*productId);
 
         if (const auto loaded = session.loadImage (file, false); ! loaded.ok)
+        {
+            writeTranscript (context, session);
             return withSimulatedImage (context, reportNotice (loaded.notice, context.line.words[0]));
+        }
 
         if (! orvex::fitsProduct (file, *productId))
             Console::err ("warning: " + file.getFileName().quoted() + " is not a firmware file name for "
@@ -93,10 +121,13 @@ namespace zelmo::cli
         FlashReporter reporter (Console::isErrTerminal());
         showFlashingOn (session, reporter);
 
-        if (const auto opened = session.activate (port.name, true); ! opened.ok)
+        if (const auto opened = session.activate (port.port, true); ! opened.ok)
+        {
+            writeTranscript (context, session);
             return withSimulatedImage (context, reportFailureAbout (port.name, opened.notice.text));
+        }
 
-        return withSimulatedImage (context, flashAndReport (session, reporter));
+        return withSimulatedImage (context, flashAndReport (context, session, reporter));
     }
 
     int runUpgrade (const Context& context)
@@ -116,18 +147,33 @@ namespace zelmo::cli
                 return reportUsageError (line.command, "--server " + used.getErrorMessage());
         }
 
-        const auto port = findPortByName (MidiService::get().getInputNames(), line.get (Option::port), "input");
+        const bool resend = line.has (Option::resend);
+
+        for (auto step : { Option::mode, Option::mapping, Option::toggle, Option::slave })
+            if (line.has (step) && ! resend)
+                return reportUsageError (line.command, juce::String ("--") + getOptionInfo (step).name + " goes with --resend");
+
+        // The mapping before anything else, so that a bad one leaves the controller as it was.
+        ConfigMessage mapping;
+
+        if (resend)
+            if (const auto code = buildConfiguration (context, mapping); code != exitOk)
+                return withSimulatedImage (context, code);
+
+        const auto port = findPort (MidiService::get().getInputPorts(), line.get (Option::port), "input");
 
         if (port.index < 0)
             return withSimulatedImage (context, reportFailure (port.error));
 
         orvex::UpgradeSession session (orvex::vLarnoProductId);
+        session.setRemembersInstalls (context.simulation == nullptr);   // a simulated unit is no unit of this computer
         FlashReporter reporter (Console::isErrTerminal());
         showFlashingOn (session, reporter);
 
         // The session orders the steps; this only says what it is doing and gets the image.
         orvex::UpgradeSession::Unattended plan;
         plan.upgradePortWaitMs = upgradePortWaitMs;
+        plan.upgradePort = line.get (Option::upgradePort);
         int lastStep = orvex::UpgradeSession::connectStep;
         plan.onStep = [&session, &port, &lastStep] (int step)
         {
@@ -139,25 +185,44 @@ namespace zelmo::cli
             else if (step == orvex::UpgradeSession::eraseStep)
                 Console::err ("Entering firmware upgrade mode...");
         };
-        plan.getImage = [latest, &line] (orvex::UpgradeSession& s)
+        juce::String downloadUrl;   // what a refused download was about
+        plan.getImage = [latest, &line, &downloadUrl] (orvex::UpgradeSession& s)
         {
-            return latest ? downloadLatest (s) : s.loadImage (resolvePath (line.words[0]));
+            return latest ? downloadLatest (s, downloadUrl) : s.loadImage (resolvePath (line.words[0]));
         };
 
-        const auto outcome = session.runUnattended (port.name, plan);
+        const auto outcome = session.runUnattended (port.port, plan);
         reporter.finish (outcome.written);
+        writeTranscript (context, session);
 
         if (! outcome.written)
         {
             // What the failed step was about: the file, the controller's port, or its upgrade port.
-            const auto subject = lastStep == orvex::UpgradeSession::imageStep ? (latest ? juce::String() : line.words[0])
+            const auto subject = lastStep == orvex::UpgradeSession::imageStep ? (latest ? downloadUrl : line.words[0])
                                : lastStep <= orvex::UpgradeSession::eraseStep ? port.name
                                : session.getUpgradePortName().isNotEmpty() ? session.getUpgradePortName()
                                                                            : juce::String (orvex::UpgradeSession::upgradePortText);
             return withSimulatedImage (context, reportNotice (outcome.notice, subject));
         }
 
-        Console::out (outcome.notice.text);
+        printSuccess (outcome.notice);
+
+        if (resend)
+        {
+            session.finishUpgrade (true);
+            Console::err ("Waiting for " + port.name + " to send the mapping again...");
+            const auto sent = session.resendMapping ([&mapping] (const MidiPortInfo& output)
+                                                     { return ControllerLink::sendConfiguration (output, mapping); });
+
+            if (! sent.ok)
+                return withSimulatedImage (context, reportNotice (sent.notice));
+
+            Console::out (sent.notice.text);
+
+            if (context.simulation != nullptr)
+                Console::err ("simulated device received: " + context.simulation->describeLastConfiguration());
+        }
+
         return withSimulatedImage (context, exitOk);
     }
 }

@@ -2,8 +2,10 @@
 
 #include "Console.h"
 #include "JsonText.h"
+#include "OutsideText.h"
 
 #include <model/ValueLabels.h>
+#include <upgrade/InstalledFirmware.h>
 #include <upgrade/ProductCatalogue.h>
 
 namespace zelmo::cli
@@ -24,7 +26,44 @@ namespace zelmo::cli
         juce::var describePortName (const juce::String& name)
         {
             const auto productId = orvex::identifyProduct (name);
-            return Fields().set ("name", name).set ("productId", productId).set ("model", orvex::getProductName (productId)).object;
+            Fields fields;
+            fields.set ("name", name);
+
+            // A name that is not UTF-8 shows with U+FFFD; its bytes, to give it back as it is.
+            if (! OutsideText::isValidUnicode (name))
+                fields.set ("nameBytes", OutsideText::hexBytes (name));
+
+            return fields.set ("productId", productId).set ("model", orvex::getProductName (productId)).object;
+        }
+
+        juce::var describePorts (const juce::Array<MidiPortInfo>& ports)
+        {
+            juce::Array<juce::var> list;
+
+            for (const auto& port : ports)
+            {
+                auto fields = Fields { describePortName (port.name) }.set ("id", port.identifier);
+
+                if (port.card >= 0)
+                    fields.set ("card", port.card);
+
+                if (port.usbPath.isNotEmpty())
+                    fields.set ("usbPath", port.usbPath);
+
+                if (port.serial.isNotEmpty())
+                    fields.set ("serial", port.serial);
+
+                // What this computer installed, not what the unit says: it cannot be read back.
+                if (const auto installed = orvex::InstalledFirmware::find (orvex::identifyProduct (port.name), port.name))
+                    fields.set ("lastInstalled", Fields().set ("firmware", installed->firmware)
+                                                         .set ("source", installed->fromServer ? "server" : "file")
+                                                         .set ("installed", installed->when.toISO8601 (true))
+                                                         .set ("text", installed->describe()).object);
+
+                list.add (fields.object);
+            }
+
+            return list;
         }
 
         juce::var describePortNames (const juce::StringArray& names)
@@ -50,13 +89,8 @@ namespace zelmo::cli
 
     juce::String JsonOutput::typeName (int statusNibble)
     {
-        switch (statusNibble)
-        {
-            case 9:  return "note";
-            case 11: return "cc";
-            case 12: return "program";
-            default: return "other";
-        }
+        const auto type = messageTypeForStatus (statusNibble);
+        return type == MessageType::none ? juce::String ("other") : messageTypeName (type);
     }
 
     bool JsonOutput::isWanted (const Context& context)
@@ -64,10 +98,11 @@ namespace zelmo::cli
         return context.line.has (Option::json);
     }
 
-    void JsonOutput::printPorts (const juce::StringArray& outputs, const juce::StringArray& inputs, const juce::String& unavailable)
+    void JsonOutput::printPorts (const juce::Array<MidiPortInfo>& outputs, const juce::Array<MidiPortInfo>& inputs,
+                                 const juce::String& unavailable)
     {
-        print (Fields().set ("outputs", describePortNames (outputs))
-                       .set ("inputs", describePortNames (inputs))
+        print (Fields().set ("outputs", describePorts (outputs))
+                       .set ("inputs", describePorts (inputs))
                        .set ("unavailable", orNull (unavailable)).object);
     }
 
@@ -76,31 +111,71 @@ namespace zelmo::cli
         print (describePortNames (names));
     }
 
+    namespace
+    {
+        juce::var configurationObject (const ConfigMessage& config)
+        {
+            const auto status = config.getStatusNibble();
+            juce::Array<juce::var> buttons;
+
+            for (int id = ControllerLayout::firstButtonId; id <= ControllerLayout::lastButtonId; ++id)
+            {
+                const auto number = config.getValue (id);
+                const auto label = ValueLabels::getValueLabel (ControlKind::button, number, status).trim();
+
+                buttons.add (Fields().set ("button", id)
+                                     .set ("channel", config.getChannel (id))
+                                     .set ("number", number)
+                                     .set ("label", label.containsOnly ("-") ? juce::var() : juce::var (label)).object);
+            }
+
+            const Mode mode ((int) config[ConfigMessage::modeByte]);
+
+            return Fields().set ("bytes", toHexBytes (config.bytes.data(), ConfigMessage::size))
+                           .set ("mode", orNull (shortModeName (mode)))
+                           .set ("modeName", orNull (modeDisplayName (mode)))
+                           .set ("type", JsonOutput::typeName (status))
+                           .set ("triggerMode", config[ConfigMessage::triggerModeByte] == 0 ? "Trigger" : "Toggle")
+                           .set ("deviceStatus", config[ConfigMessage::deviceStatusByte] == 0 ? "Master" : "Slave")
+                           .set ("buttons", buttons).object;
+        }
+    }
+
     void JsonOutput::printConfiguration (const ConfigMessage& config)
     {
-        const auto status = config.getStatusNibble();
-        juce::Array<juce::var> buttons;
+        print (configurationObject (config));
+    }
 
-        for (int id = 1; id <= 8; ++id)
+    void JsonOutput::printHistory (const SendHistory& history)
+    {
+        juce::Array<juce::var> revisions;
+
+        for (const auto& revision : history.getRevisions())
         {
-            const auto number = config.getValue (id);
-            const auto label = ValueLabels::getValueLabel (ControlKind::button, number, status).trim();
+            auto object = configurationObject (revision.message);
 
-            buttons.add (Fields().set ("button", id)
-                                 .set ("channel", config.getChannel (id))
-                                 .set ("number", number)
-                                 .set ("label", label.containsOnly ("-") ? juce::var() : juce::var (label)).object);
+            if (auto* fields = object.getDynamicObject())
+            {
+                fields->setProperty ("time", revision.time.toISO8601 (true));
+                fields->setProperty ("port", revision.portName);
+                fields->setProperty ("unit", orNull (revision.unit));
+                fields->setProperty ("description", SendHistory::describe (revision, juce::Time::getCurrentTime()));
+            }
+
+            revisions.add (object);
         }
 
-        const Mode mode ((int) config[ConfigMessage::modeByte]);
+        print (revisions);
+    }
 
-        print (Fields().set ("bytes", toHexBytes (config.bytes.data(), ConfigMessage::size))
-                       .set ("mode", orNull (shortModeName (mode)))
-                       .set ("modeName", orNull (modeDisplayName (mode)))
-                       .set ("type", typeName (status))
-                       .set ("triggerMode", config[ConfigMessage::triggerModeByte] == 0 ? "Trigger" : "Toggle")
-                       .set ("deviceStatus", config[ConfigMessage::deviceStatusByte] == 0 ? "Master" : "Slave")
-                       .set ("buttons", buttons).object);
+    void JsonOutput::printBackup (const std::vector<ConfigMessage>& perMode, Mode current)
+    {
+        juce::Array<juce::var> modes;
+
+        for (const auto& message : perMode)
+            modes.add (configurationObject (message));
+
+        print (Fields().set ("current", shortModeName (current)).set ("modes", modes).object);
     }
 
     void JsonOutput::printFirmwareList (const juce::ValueTree& firmwares, const juce::String& baseUrl)

@@ -1,5 +1,7 @@
 #include "JsonText.h"
 
+#include "OutsideText.h"
+
 namespace zelmo::cli
 {
     namespace
@@ -8,7 +10,11 @@ namespace zelmo::cli
         {
             out << '"';
 
-            for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            // Only valid UTF-8 leaves: what is not (a lone surrogate, a code point past U+10FFFF,
+            // a stray byte) becomes U+FFFD; the caller adds the bytes where they must be kept.
+            const auto valid = OutsideText::toValidUnicode (text);
+
+            for (auto p = valid.getCharPointer(); ! p.isEmpty();)
             {
                 const auto c = p.getAndAdvance();
 
@@ -22,7 +28,7 @@ namespace zelmo::cli
                     case '\r': out << "\\r"; break;
                     case '\t': out << "\\t"; break;
                     default:
-                        if (c < 0x20 || c == 0x7f)
+                        if (c < 0x20 || c == 0x7f || OutsideText::isInvisibleControl (c))
                             out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
                         else
                             out << juce::String::charToString (c);

@@ -14,44 +14,14 @@ namespace zelmo::cli
 {
     namespace
     {
-        using namespace cli;
-
-        struct CommandFunction
-        {
-            const char* name;
-            int (*run) (const Context&);
-        };
-
-        constexpr CommandFunction commandFunctions[] = {
-            { "ports",          runPorts },
-            { "identify",       runIdentify },
-            { "config",         runConfig },
-            { "send",           runSend },
-            { "save",           runSave },
-            { "firmware list",  runFirmwareList },
-            { "firmware check", runFirmwareCheck },
-            { "flash",          runFlash },
-            { "upgrade",        runUpgrade },
-            { "monitor",        runMonitor },
-        };
-
         int runCommand (const CommandLine& line, const Simulation::Options& simulated)
         {
-            const juce::String name (line.command->name);
-
-            // With --simulate, flash finds the controller already in its upgrade mode; every
-            // other command finds it in normal mode.
             std::unique_ptr<Simulation> simulation;
 
             if (line.simulate)
-                simulation = std::make_unique<Simulation> (name == "flash", simulated);
+                simulation = std::make_unique<Simulation> (line.command->simulatedInUpgradeMode, simulated);
 
-            for (const auto& command : commandFunctions)
-                if (name == command.name)
-                    return command.run ({ line, simulation.get() });
-
-            jassertfalse;
-            return exitUsage;
+            return line.command->run ({ line, simulation.get() });
         }
     }
 }
@@ -77,6 +47,17 @@ int main (int argc, char* argv[])
 
     if (line.error.isNotEmpty())
         return reportUsageError (line.command, line.error);
+
+    if (line.listWanted.isNotEmpty())
+    {
+        const auto list = getList (line.listWanted);
+
+        if (! list.has_value())
+            return reportUsageError (nullptr, "--list needs modes, commands, options or faults");
+
+        Console::out (list->joinIntoString ("\n"));
+        return exitOk;
+    }
 
     Simulation::Options simulated;
 

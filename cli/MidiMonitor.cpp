@@ -19,101 +19,65 @@ namespace zelmo::cli
     }
 
     MidiMonitor::MidiMonitor (const ConfigMessage& c, bool j, LineWriter writer)
-        : configuration (c), json (j), writeLine (std::move (writer)), queue ((size_t) queueSize)
+        : configuration (c), json (j), writeLine (std::move (writer))
     {
+        listener.getConfiguration = [this] { return configuration; };
+        listener.onMessages = [this] (const std::vector<LiveListener::Arrival>& arrivals, const LiveListener::Overflow*) { write (arrivals); };
+        listener.onPortGone = [this] (const juce::String&) { portGone = true; };
     }
 
-    MidiMonitor::~MidiMonitor()
-    {
-        input.reset();   // stops the callbacks before the queue goes
-    }
+    MidiMonitor::~MidiMonitor() = default;
 
-    juce::Result MidiMonitor::open (const juce::String& name)
+    juce::Result MidiMonitor::open (const MidiPortInfo& port)
     {
-        portName = name;
         startMs = nowMs();
-        input = MidiService::get().openInputNamed (name, *this);
 
-        if (input == nullptr)
-            return juce::Result::fail (name + ": could not open the input");
+        if (listener.open (port).failed())
+            return juce::Result::fail (port.name + ": could not open the input");
 
-        input->start();
         return juce::Result::ok();
     }
 
-    void MidiMonitor::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+    void MidiMonitor::write (const std::vector<LiveListener::Arrival>& arrivals)
     {
-        const auto arrivedMs = nowMs();
-
-        // MIDI thread: no waiting here. A full queue drops the message and counts it.
-        const juce::AbstractFifo::ScopedWrite write (fifo, 1);
-
-        if (write.blockSize1 < 1)
+        for (const auto& arrival : arrivals)
         {
-            ++dropped;
-            return;
-        }
+            if (countReached)
+                return;
 
-        queue[(size_t) write.startIndex1] = { message, arrivedMs };
-        arrived.signal();
-    }
-
-    int MidiMonitor::writePending (int limit)
-    {
-        int written = 0;
-
-        while (limit <= 0 || written < limit)
-        {
-            Arrival arrival;
-
-            {
-                const juce::AbstractFifo::ScopedRead read (fifo, 1);
-
-                if (read.blockSize1 < 1)
-                    break;
-
-                arrival = std::move (queue[(size_t) read.startIndex1]);
-            }
-
-            writeLine (formatLine (configuration, arrival.message, json, arrival.arrivedMs - startMs));
-            ++written;
+            const auto elapsedMs = arrival.arrivedMs - startMs;
+            const auto text = formatLine (configuration, arrival.message, json, elapsedMs);
+            writeLine (timestamps && ! json ? juce::String (elapsedMs / 1000.0, 3) + "\t" + text : text);
 
             if (onLineWritten)
                 onLineWritten (nowMs() - arrival.arrivedMs);
-        }
 
-        return written;
+            countReached = toWrite > 0 && --toWrite == 0;
+        }
     }
 
     MidiMonitor::End MidiMonitor::run (int count, double seconds, const std::atomic<bool>& stop)
     {
         const auto endMs = seconds > 0 ? startMs + seconds * 1000.0 : 0.0;
-        auto nextPortCheckMs = nowMs() + 250.0;
-        int written = 0;
+        toWrite = count;
+        countReached = false;
 
         for (;;)
         {
-            written += writePending (count > 0 ? count - written : 0);
-
-            if (count > 0 && written >= count)
+            if (countReached)
                 return End::count;
 
             if (stop.load())
                 return End::stopped;
 
+            // A controller unplugged takes its port with it; the listener watches the list.
+            if (portGone)
+                return End::portGone;
+
             const auto now = nowMs();
 
             if (endMs > 0 && now >= endMs)
                 return End::time;
-
-            // A controller unplugged takes its port with it; nothing tells an open input so.
-            if (now >= nextPortCheckMs)
-            {
-                if (! MidiService::get().getInputNames().contains (portName))
-                    return End::portGone;
-
-                nextPortCheckMs = now + 250.0;
-            }
 
             // Short slices: Ctrl+C only sets a flag, which is seen within one.
             auto waitMs = 20.0;
@@ -121,7 +85,7 @@ namespace zelmo::cli
             if (endMs > 0)
                 waitMs = juce::jmin (waitMs, endMs - now);
 
-            arrived.wait (juce::jmax (1.0, waitMs));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, (int) waitMs));
         }
     }
 

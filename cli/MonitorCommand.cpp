@@ -44,16 +44,6 @@ namespace zelmo::cli
 
             return text.getIntValue();
         }
-
-        std::optional<double> parseSecondsOption (const juce::String& text)
-        {
-            if (text.isEmpty() || text.length() > 12 || ! text.containsOnly ("0123456789.")
-                 || text.indexOfChar ('.') != text.lastIndexOfChar ('.') || text == ".")
-                return std::nullopt;
-
-            const auto seconds = text.getDoubleValue();
-            return seconds > 0 ? std::optional<double> (seconds) : std::nullopt;
-        }
     }
 
     int runMonitor (const Context& context)
@@ -72,30 +62,20 @@ namespace zelmo::cli
             count = *parsed;
         }
 
-        if (line.has (Option::seconds))
-        {
-            const auto parsed = parseSecondsOption (line.get (Option::seconds));
-
-            if (! parsed.has_value())
-                return reportUsageError (line.command, "--seconds needs a time in seconds above 0, such as 5 or 0.5, not " + line.get (Option::seconds).quoted());
-
-            seconds = *parsed;
-        }
-
         ConfigMessage configuration;
+        PortMatch port;
 
-        if (const auto exitCode = buildConfiguration (context, configuration); exitCode != exitOk)
+        if (const auto exitCode = readSecondsOption (context, seconds); exitCode != exitOk)
             return exitCode;
 
-        const auto port = findPortByName (MidiService::get().getInputNames(), line.get (Option::port), "input");
-
-        if (port.index < 0)
-            return reportFailure (port.error);
+        if (const auto exitCode = prepareListening (context, configuration, port); exitCode != exitOk)
+            return exitCode;
 
         MidiMonitor monitor (configuration, line.has (Option::json), [] (const juce::String& text) { Console::out (text); });
+        monitor.timestamps = line.has (Option::timestamps);
         const InterruptFlag interruptFlag;
 
-        if (const auto result = monitor.open (port.name); result.failed())
+        if (const auto result = monitor.open (port.port); result.failed())
             return reportFailure (result.getErrorMessage());
 
         if (! line.has (Option::json))

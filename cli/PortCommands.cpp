@@ -1,8 +1,10 @@
 #include "Commands.h"
 #include "Console.h"
 #include "JsonOutput.h"
+#include "OutsideText.h"
 
 #include <midi/MidiService.h>
+#include <midi/PortChoice.h>
 #include <upgrade/ProductCatalogue.h>
 
 namespace zelmo::cli
@@ -14,24 +16,35 @@ namespace zelmo::cli
             const auto productId = orvex::identifyProduct (portName);
             return juce::String (productId) + "\t" + orvex::getProductName (productId);
         }
+
+        /** "<direction> name product model identifier", and what tells the unit apart when
+            other ports share its name. */
+        void printPorts (const char* direction, const juce::Array<MidiPortInfo>& ports)
+        {
+            for (const auto& port : ports)
+            {
+                const auto shared = PortChoice::labelFor (port, ports) != port.name;
+                Console::out (juce::String (direction) + "\t" + OutsideText::forDisplay (port.name) + "\t" + describeModel (port.name)
+                              + "\t" + OutsideText::forDisplay (port.identifier)
+                              + (shared ? "\t" + OutsideText::forDisplay (port.describeUnit()) : juce::String()));
+            }
+        }
     }
 
     int runPorts (const Context& context)
     {
         auto& midi = MidiService::get();
-        const auto outputs = midi.getOutputNames();
-        const auto inputs = midi.getInputNames();
+        const auto outputs = midi.getOutputPorts();
+        const auto inputs = midi.getInputPorts();
 
         if (JsonOutput::isWanted (context))
+        {
             JsonOutput::printPorts (outputs, inputs, outputs.isEmpty() && inputs.isEmpty() ? midi.getUnavailableReason() : juce::String());
+        }
         else
         {
-
-        for (const auto& name : outputs)
-            Console::out ("out\t" + name + "\t" + describeModel (name));
-
-        for (const auto& name : inputs)
-            Console::out ("in\t" + name + "\t" + describeModel (name));
+            printPorts ("out", outputs);
+            printPorts ("in", inputs);
         }
 
         // Nothing on stdout is a true answer for scripts; people are told why.

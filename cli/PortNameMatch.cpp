@@ -1,5 +1,7 @@
 #include "PortNameMatch.h"
 
+#include "OutsideText.h"
+
 namespace zelmo::cli
 {
     namespace
@@ -9,7 +11,7 @@ namespace zelmo::cli
             juce::StringArray quoted;
 
             for (const auto& name : names)
-                quoted.add (name.quoted());
+                quoted.add (OutsideText::forDisplay (name).quoted());
 
             return quoted.joinIntoString (", ");
         }
@@ -18,13 +20,52 @@ namespace zelmo::cli
     PortMatch findPortByName (const juce::StringArray& portNames, const juce::String& wanted,
                               const juce::String& kind)
     {
+        juce::Array<MidiPortInfo> ports;
+
+        for (const auto& name : portNames)
+            ports.add ({ name, {} });
+
+        return findPort (ports, wanted, kind);
+    }
+
+    PortMatch findPort (const juce::Array<MidiPortInfo>& ports, const juce::String& wanted,
+                        const juce::String& kind)
+    {
         PortMatch match;
+        juce::StringArray portNames;
+
+        for (const auto& port : ports)
+            portNames.add (port.name);
+
+        const auto chosen = [&] (int index)
+        {
+            match.index = index;
+            match.port = ports[index];
+            match.name = match.port.name;
+            return match;
+        };
 
         if (const auto exact = portNames.indexOf (wanted, false); exact >= 0)
+            return chosen (exact);
+
+        for (int i = 0; i < ports.size(); ++i)
+            if (wanted.isNotEmpty() && ports.getReference (i).identifier == wanted)
+                return chosen (i);
+
+        // A name that is not UTF-8, given as the output showed it (U+FFFD in JSON, "\xff" in
+        // plain output), or as its bytes in hex ("nameBytes"): the port it came from.
+        for (int i = 0; i < portNames.size(); ++i)
         {
-            match.index = exact;
-            match.name = portNames[exact];
-            return match;
+            const auto& name = portNames[i];
+
+            if (! OutsideText::isValidUnicode (name)
+                 && (wanted == OutsideText::toValidUnicode (name) || wanted == OutsideText::forDisplay (name)
+                     || wanted.equalsIgnoreCase (OutsideText::hexBytes (name))))
+            {
+                match.index = i;
+                match.name = name;
+                return match;
+            }
         }
 
         juce::StringArray candidates;   // distinct names: one device may list a name twice
@@ -45,11 +86,7 @@ namespace zelmo::cli
         }
 
         if (candidates.size() == 1)
-        {
-            match.index = firstIndex;
-            match.name = candidates[0];
-            return match;
-        }
+            return chosen (firstIndex);
 
         if (candidates.size() > 1)
         {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <midi/MidiPortInfo.h>
 
 namespace zelmo::cli
 {
@@ -9,6 +9,7 @@ namespace zelmo::cli
     {
         int index = -1;              // in the list searched; -1 when none was chosen
         juce::String name;           // the port's full name
+        MidiPortInfo port;           // the port, its identifier included
         juce::String error;          // why none was chosen, with the candidates
     };
 
@@ -17,4 +18,9 @@ namespace zelmo::cli
         the candidates. kind is "output" or "input", for the error text. */
     PortMatch findPortByName (const juce::StringArray& portNames, const juce::String& wanted,
                               const juce::String& kind);
+
+    /** The same over ports, where the system's identifier of a port (as `zelmo ports` shows
+        it) also names it, after an exact name: so one of two identical units can be named. */
+    PortMatch findPort (const juce::Array<MidiPortInfo>& ports, const juce::String& wanted,
+                        const juce::String& kind);
 }

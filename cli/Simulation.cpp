@@ -25,6 +25,7 @@ namespace zelmo::cli
             { "power-cycle",    FaultValue::none,         [] (auto& f, int) { f.powerCycleReset = true; } },
             { "latency",        FaultValue::milliseconds, [] (auto& f, int ms) { f.replyLatencyMs = ms; } },
             { "corrupt-block",  FaultValue::count,        [] (auto& f, int k) { f.corruptBlock = k; } },
+            { "duplicate-ack",  FaultValue::count,        [] (auto& f, int k) { f.duplicateBlock = k; } },
         };
 
         std::optional<int> parseCount (const juce::String& text)
@@ -46,6 +47,12 @@ namespace zelmo::cli
             const bool hasValue = given.containsChar ('=');
             const auto value = given.fromFirstOccurrenceOf ("=", false, false).trim();
             const FaultInfo* entry = nullptr;
+
+            if (given.trim() == "stray-bootloader")
+            {
+                options.strayBootloader = true;
+                continue;
+            }
 
             if (name == "press")
             {
@@ -87,20 +94,35 @@ namespace zelmo::cli
         return juce::Result::ok();
     }
 
-    juce::String Simulation::describeFaultNames()
+    juce::StringArray Simulation::getFaultNames()
     {
         juce::StringArray names;
 
         for (const auto& s : faultTable)
             names.add (juce::String (s.name) + (s.value == FaultValue::count ? "=K" : s.value == FaultValue::milliseconds ? "=MS" : ""));
 
+        names.add ("stray-bootloader");
         names.add ("press=K");
-        return names.joinIntoString (", ");
+        return names;
+    }
+
+    juce::String Simulation::describeFaultNames()
+    {
+        return getFaultNames().joinIntoString (", ");
     }
 
     Simulation::Simulation (bool startInUpgradeMode, const Options& options) : presses (options.presses)
     {
         MidiService::install (&service);
+
+        // Made first, so that its upgrade port comes first in the lists, where taking the
+        // first upgrade port would pick it.
+        if (options.strayBootloader)
+        {
+            strayUnit = std::make_unique<sim::SimulatedController> (service, false, 2);
+            strayUnit->setUpgradeDeviceFactory (sim::SimulatedBootloader::makeFactory ({}));
+            strayUnit->enterUpgradeMode();
+        }
 
         // Built in normal mode first, so the bootloader gets its faults before any port shows.
         controller = std::make_unique<sim::SimulatedController> (service, false);
@@ -114,19 +136,30 @@ namespace zelmo::cli
     {
         // Replies still queued (a long latency fault) are dropped: no input is open any more.
         controller.reset();
+        strayUnit.reset();
         MidiService::install (nullptr);
     }
 
     juce::String Simulation::describeImage() const
     {
-        std::vector<juce::uint8> image;
+        const auto describe = [] (const juce::String& what, const sim::SimulatedController& unit)
+        {
+            std::vector<juce::uint8> image;
 
-        if (auto* bootloader = dynamic_cast<sim::SimulatedBootloader*> (controller->getUpgradeDevice()))
-            image = bootloader->getImage();
+            if (auto* bootloader = dynamic_cast<sim::SimulatedBootloader*> (unit.getUpgradeDevice()))
+                image = bootloader->getImage();
 
-        const juce::SHA256 digest (image.data(), image.size());
-        return "simulated device: " + juce::String ((juce::int64) image.size()) + " bytes, sha256 "
-             + digest.toHexString().toLowerCase();
+            const juce::SHA256 digest (image.data(), image.size());
+            return what + ": " + juce::String ((juce::int64) image.size()) + " bytes, sha256 "
+                 + digest.toHexString().toLowerCase();
+        };
+
+        auto text = describe ("simulated device", *controller);
+
+        if (strayUnit != nullptr)
+            text << "\n" << describe ("simulated stray unit", *strayUnit);
+
+        return text;
     }
 
     juce::String Simulation::describeLastConfiguration() const

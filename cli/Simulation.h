@@ -19,11 +19,15 @@ namespace zelmo::cli
         {
             sim::SimulatedBootloader::Faults faults;
             std::vector<int> presses;   // foot switches 1..8, in the order given
+            bool strayBootloader = false; // a second unit, already in upgrade mode, listed first
         };
 
         /** Reads names such as "silent-block=3", "latency=20" or "press=3"; fails with a text
             naming the first one it does not know. */
         static juce::Result parseOptions (const juce::StringArray& names, Options&);
+
+        /** The fault names as typed, "silent-block=K" for one that takes a value, press=K last. */
+        static juce::StringArray getFaultNames();
 
         /** The fault names, for usage texts. */
         static juce::String describeFaultNames();
@@ -32,7 +36,8 @@ namespace zelmo::cli
         ~Simulation();
 
         /** "simulated device: <size> bytes, sha256 <hex>": the image the bootloader holds
-            (0 bytes before it was ever reached). */
+            (0 bytes before it was ever reached); with a stray unit, a second line
+            "simulated stray unit: …" says the same of it. */
         juce::String describeImage() const;
 
         /** The last configuration message the device received, as hex bytes ("nothing" if none). */
@@ -44,6 +49,7 @@ namespace zelmo::cli
 
     private:
         sim::VirtualMidiService service;
+        std::unique_ptr<sim::SimulatedController> strayUnit;
         std::unique_ptr<sim::SimulatedController> controller;
         std::vector<int> presses;
 

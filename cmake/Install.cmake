@@ -21,17 +21,27 @@ endforeach()
 install (FILES ${PROJECT_SOURCE_DIR}/src/ui/resources/icons/scalable.svg
          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${ZELMO_APP_ID}.svg)
 
-install (FILES ${ZELMO_DIST}/zelmo.bash-completion
+# The completion's and zelmo.1's lists come from the program's own tables (zelmo --list).
+function (zelmo_from_tables file)
+    add_custom_command (OUTPUT ${ZELMO_DIST_OUT}/${file}
+        COMMAND ${CMAKE_COMMAND} -DZELMO=$<TARGET_FILE:zelmo> -DIN=${ZELMO_DIST}/${file} -DOUT=${ZELMO_DIST_OUT}/${file}
+                -DPROJECT_VERSION=${PROJECT_VERSION} -DZELMO_RELEASE_DATE=${ZELMO_RELEASE_DATE}
+                -P ${PROJECT_SOURCE_DIR}/cmake/FromTables.cmake
+        DEPENDS zelmo ${ZELMO_DIST}/${file} ${PROJECT_SOURCE_DIR}/cmake/FromTables.cmake
+        COMMENT "Filling ${file} from zelmo's tables")
+endfunction()
+
+zelmo_from_tables (zelmo.bash-completion)
+install (FILES ${ZELMO_DIST_OUT}/zelmo.bash-completion
          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zelmo)
 
 # Manual pages and the changelog, compressed as Debian wants them (-n: no time stamp inside).
 find_program (ZELMO_GZIP gzip REQUIRED)
 set (ZELMO_COMPRESSED)
 
-foreach (page zelmo.1 vlarno-zelmo.1)
-    configure_file (${ZELMO_DIST}/${page} ${ZELMO_DIST_OUT}/${page} @ONLY)
-    list (APPEND ZELMO_COMPRESSED ${page})
-endforeach()
+zelmo_from_tables (zelmo.1)
+configure_file (${ZELMO_DIST}/vlarno-zelmo.1 ${ZELMO_DIST_OUT}/vlarno-zelmo.1 @ONLY)
+list (APPEND ZELMO_COMPRESSED zelmo.1 vlarno-zelmo.1)
 configure_file (${ZELMO_DIST}/changelog ${ZELMO_DIST_OUT}/changelog @ONLY)
 list (APPEND ZELMO_COMPRESSED changelog)
 
@@ -43,7 +53,7 @@ foreach (file ${ZELMO_COMPRESSED})
         COMMENT "Compressing ${file}")
     list (APPEND ZELMO_COMPRESSED_FILES ${ZELMO_DIST_OUT}/${file}.gz)
 endforeach()
-add_custom_target (zelmo_dist_files ALL DEPENDS ${ZELMO_COMPRESSED_FILES})
+add_custom_target (zelmo_dist_files ALL DEPENDS ${ZELMO_COMPRESSED_FILES} ${ZELMO_DIST_OUT}/zelmo.bash-completion)
 
 install (FILES ${ZELMO_DIST_OUT}/zelmo.1.gz ${ZELMO_DIST_OUT}/vlarno-zelmo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install (FILES ${ZELMO_DIST_OUT}/changelog.gz ${ZELMO_DIST}/copyright

@@ -16,6 +16,7 @@ target_compile_definitions (zelmo_juce_engine
     PUBLIC
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=1    # libcurl and its TLS stack only once the network is used
         JUCE_WEB_BROWSER=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_USE_DARK_SPLASH_SCREEN=0
@@ -29,8 +30,11 @@ target_compile_definitions (zelmo_juce_engine
         $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 
 target_compile_definitions (zelmo_juce_engine INTERFACE $<TARGET_PROPERTY:zelmo_juce_engine,COMPILE_DEFINITIONS>)
-target_include_directories (zelmo_juce_engine INTERFACE $<TARGET_PROPERTY:zelmo_juce_engine,INCLUDE_DIRECTORIES>)
+# As system headers: the warnings GCC finds in JUCE's own code (in its headers, or where its
+# templates are inlined into ours) are not ours to mend, and would bury our own.
+target_include_directories (zelmo_juce_engine SYSTEM INTERFACE $<TARGET_PROPERTY:zelmo_juce_engine,INCLUDE_DIRECTORIES>)
 set_target_properties (zelmo_juce_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_options (zelmo_juce_engine PRIVATE -w)   # JUCE's module sources: third-party code
 
 # Linking juce_gui_basics would compile its dependencies (juce_core, …) a second time, so the
 # UI library takes only the two modules' own sources and definitions.
@@ -45,6 +49,7 @@ endforeach()
 
 target_link_libraries (zelmo_juce_ui PUBLIC zelmo_juce_engine)
 set_target_properties (zelmo_juce_ui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_options (zelmo_juce_ui PRIVATE -w)
 
 # Debian's JUCE uses the system's zlib, libpng and libjpeg instead of its bundled copies; on
 # Windows they are MinGW builds (static), and the UI modules' own Windows library is added here.
@@ -56,6 +61,8 @@ if (WIN32)
     target_link_libraries (zelmo_juce_engine PUBLIC ZLIB::ZLIB)
     target_link_libraries (zelmo_juce_ui PUBLIC PNG::PNG JPEG::JPEG dxgi)
 else()
-    target_link_libraries (zelmo_juce_engine PUBLIC juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+    # curl's headers only: the library is opened when a request first needs it.
+    target_include_directories (zelmo_juce_engine SYSTEM PRIVATE
+        $<TARGET_PROPERTY:juce::pkgconfig_JUCE_CURL_LINUX_DEPS,INTERFACE_INCLUDE_DIRECTORIES>)
     target_link_libraries (zelmo_juce_ui PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS juce::pkgconfig_juce_graphics_LINUX_DEPS)
 endif()

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     ZELMO_FUZZ_CHECK (destination != original, "the destination must refer to the parsed index");
 
-    // The product's entries, in the server's order, and nothing else: the whole document,
-    // read once more, is the reference.
+    // The product's entries that name an image, in the server's order, and nothing else: the
+    // whole document, read once more, is the reference.
     const auto reference = XmlReader::parse (text);
     ZELMO_FUZZ_CHECK (reference.isValid(), "a document that was accepted parses again");
     ZELMO_FUZZ_CHECK (reference.getType() == destination.getType(), "root tag kept");
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto pidText = entry.getProperty ("pid").toString();
         checkPidReading (pidText);
 
-        if (parseFirmwarePid (pidText) != productId)
+        if (parseFirmwarePid (pidText) != productId || entry.getProperty ("fw").toString().trim().fromLastOccurrenceOf ("/", false, false).isEmpty())
             continue;
 
         ZELMO_FUZZ_CHECK (kept < destination.getNumChildren(), "an entry of the product was dropped");

@@ -23,6 +23,8 @@ namespace
             folder.createDirectory();
             setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
 
+            // Nor does it write them as edits happen: a save timer per input costs time here.
+            Veltro::setWritesSettings (false);
             session = &Veltro::getInstance()->getSession();
             defaults = session->createSavedState();
             defaultConfig = session->getMessage();

@@ -51,11 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // The editor's start: a session takes the set; what it keeps at exit reads back as the same
     // session, and its message stays in range.
-    MappingSession session;
+    // Made once: a session's seven fresh trees cost more than the rest of an input, and
+    // restoring replaces every tree, the mode and the options anyway.
+    static MappingSession session, restarted;
     session.restoreSavedState (modes);
     const auto kept = SavedModes::read (session.createSavedState().toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     ZELMO_FUZZ_CHECK (kept.isValid(), "a restored session's state reads back");
-    MappingSession restarted;
     restarted.restoreSavedState (kept);
     ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (restarted.createSavedState(), session.createSavedState()), "a restored session comes back whole");
     ZELMO_FUZZ_CHECK (restarted.getMessage() == session.getMessage(), "a restored session sends the same bytes");

@@ -1,6 +1,6 @@
 // zelmo-device: plays the V-Larno on the device side of a USB gadget, for the device tests.
 //   zelmo-device --results DIR --gadget-script gadget.sh [--gadget NAME] [--port NAME]
-//                [--fault silent|pull-at-erase|pull-at-block=K]
+//                [--fault silent|pull-at-erase|pull-at-block=K|duplicate-ack=K]
 // Runs until SIGTERM or SIGINT; writes what the device got into DIR (configs.log, config.bin,
 // image.bin, image.sha256) and one line per change of mode into DIR/events.log.
 #include "GadgetController.h"
@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <optional>
 #include <iostream>
 
 namespace zelmo::sim
@@ -26,8 +27,20 @@ namespace zelmo::sim
         {
             std::cerr << "zelmo-device: " << text << "\n"
                       << "usage: zelmo-device --results DIR --gadget-script FILE [--gadget NAME] [--port NAME]"
-                         " [--fault silent|pull-at-erase|pull-at-block=K]" << std::endl;
+                         " [--fault silent|pull-at-erase|pull-at-block=K|duplicate-ack=K]" << std::endl;
             return 2;
+        }
+
+        /** "name=K" with K a block number: K, else nothing. */
+        std::optional<int> parseBlockFault (const juce::String& text, const char* name)
+        {
+            const auto prefix = juce::String (name) + "=";
+            const auto number = text.fromFirstOccurrenceOf (prefix, false, false);
+
+            if (! text.startsWith (prefix) || number.isEmpty() || number.length() > 5 || ! number.containsOnly ("0123456789"))
+                return std::nullopt;
+
+            return number.getIntValue();
         }
 
         bool parseFault (const juce::String& text, GadgetController::Options& options)
@@ -36,11 +49,15 @@ namespace zelmo::sim
                 options.fault = GadgetController::Fault::silent;
             else if (text == "pull-at-erase")
                 options.fault = GadgetController::Fault::pullAtErase;
-            else if (text.startsWith ("pull-at-block=") && text.fromFirstOccurrenceOf ("=", false, false).containsOnly ("0123456789")
-                     && text.length() > 14 && text.length() < 20)
+            else if (const auto pulled = parseBlockFault (text, "pull-at-block"))
             {
                 options.fault = GadgetController::Fault::pullAtBlock;
-                options.pullBlock = text.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+                options.faultBlock = *pulled;
+            }
+            else if (const auto duplicated = parseBlockFault (text, "duplicate-ack"))
+            {
+                options.fault = GadgetController::Fault::duplicateAck;
+                options.faultBlock = *duplicated;
             }
             else
                 return false;

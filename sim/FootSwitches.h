@@ -18,7 +18,7 @@ namespace zelmo::sim
     class FootSwitches
     {
     public:
-        static constexpr int count = 8;
+        static constexpr int count = ControllerLayout::numButtons;
 
         /** The messages for switch 1..8 going down (or coming up); none for other numbers. */
         std::vector<juce::MidiMessage> switchDown (const ConfigMessage&, int button);

@@ -2,10 +2,12 @@
 
 #include "SimulatedController.h"
 
+#include <model/HexBytes.h>
 #include <upgrade/UpgradeModeMessage.h>
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace zelmo::sim
@@ -21,16 +23,6 @@ namespace zelmo::sim
         constexpr int cableOutMs = 1000;
         // How long a pressed foot switch is held.
         constexpr int switchHeldMs = 20;
-
-        juce::String toHex (const juce::uint8* bytes, size_t count)
-        {
-            juce::StringArray pairs;
-
-            for (size_t i = 0; i < count; ++i)
-                pairs.add (juce::String::toHexString ((int) bytes[i]).paddedLeft ('0', 2).toUpperCase());
-
-            return pairs.joinIntoString (" ");
-        }
 
         // Readers poll these files: a file is either absent, or whole.
         void replaceFile (const juce::File& file, const void* data, size_t size)
@@ -109,6 +101,13 @@ namespace zelmo::sim
                 [this] { request = Request::restart; wakeUp.signal(); });
             blockReplies = 0;
             messagesReceived = 0;
+
+            if (options.fault == Fault::duplicateAck)
+            {
+                SimulatedBootloader::Faults faults;
+                faults.duplicateBlock = options.faultBlock;
+                bootloader->setFaults (faults);
+            }
         }
 
         upgradeMode = upgrade;
@@ -177,9 +176,16 @@ namespace zelmo::sim
         // the first frames sent to it are lost.
         while (juce::Time::getMillisecondCounter() < deadline)
         {
-            if (midi.getInputNames().contains (options.portName) && midi.getOutputNames().contains (options.portName))
+            // Two gadgets' device sides carry the same port name: this one's is on the card
+            // named after the gadget.
+            const auto card = findCard();
+            const auto outputs = midi.getOutputPorts();
+            const auto* own = std::find_if (outputs.begin(), outputs.end(), [&] (const MidiPortInfo& port)
+                                            { return port.name == options.portName && (card < 0 || port.card == card); });
+
+            if (own != outputs.end() && midi.getInputNames().contains (options.portName))
             {
-                auto newOutput = midi.openOutputNamed (options.portName);
+                auto newOutput = midi.openOutputWithId (own->identifier);
 
                 if (newOutput != nullptr)
                 {
@@ -189,7 +195,8 @@ namespace zelmo::sim
                     }
 
                     auto newInput = std::make_unique<SequencerInput> (options.portName,
-                                                                      [this] (const juce::MidiMessage& m) { handleMessage (m); });
+                                                                      [this] (const juce::MidiMessage& m) { handleMessage (m); },
+                                                                      card);
 
                     if (newInput->isOpen())
                     {
@@ -205,6 +212,17 @@ namespace zelmo::sim
         std::cerr << "zelmo-device: the port \"" << options.portName << "\" did not show within "
                   << portWaitMs / 1000 << " s" << std::endl;
         return false;
+    }
+
+    int GadgetController::findCard() const
+    {
+        // /proc/asound/<id> is a link to the card's folder, "cardN".
+        const auto target = juce::File ("/proc/asound/" + options.gadgetName).getLinkedTarget().getFileName();
+
+        if (! target.startsWith ("card") || ! target.substring (4).containsOnly ("0123456789") || target.length() < 5)
+            return -1;
+
+        return target.substring (4).getIntValue();
     }
 
     void GadgetController::closePorts()
@@ -253,7 +271,8 @@ namespace zelmo::sim
         {
             case Fault::silent:      return true;
             case Fault::pullAtErase: return code == 0x00 && ! faultUsed;
-            case Fault::pullAtBlock: return code == 0x01 && ! faultUsed && blockReplies++ == options.pullBlock;
+            case Fault::pullAtBlock: return code == 0x01 && ! faultUsed && blockReplies++ == options.faultBlock;
+            case Fault::duplicateAck:
             case Fault::none:        break;
         }
 
@@ -341,7 +360,7 @@ namespace zelmo::sim
             const auto& bytes = config->bytes;
             replaceFile (options.resultsFolder.getChildFile ("config.bin"), bytes.data(), bytes.size());
             options.resultsFolder.getChildFile ("configs.log")
-                .appendText (toHex (bytes.data(), bytes.size()) + "\n", false, false, "\n");
+                .appendText (toHexBytes (bytes.data(), (int) bytes.size()) + "\n", false, false, "\n");
 
             const std::lock_guard<std::mutex> guard (switchLock);
             heldConfiguration = *config;

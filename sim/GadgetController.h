@@ -34,7 +34,8 @@ namespace zelmo::sim
             none,
             silent,          // the bootloader never answers
             pullAtErase,     // the cable is pulled instead of answering erase
-            pullAtBlock      // ... instead of acknowledging block pullBlock
+            pullAtBlock,     // ... instead of acknowledging block faultBlock
+            duplicateAck     // block faultBlock is answered twice, the copy as the next frame starts
         };
 
         struct Options
@@ -46,7 +47,7 @@ namespace zelmo::sim
             juce::String normalProduct { "V-Larno" };
             juce::String upgradeProduct { "Orvex firmware upgrade" };
             Fault fault = Fault::none;
-            int pullBlock = 0;
+            int faultBlock = 0;   // the block of pullAtBlock and duplicateAck
         };
 
         explicit GadgetController (Options);
@@ -90,6 +91,7 @@ namespace zelmo::sim
         bool unplug();
         bool runGadgetScript (const juce::StringArray& arguments);
         bool openPorts();
+        int findCard() const;   // the device side's ALSA card number, -1 if not known
         void closePorts();
         bool switchTo (bool upgrade);
         void pullCable();

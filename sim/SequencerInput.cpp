@@ -10,7 +10,7 @@ namespace zelmo::sim
         constexpr size_t inputPoolEvents = 2000;
     }
 
-    SequencerInput::SequencerInput (const juce::String& portName, Callback c) : callback (std::move (c))
+    SequencerInput::SequencerInput (const juce::String& portName, Callback c, int card) : callback (std::move (c))
     {
         if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_INPUT, 0) < 0)
         {
@@ -31,6 +31,9 @@ namespace zelmo::sim
 
         while (! subscribed && ownPort >= 0 && snd_seq_query_next_client (sequencer, client) >= 0)
         {
+            if (card >= 0 && snd_seq_client_info_get_card (client) != card)
+                continue;
+
             snd_seq_port_info_set_client (port, snd_seq_client_info_get_client (client));
             snd_seq_port_info_set_port (port, -1);
 

@@ -19,8 +19,9 @@ namespace zelmo::sim
     public:
         using Callback = std::function<void (const juce::MidiMessage&)>;
 
-        /** Subscribes to the first port named so; isOpen() tells whether that worked. */
-        SequencerInput (const juce::String& portName, Callback);
+        /** Subscribes to the first port named so (on that ALSA card, when card >= 0); isOpen()
+            tells whether that worked. */
+        SequencerInput (const juce::String& portName, Callback, int card = -1);
         ~SequencerInput();
 
         bool isOpen() const noexcept { return sequencer != nullptr && subscribed; }

@@ -4,6 +4,7 @@
 #include <flashing/BootloaderReply.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace zelmo::sim
 {
@@ -45,6 +46,7 @@ namespace zelmo::sim
     {
         const std::lock_guard<std::mutex> guard (lock);
         faults = f;
+        framesSeen = 0;   // a reply script starts with the next frame
     }
 
     SimulatedBootloader::Faults SimulatedBootloader::getFaults() const
@@ -68,6 +70,7 @@ namespace zelmo::sim
     void SimulatedBootloader::handleMessage (int, const juce::MidiMessage& message)
     {
         bool restarting = false;
+        bool duplicateSent = false;
 
         {
             const std::lock_guard<std::mutex> guard (lock);
@@ -94,19 +97,30 @@ namespace zelmo::sim
 
             frame.push_back ((juce::uint8) (((data[1] & 0x0F) << 4) | (data[2] & 0x0F)));
 
-            if (frame.size() <= (size_t) codeOffset)
-                return;
+            if (frame.size() == 1 && std::exchange (duplicatePending, false))
+            {
+                reply (writeBlockCode, plainReplyValue, Phase::block);
+                duplicateSent = true;
+            }
 
-            const auto expectedSize = frame[codeOffset] == writeBlockCode ? (size_t) blockFrameSize : (size_t) commandFrameSize;
+            // (No return from here on: a copy just sent must be waited for below.)
+            const auto expectedSize = frame.size() <= (size_t) codeOffset ? 0
+                                    : frame[codeOffset] == writeBlockCode ? (size_t) blockFrameSize
+                                                                          : (size_t) commandFrameSize;
 
-            if (frame.size() < expectedSize)
-                return;
-
-            restarting = handleFrame();
-            frame.clear();
-            frameDamaged = false;
-            commandArmed = false;
+            if (expectedSize > 0 && frame.size() >= expectedSize)
+            {
+                restarting = handleFrame();
+                ++framesSeen;
+                frame.clear();
+                frameDamaged = false;
+                commandArmed = false;
+            }
         }
+
+        // The copy reaches the link while the next frame is still on the wire.
+        if (duplicateSent && service != nullptr)
+            service->waitUntilDelivered();
 
         if (restarting)
         {
@@ -142,6 +156,7 @@ namespace zelmo::sim
                 || frame[blockHeaderSize - 1] != 0x00 || parameter != (nextBlock & 0xFF))
             {
                 ++counters.refusedFrames;
+                answer (writeBlockCode, plainReplyValue, Phase::none);   // a script may answer it all the same
                 return false;
             }
 
@@ -152,8 +167,11 @@ namespace zelmo::sim
             ++counters.blocksWritten;
 
             if (parameter != faults.silentBlock)
-                reply (writeBlockCode, plainReplyValue, Phase::block);
+                answer (writeBlockCode, plainReplyValue, Phase::block);
+            else
+                answer (writeBlockCode, plainReplyValue, Phase::none);
 
+            duplicatePending = parameter == faults.duplicateBlock;
             return false;
         }
 
@@ -161,6 +179,7 @@ namespace zelmo::sim
         if (! commandArmed || ! isFrameIntact (commandFrameSize))
         {
             ++counters.refusedFrames;
+            answer (code, plainReplyValue, Phase::none);
             return false;
         }
 
@@ -169,8 +188,7 @@ namespace zelmo::sim
             state = State::connected;
             ++counters.connects;
 
-            if (! faults.silentConnect)
-                reply (connectCode, plainReplyValue, Phase::connect);
+            answer (connectCode, plainReplyValue, faults.silentConnect ? Phase::none : Phase::connect);
 
             return false;
         }
@@ -183,8 +201,7 @@ namespace zelmo::sim
             ++counters.erases;
             counters.lastEraseParameter = parameter;
 
-            if (! faults.silentErase)
-                reply (eraseCode, plainReplyValue, Phase::erase);
+            answer (eraseCode, plainReplyValue, faults.silentErase ? Phase::none : Phase::erase);
 
             return false;
         }
@@ -194,16 +211,33 @@ namespace zelmo::sim
             ++counters.resets;
 
             if (faults.powerCycleReset)
-                reply (resetCode, powerCycleReplyValue, Phase::reset);
-            else if (! faults.silentReset)
-                reply (resetCode, plainReplyValue, Phase::reset);
+                answer (resetCode, powerCycleReplyValue, Phase::reset);
+            else
+                answer (resetCode, plainReplyValue, faults.silentReset ? Phase::none : Phase::reset);
 
             restart();
             return true;
         }
 
         ++counters.refusedFrames;
+        answer (code, plainReplyValue, Phase::none);
         return false;
+    }
+
+    void SimulatedBootloader::answer (juce::uint8 code, juce::uint8 value, Phase phase)
+    {
+        if (framesSeen < faults.replyScript.size())
+        {
+            for (const auto& scripted : faults.replyScript[framesSeen])
+                if (replySink)
+                    replySink (orvex::makeBootloaderReply (scripted.code, scripted.value), scripted.delayMs);
+
+            return;
+        }
+
+        // Phase::none: this frame goes unanswered.
+        if (phase != Phase::none)
+            reply (code, value, phase);
     }
 
     void SimulatedBootloader::reply (juce::uint8 code, juce::uint8 value, Phase phase)

@@ -27,6 +27,13 @@ namespace zelmo::sim
             reset
         };
 
+        /** A reply a script asks for: its bytes, and how long after its frame it comes. */
+        struct ScriptedReply
+        {
+            double delayMs;
+            juce::uint8 code, value;
+        };
+
         struct Faults
         {
             bool silentConnect = false;     // connect is never answered
@@ -35,9 +42,15 @@ namespace zelmo::sim
             bool silentReset = false;       // restarts without answering reset
             bool powerCycleReset = false;   // answers reset with 9F 02 7F: switch the unit off and on
             int corruptBlock = -1;          // this block arrives damaged on the line: refused, no answer
+            int duplicateBlock = -1;        // this block is answered twice, the copy just after the next frame starts
             double replyLatencyMs = 0.0;    // every reply comes this much later
             Phase delayedPhase = Phase::none;
             double phaseDelayMs = 0.0;      // the replies of delayedPhase come this much later still
+
+            /** Frame n (in the order they arrive, refused ones included) is answered by
+                replyScript[n] alone, in place of its own reply: none, one or several (a
+                transcript played back). Frames past the script answer as usual. */
+            std::vector<std::vector<ScriptedReply>> replyScript;
         };
 
         struct Counters
@@ -96,11 +109,14 @@ namespace zelmo::sim
         bool commandArmed = false;
         int nextBlock = 0;
         std::vector<juce::uint8> image;
+        bool duplicatePending = false;
+        size_t framesSeen = 0;
 
         /** Returns true when the frame asked for a restart. */
         bool handleFrame();
         bool isFrameIntact (size_t expectedSize) const;
         void reply (juce::uint8 code, juce::uint8 value, Phase);
+        void answer (juce::uint8 code, juce::uint8 value, Phase);   // unless a script answers this frame
         void restart();
     };
 }

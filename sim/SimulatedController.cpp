@@ -6,7 +6,7 @@
 
 namespace zelmo::sim
 {
-    SimulatedController::SimulatedController (VirtualMidiService& s, bool startInUpgradeMode)
+    SimulatedController::SimulatedController (VirtualMidiService& s, bool startInUpgradeMode, int unit)
         : service (s),
           normalInputId (s.addInput (normalPortName)),
           normalOutputId (s.addOutput (normalPortName, this)),
@@ -14,6 +14,18 @@ namespace zelmo::sim
           upgradeOutputId (s.addOutput (upgradePortName, this)),
           factory (makeDefaultUpgradeDeviceFactory())
     {
+        // A unit's input and output share an identifier, as on ALSA; its bootloader is another
+        // device on the same USB socket, without the serial number.
+        const auto number = juce::String (unit);
+        const MidiPortInfo normal { {}, "sim" + number + ":normal", unit, "1-" + number, "VL" + number.paddedLeft ('0', 4) };
+        const MidiPortInfo upgrade { {}, "sim" + number + ":upgrade", unit, "1-" + number, {} };
+
+        for (auto id : { normalInputId, normalOutputId })
+            service.setPortDetails (id, normal);
+
+        for (auto id : { upgradeInputId, upgradeOutputId })
+            service.setPortDetails (id, upgrade);
+
         showMode (false);
 
         if (startInUpgradeMode)

@@ -34,7 +34,9 @@ namespace zelmo::sim
         /** The V-Larno's code in the enter-upgrade-mode message. */
         static constexpr int vLarnoUpgradeModeCode = 85;
 
-        explicit SimulatedController (VirtualMidiService&, bool startInUpgradeMode = false);
+        /** unit numbers the controller among identical ones: its ports' identifiers, card, USB
+            path and serial follow from it, as a system's would for another unit plugged in. */
+        explicit SimulatedController (VirtualMidiService&, bool startInUpgradeMode = false, int unit = 1);
         ~SimulatedController() override;
 
         VirtualMidiService& getService() const noexcept { return service; }

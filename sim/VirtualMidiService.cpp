@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if JUCE_LINUX
+ #include <sys/prctl.h>
+#endif
+
 namespace zelmo::sim
 {
     class VirtualMidiService::OutputHandle final : public MidiOutputPort
@@ -79,15 +83,33 @@ namespace zelmo::sim
     int VirtualMidiService::addOutput (const juce::String& name, VirtualMidiDevice* device)
     {
         const std::lock_guard<std::mutex> lock (portsLock);
-        ports.push_back ({ nextPortId, name, false, device });
+        ports.push_back ({ nextPortId, { name, "virtual-" + juce::String (nextPortId) }, false, device });
         return nextPortId++;
     }
 
     int VirtualMidiService::addInput (const juce::String& name)
     {
         const std::lock_guard<std::mutex> lock (portsLock);
-        ports.push_back ({ nextPortId, name, true, nullptr });
+        ports.push_back ({ nextPortId, { name, "virtual-" + juce::String (nextPortId) }, true, nullptr });
         return nextPortId++;
+    }
+
+    void VirtualMidiService::setPortDetails (int portId, const MidiPortInfo& details)
+    {
+        const std::lock_guard<std::mutex> lock (portsLock);
+
+        for (auto& port : ports)
+        {
+            if (port.id != portId)
+                continue;
+
+            if (details.identifier.isNotEmpty())
+                port.info.identifier = details.identifier;
+
+            port.info.card = details.card;
+            port.info.usbPath = details.usbPath;
+            port.info.serial = details.serial;
+        }
     }
 
     void VirtualMidiService::removePort (int portId)
@@ -143,8 +165,8 @@ namespace zelmo::sim
         return 0;
     }
 
-    juce::StringArray VirtualMidiService::getInputNames()  { return namesOf (true); }
-    juce::StringArray VirtualMidiService::getOutputNames() { return namesOf (false); }
+    juce::Array<MidiPortInfo> VirtualMidiService::getInputPorts()  { return portsOf (true); }
+    juce::Array<MidiPortInfo> VirtualMidiService::getOutputPorts() { return portsOf (false); }
 
     std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (int index)
     {
@@ -194,16 +216,16 @@ namespace zelmo::sim
         return std::make_unique<InputHandle> (*this, portId, callback);
     }
 
-    juce::StringArray VirtualMidiService::namesOf (bool inputs) const
+    juce::Array<MidiPortInfo> VirtualMidiService::portsOf (bool inputs) const
     {
         const std::lock_guard<std::mutex> lock (portsLock);
-        juce::StringArray names;
+        juce::Array<MidiPortInfo> listed;
 
         for (const auto& port : ports)
             if (port.isInput == inputs && ! port.hidden)
-                names.add (port.name);
+                listed.add (port.info);
 
-        return names;
+        return listed;
     }
 
     VirtualMidiDevice* VirtualMidiService::deviceFor (int portId) const
@@ -228,6 +250,12 @@ namespace zelmo::sim
 
     void VirtualMidiService::deliverLoop()
     {
+       #if JUCE_LINUX
+        // A reply due in 2 ms comes then, not up to 50 us later as the default timer slack
+        // lets the kernel choose: the line's lateness would count against the program.
+        prctl (PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+       #endif
+
         std::unique_lock<std::mutex> lock (queueLock);
 
         while (! stopping)

@@ -21,9 +21,14 @@ namespace zelmo::sim
         VirtualMidiService();
         ~VirtualMidiService() override;
 
-        /** Adds a port at the end of the list and returns its id. A null device swallows messages. */
+        /** Adds a port at the end of the list and returns its id. A null device swallows messages.
+            Its identifier is "virtual-<id>" until setPortDetails gives it another. */
         int addOutput (const juce::String& name, VirtualMidiDevice* device = nullptr);
         int addInput (const juce::String& name);
+
+        /** Gives the port the identifier (when not empty), card, USB path and serial of details,
+            as a system lists them for a real unit; the name stays. */
+        void setPortDetails (int portId, const MidiPortInfo& details);
 
         /** The port disappears from the lists; open handles to it go quiet. */
         void removePort (int portId);
@@ -44,8 +49,8 @@ namespace zelmo::sim
         /** How many handles to the port are open now. */
         int getNumOpenHandles (int portId) const;
 
-        juce::StringArray getInputNames() override;
-        juce::StringArray getOutputNames() override;
+        juce::Array<MidiPortInfo> getInputPorts() override;
+        juce::Array<MidiPortInfo> getOutputPorts() override;
         std::unique_ptr<MidiOutputPort> openOutput (int index) override;
         std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback&) override;
 
@@ -58,7 +63,7 @@ namespace zelmo::sim
         struct Port
         {
             int id;
-            juce::String name;
+            MidiPortInfo info;
             bool isInput;
             VirtualMidiDevice* device;
             bool refused = false;
@@ -83,7 +88,7 @@ namespace zelmo::sim
         bool stopping = false;
         std::thread deliveryThread;
 
-        juce::StringArray namesOf (bool inputs) const;
+        juce::Array<MidiPortInfo> portsOf (bool inputs) const;
         int portIdAt (bool inputs, int index) const;
         VirtualMidiDevice* deviceFor (int portId) const;
         void handleClosed (int portId);

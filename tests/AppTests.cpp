@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <app/DesktopScale.h>
+#include <core/MappingSession.h>
 #include <core/SettingsStore.h>
+#include <model/Mapping.h>
 #include <model/Mode.h>
 #include <model/ModelIds.h>
 
@@ -10,7 +12,9 @@
 #include "support/SpawnedProcess.h"
 #include "support/TempSettingsFolder.h"
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +103,14 @@ namespace
 
     const juce::String title = "V-Larno Zelmo V1.03";
 
+    /** DISPLAY set to another X server for as long as it lives (the programs the test starts follow it). */
+    struct UseDisplay
+    {
+        explicit UseDisplay (const juce::String& name) { setenv ("DISPLAY", name.toRawUTF8(), 1); }
+        ~UseDisplay() { setenv ("DISPLAY", previous.toRawUTF8(), 1); }
+        const juce::String previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    };
+
     /** A runtime folder as the session makes it: mode 0700, else it is not used. */
     juce::File makePrivateFolder (const juce::String& prefix)
     {
@@ -130,9 +142,24 @@ namespace
 
             runtime.createDirectory();
             ASSERT_TRUE (findWindows (title).joinIntoString ("").isEmpty()) << "an editor is already running";
+
+            // Xvfb resets whenever its last client leaves, and drops a client that connects
+            // meanwhile: an editor started between two others lost its display now and then.
+            // One client stays connected for the whole test.
+            for (int attempt = 0; attempt < 10 && ! displayHolder.isRunning(); ++attempt)
+            {
+                displayHolder.start ({ "xprop", "-root", "-spy" }, 0);
+                juce::Thread::sleep (100);
+            }
         }
 
-        void TearDown() override { runtime.deleteRecursively(); }
+        void TearDown() override
+        {
+            displayHolder.kill();
+            runtime.deleteRecursively();
+        }
+
+        juce::ChildProcess displayHolder;
 
         TempSettingsFolder settings;
         juce::File runtime = makePrivateFolder ("zelmo-runtime");
@@ -269,13 +296,6 @@ TEST_F (AppTest, AtScaleTwoTheWindowHasTwiceThePixels)
     if (! screen.isRunning())
         GTEST_SKIP() << "needs Xvfb (make deps installs it)";
 
-    struct UseDisplay
-    {
-        explicit UseDisplay (const juce::String& name) { setenv ("DISPLAY", name.toRawUTF8(), 1); }
-        ~UseDisplay() { setenv ("DISPLAY", previous.toRawUTF8(), 1); }
-        const juce::String previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
-    };
-
     const UseDisplay useScreen (screen.getName());
 
     struct Case { const char* what; juce::StringArray environment; const char* resources; };
@@ -377,6 +397,139 @@ namespace
     }
 }
 
+TEST_F (AppTest, DamagedSettingsAreNamedOnceOverTheWindowAndKeptBeside)
+{
+    // A last run whose Program button 1 holds channel 17, among edits that are fine.
+    juce::ValueTree modes (ModelIds::modes);
+
+    for (int m = 0; m < Mode::count; ++m)
+        modes.appendChild (Mapping (Mode (m)).getTree(), nullptr);
+
+    Mapping (modes.getChild (Mode::GTR)).getControlById (1).setProperty (ModelIds::value, 60, nullptr);
+    Mapping (modes.getChild (Mode::Program)).getControlById (1).setProperty (ModelIds::chan, 17, nullptr);
+    juce::StringPairArray entries;
+    entries.set ("modes", modes.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    const auto bytes = SettingsStore::toCompressedBinary (entries);
+    settings.settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (settings.settingsFile().replaceWithData (bytes.getData(), bytes.getSize()));
+
+    SpawnedProcess app ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    ASSERT_EQ (waitForWindows (title).size(), 1);
+    EXPECT_EQ (waitForWindows ("Saved Settings").size(), 1) << "the message over the window";
+
+    const auto copy = settings.settingsFile().getSiblingFile ("VLarno.conf.damaged");
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (copy.loadFileAsData (kept));
+    EXPECT_EQ (kept, bytes);
+
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit(), 0) << app.getOutput();
+
+    const auto written = readSavedModes (settings);
+    EXPECT_EQ ((int) Mapping (written.getChild (Mode::GTR)).getControlById (1)[ModelIds::value], 60) << "the good edit stays";
+    EXPECT_EQ ((int) Mapping (written.getChild (Mode::Program)).getControlById (1)[ModelIds::chan], 1);
+    juce::MemoryBlock keptAfter;
+    ASSERT_TRUE (copy.loadFileAsData (keptAfter));
+    EXPECT_EQ (keptAfter, bytes) << "the copy outlives the exit write";
+}
+
+namespace
+{
+    /** The GTR value of button 1 in the settings a run left, or -1. */
+    int savedGtrValue (const TempSettingsFolder& settings)
+    {
+        const auto entries = SettingsStore::readEntries (settings.settingsFile());
+
+        if (! entries.has_value())
+            return -1;
+
+        const auto modes = juce::ValueTree::fromXml ((*entries)["modes"]);
+        const auto control = Mapping (modes.getChild (Mode::GTR)).getControlById (1);
+        return control.isValid() ? (int) control[ModelIds::value] : -1;
+    }
+
+    /** A last run whose GTR button 1 holds value 60, where R (reset) puts 23. */
+    void writeEditedGtr (const TempSettingsFolder& settings)
+    {
+        MappingSession lastRun;
+        lastRun.setValue (1, 60);
+        juce::StringPairArray entries;
+        entries.set ("modes", lastRun.createSavedState().toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        const auto bytes = SettingsStore::toCompressedBinary (entries);
+        settings.settingsFile().getParentDirectory().createDirectory();
+        settings.settingsFile().replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    /** Presses R in the window until the reset's alert shows (a key the moment a window appears can go missing). */
+    bool resetInWindow (const juce::String& window)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            run ({ "xdotool", "windowfocus", "--sync", window });
+            run ({ "xdotool", "key", "--clearmodifiers", "r" });
+
+            if (! waitForWindows ("Reset Mapping", 4000).isEmpty())
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Waits until the settings file holds the GTR value, for up to 15 s. */
+    bool waitForSavedGtrValue (const TempSettingsFolder& settings, int value)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 15000;
+
+        while (savedGtrValue (settings) != value && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (50);
+
+        return savedGtrValue (settings) == value;
+    }
+}
+
+// An edit is written once the user pauses, not only at exit: a kill loses nothing that was
+// there a moment before it.
+TEST_F (AppTest, AnEditIsInTheSettingsBeforeTheEditorIsKilled)
+{
+    writeEditedGtr (settings);
+    SpawnedProcess app ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    const auto windows = waitForWindows (title);
+    ASSERT_EQ (windows.size(), 1);
+    ASSERT_EQ (savedGtrValue (settings), 60);
+
+    ASSERT_TRUE (resetInWindow (windows[0]));
+    EXPECT_TRUE (waitForSavedGtrValue (settings, 23)) << "the reset never reached the settings";
+
+    app.sendSignal (SIGKILL);
+    EXPECT_EQ (app.waitForExit(), 128 + SIGKILL);
+    EXPECT_EQ (savedGtrValue (settings), 23) << "the edit is in the settings after the kill";
+}
+
+// A lost display (an X server crash, a dropped ssh -X) ends the editor inside libX11: what changed
+// is written first, and it says why it ends.
+TEST_F (AppTest, ALostDisplayKeepsTheEditAndSaysWhy)
+{
+    PrivateXServer screen (1280, 1024);
+
+    if (! screen.isRunning())
+        GTEST_SKIP() << "needs Xvfb (make deps installs it)";
+
+    const UseDisplay useScreen (screen.getName());
+    writeEditedGtr (settings);
+    SpawnedProcess app ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    const auto windows = waitForWindows (title);
+    ASSERT_EQ (windows.size(), 1);
+
+    // The display goes as soon as the reset shows, most often before the pause has saved it.
+    ASSERT_TRUE (resetInWindow (windows[0]));
+    screen.crash();
+
+    EXPECT_EQ (app.waitForExit(), 1);
+    EXPECT_NE (app.getOutput().find ("vlarno-zelmo: lost the connection to the display; the settings are saved"), std::string::npos)
+        << app.getOutput();
+    EXPECT_EQ (savedGtrValue (settings), 23);
+}
+
 TEST_F (AppTest, QuitSignalsCloseLikeTheCloseButtonLeavingTheSettings)
 {
     for (const auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
@@ -440,6 +593,25 @@ TEST_F (AppTest, DemoAndEditorRunSideBySide)
     demo.sendSignal (SIGTERM);
     EXPECT_EQ (editor.waitForExit(), 0);
     EXPECT_EQ (demo.waitForExit(), 0);
+}
+
+TEST_F (AppTest, TwoRuntimeFoldersStillGetOneEditorPerSettingsFile)
+{
+    SpawnedProcess first ({ ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    ASSERT_EQ (waitForWindows (title).size(), 1);
+
+    // The same settings, another runtime folder (su, sudo -u): it cannot hand over, so it says who holds them.
+    const auto otherRuntime = makePrivateFolder ("zelmo-other-runtime");
+    SpawnedProcess second ({ ZELMO_APP_PATH }, appEnvironment (settings, otherRuntime));
+    EXPECT_EQ (second.waitForExit(), 1);
+    EXPECT_NE (second.getOutput().find ("another editor (process " + std::to_string (first.pid) + ") holds the lock "
+                                        + settings.settingsFile().getFullPathName().toStdString() + ".lock"),
+               std::string::npos) << second.getOutput();
+    EXPECT_EQ (findWindows (title).size(), 1);
+
+    first.sendSignal (SIGTERM);
+    EXPECT_EQ (first.waitForExit(), 0);
+    otherRuntime.deleteRecursively();
 }
 
 TEST_F (AppTest, TwoUsersEachGetTheirOwnEditor)
@@ -511,6 +683,76 @@ TEST_F (AppTest, AStartRightAfterAQuitShowsItsWindow)
 
     next.sendSignal (SIGTERM);
     EXPECT_EQ (next.waitForExit(), 0) << next.getOutput();
+}
+
+namespace
+{
+    /** Whether a start has connected to the socket and waits for its answer: the kernel then
+        lists, beside the listening socket, the connection it queued for it under the same path. */
+    bool hasAQueuedConnection (const juce::File& socket)
+    {
+        const auto path = socket.getFullPathName();
+        int sockets = 0;
+
+        for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/net/unix").loadFileAsString()))
+            if (line.endsWith (" " + path))
+                ++sockets;
+
+        return sockets >= 2;
+    }
+}
+
+// The race made certain, fifty times in a row under load (four busy threads beside the shared
+// machine's own): the running editor is stopped, told to quit, and resumed only once a new
+// start has connected to it, so the hand-over and the quit arrive together. Each new start
+// must open its own window, never hand over to the editor that is closing.
+TEST_F (AppTest, FiftyStartsRightAfterAQuitUnderLoadEachShowAWindow)
+{
+    std::atomic<bool> loaded { true };
+    std::vector<std::thread> load;
+
+    for (int i = 0; i < 4; ++i)
+        load.emplace_back ([&loaded] { while (loaded) {} });
+
+    const auto socket = runtime.getChildFile ("vlarno-zelmo.sock");
+    auto current = std::make_unique<SpawnedProcess> (std::vector<std::string> { ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+    ASSERT_EQ (waitForWindows (title).size(), 1) << current->getOutput();
+
+    for (int round = 0; round < 50 && ! HasFailure(); ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        current->sendSignal (SIGSTOP);
+        current->sendSignal (SIGTERM);
+        auto next = std::make_unique<SpawnedProcess> (std::vector<std::string> { ZELMO_APP_PATH }, appEnvironment (settings, runtime));
+        ASSERT_TRUE (next->started());
+
+        const auto connected = juce::Time::getMillisecondCounter() + 15000;
+
+        while (! hasAQueuedConnection (socket) && next->waitForExit (0) < 0 && juce::Time::getMillisecondCounter() < connected)
+            juce::Thread::sleep (5);
+
+        EXPECT_TRUE (hasAQueuedConnection (socket)) << "the new start never reached the running editor";
+        current->sendSignal (SIGCONT);
+        EXPECT_EQ (current->waitForExit(), 0) << current->getOutput();
+
+        // The closed editor's window is gone with its connection: one that shows is the new one's.
+        const auto end = juce::Time::getMillisecondCounter() + 15000;
+
+        while (findWindows (title).isEmpty() && next->waitForExit (0) < 0 && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (50);
+
+        EXPECT_EQ (next->waitForExit (0), -1) << "the new start ended: " << next->getOutput();
+        EXPECT_EQ (findWindows (title).size(), 1);
+        current = std::move (next);
+    }
+
+    current->sendSignal (SIGTERM);
+    EXPECT_EQ (current->waitForExit(), 0) << current->getOutput();
+
+    loaded = false;
+
+    for (auto& t : load)
+        t.join();
 }
 
 TEST_F (AppTest, TheDemoKeepsItsSettingsApartFromTheEditors)

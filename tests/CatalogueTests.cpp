@@ -2,7 +2,10 @@
 // upgrade-mode codes, each checked against a table of cases.
 #include <gtest/gtest.h>
 
+#include "WindowsPortNames.h"
+
 #include <upgrade/ProductCatalogue.h>
+#include <upgrade/UpgradeSession.h>
 
 using namespace zelmo;
 using namespace orvex;
@@ -72,6 +75,16 @@ TEST (Catalogue, IdentifiesPortNamesInTableOrder)
 {
     for (auto& c : portCases)
         EXPECT_EQ (identifyProduct (c.portName), c.productId) << "port name '" << c.portName << "'";
+}
+
+TEST (Catalogue, RecognisesTheNamesWindowsGivesTheControllerAndItsUpgradePort)
+{
+    for (const auto& row : WindowsPortNames::rows)
+    {
+        const auto name = WindowsPortNames::asShown (row);
+        EXPECT_EQ (identifyProduct (name), row.productId) << "'" << name << "'";
+        EXPECT_EQ (UpgradeSession::isUpgradePort (name), row.upgradePort) << "'" << name << "'";
+    }
 }
 
 TEST (Catalogue, DisplayNamesAndKnownProducts)

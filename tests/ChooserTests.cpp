@@ -59,17 +59,25 @@ namespace
     };
 }
 
-TEST_F (UpgradeChooserTest, PortNamesDropRepeatsAndBlanksAndKeepTheSystemOrder)
+// Two identical units are two entries, each with what tells it apart (here, with nothing
+// else known, the system's identifier); names differing only in case are not the same name.
+TEST_F (UpgradeChooserTest, PortChoicesDropBlanksKeepTheSystemOrderAndTellRepeatsApart)
 {
+    std::vector<int> inputIds;
+
     for (auto name : {"V-Larno MIDI 1", "", "USB Audio Device", "   ", "V-Larno MIDI 1", "v-larno midi 1"})
     {
-        service.addInput (name);
+        inputIds.push_back (service.addInput (name));
         service.addOutput (juce::String ("out ") + name);
     }
 
-    EXPECT_EQ (getMidiPortNames (false), juce::StringArray ({"V-Larno MIDI 1", "USB Audio Device", "v-larno midi 1"}));
-    EXPECT_EQ (getMidiPortNames (true), juce::StringArray ({"out V-Larno MIDI 1", "out ", "out USB Audio Device",
-                                                            "out    ", "out v-larno midi 1"}));
+    service.setPortDetails (inputIds[4], { {}, "24-0", 2, "3-1", {} });
+    const auto repeatedFirst = "V-Larno MIDI 1 (virtual-" + juce::String (inputIds[0]) + ")";
+
+    EXPECT_EQ (PortChoice::labelsOf (getMidiPortChoices (false)),
+               juce::StringArray (repeatedFirst, "USB Audio Device", "V-Larno MIDI 1 (card 2, USB 3-1)", "v-larno midi 1"));
+    EXPECT_EQ (getMidiPortChoices (false)[2].port.identifier, "24-0");
+    EXPECT_EQ (PortChoice::labelsOf (getMidiPortChoices (true)).size(), 6) << "\"out \" is not blank";
 }
 
 TEST_F (UpgradeChooserTest, DeviceChooserListsInputsFirstPreselectedAndLaysOutAt300By200)
@@ -81,7 +89,7 @@ TEST_F (UpgradeChooserTest, DeviceChooserListsInputsFirstPreselectedAndLaysOutAt
 
     UpgradeDeviceSelectComponent chooser;
     EXPECT_EQ (chooser.getName(), "DeviceSelectComponent");
-    EXPECT_EQ (chooser.getComboBox().getNumItems(), 2);
+    EXPECT_EQ (chooser.getComboBox().getNumItems(), 3) << "both Dralm Kor R units";
     EXPECT_EQ (chooser.getComboBox().getItemId (1), 2);
     EXPECT_EQ (chooser.getDeviceName(), "Dralm Kor R");
     EXPECT_EQ (chooser.getProduct(), 94);

@@ -1,15 +1,22 @@
 // The zelmo command-line tool, run as a user runs it: each test spawns the built binary
 // and reads its exit code, stdout and stderr. The parser's name rules are checked in-process.
+#include "JsonText.h"
+#include "OutsideText.h"
 #include "PortNameMatch.h"
 #include "CliProcess.h"
 #include "SessionCases.h"
+#include "TempSettingsFolder.h"
 #include "TestFirmwareServer.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <gtest/gtest.h>
 
+#include <core/MappingSession.h>
+#include <core/SendHistory.h>
 #include <core/SettingsPaths.h>
+#include <core/SettingsStore.h>
+#include <upgrade/InstalledFirmware.h>
 
 using namespace zelmo;
 
@@ -308,9 +315,11 @@ TEST_F (CliTest, OldLiveFilesWithTheGtrValuesLoadAsBefore)
     EXPECT_EQ (result.exitCode, 0) << result.err;
     EXPECT_EQ (result.out, configHex ({ { 22, 0x09 }, { 29, 0x01 } }) + "\n");
 
-    // Saved again, the file comes back byte for byte.
+    // Saved again, the file comes back byte for byte, now with the options it was used with.
     ASSERT_EQ (runCli ({ "save", "again.zelmo", "--mapping", "old-live.zelmo" }, temp.getFolder()).exitCode, 0);
-    EXPECT_EQ (temp.getChildFile ("again.zelmo").loadFileAsString(), temp.getChildFile ("old-live.zelmo").loadFileAsString());
+    EXPECT_EQ (temp.getChildFile ("again.zelmo").loadFileAsString(),
+               temp.getChildFile ("old-live.zelmo").loadFileAsString().replace ("name=\"Ableton Live\">",
+                                                                               "name=\"Ableton Live\" trigger=\"Trigger\" status=\"Master\">"));
 }
 
 TEST_F (CliTest, SaveWritesWhatSaveFileWouldWrite)
@@ -323,7 +332,7 @@ TEST_F (CliTest, SaveWritesWhatSaveFileWouldWrite)
     ASSERT_GE (lines.size(), 14);
     EXPECT_EQ (lines[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r");
     EXPECT_EQ (lines[1], "\r");
-    EXPECT_EQ (lines[2], "<map mode=\"Live\" name=\"Ableton Live\">\r");
+    EXPECT_EQ (lines[2], "<map mode=\"Live\" name=\"Ableton Live\" trigger=\"Trigger\" status=\"Slave\">\r");
     // The Live template, as the screen and the wire show it right after choosing Live.
     EXPECT_EQ (lines[4], "    <control id=\"1\" kind=\"button\" chan=\"1\" value=\"40\"/>\r");
     EXPECT_EQ (lines[11], "    <control id=\"8\" kind=\"button\" chan=\"1\" value=\"47\"/>\r");
@@ -357,7 +366,11 @@ TEST_F (CliTest, SimulatedControllerShowsItsPortsAndTakesTheConfiguration)
 {
     auto result = runCli ({ "--simulate", "ports" });
     EXPECT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_EQ (result.out, "out\tV-Larno MIDI 1\t81\tV-Larno\nin\tV-Larno MIDI 1\t81\tV-Larno\n");
+    EXPECT_EQ (result.out, "out\tV-Larno MIDI 1\t81\tV-Larno\tsim1:normal\nin\tV-Larno MIDI 1\t81\tV-Larno\tsim1:normal\n");
+
+    // A unit is also named by its identifier, where another of the same name stands first.
+    result = runCli ({ "flash", "v_larno_v1.bin", "--port", "sim2:upgrade", "--simulate=stray-bootloader" });
+    EXPECT_TRUE (result.err.contains ("v_larno_v1.bin")) << "past the port, at the file: " << result.err;
 
     // flash finds the controller in its upgrade mode instead.
     result = runCli ({ "ports", "--simulate" });
@@ -481,6 +494,127 @@ TEST_F (CliTest, UpgradeLatestDownloadsTheServersFirstEntry)
     EXPECT_EQ (result.lastOutLine(), expectedDeviceLine (newest));
 }
 
+// Whatever the server sends in place of the V-Larno's image, the unit is never touched; the
+// exact image, announced by size and hash, is flashed as it is.
+TEST_F (CliTest, UpgradeLatestFlashesOnlyTheExactImageTheIndexAnnounces)
+{
+    const auto image = makeImage (2048, 13);
+    const juce::String webPage ("<!DOCTYPE html><html><body><h1>404 Not Found</h1></body></html>");
+    temp.getChildFile ("files").createDirectory();
+    writeImage ("files/v_larno_v2.bin", image);
+    temp.getChildFile ("files/v_larno_v3.bin").replaceWithText (webPage);
+    writeImage ("files/dralm_kor_rt_v2.10.bin", image);
+
+    const auto entry = [&] (const juce::String& fw) { return firmwareIndexEntry (81, "V-Larno", "2", fw, image); };
+    const auto badHash = entry ("files/v_larno_v2.bin").replace (juce::SHA256 (image).toHexString().toLowerCase(), juce::String::repeatedString ("ab", 32));
+
+    const struct { const char* what; juce::String entry; juce::String file; const char* reason; } cases[] = {
+        { "a web page", firmwareIndexEntry (81, "V-Larno", "3", "files/v_larno_v3.bin", {}), "files/v_larno_v3.bin", "web page" },
+        { "another model's file", entry ("files/dralm_kor_rt_v2.10.bin"), "files/dralm_kor_rt_v2.10.bin", "not a firmware file name for V-Larno" },
+        { "a hash that differs", badHash, "files/v_larno_v2.bin", "SHA-256" },
+        { "the exact image", entry ("files/v_larno_v2.bin"), "files/v_larno_v2.bin", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        temp.getChildFile ("firmware.xml").replaceWithText ("<firmwares>" + c.entry + "</firmwares>");
+        TestFirmwareServer server (temp.getFolder());
+        ASSERT_TRUE (server.isRunning());
+
+        const auto result = runCli ({ "upgrade", "--latest", "--port", "V-Larno MIDI 1", "--server", server.getBaseUrl(), "--simulate" });
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_EQ (result.exitCode, 0) << result.err;
+            EXPECT_EQ (result.lastOutLine(), expectedDeviceLine (image));
+            continue;
+        }
+
+        const auto prefix = "zelmo: " + server.getBaseUrl() + c.file + ": Could not download firmware file: ";
+        EXPECT_EQ (result.exitCode, 1) << result.err;
+        EXPECT_TRUE (result.lastErrLine().startsWith (prefix)) << result.lastErrLine();
+        EXPECT_TRUE (result.lastErrLine().contains (c.reason)) << result.lastErrLine();
+        EXPECT_FALSE (result.err.contains ("Entering firmware upgrade mode")) << result.err;
+        EXPECT_EQ (result.lastOutLine(), "simulated device: 0 bytes, sha256 " + juce::SHA256 (juce::MemoryBlock()).toHexString());
+    }
+}
+
+// A second unit left in its bootloader, listed first under the same name: the unattended
+// upgrade flashes only the port that appeared after its Erase, and the stray keeps nothing.
+TEST_F (CliTest, UpgradeNeverFlashesAStrayUnitAlreadyInUpgradeMode)
+{
+    const auto image = makeImage (1536, 23);
+    writeImage ("v_larno_v1.bin", image);
+    const juce::String strayLine ("simulated stray unit: 0 bytes, sha256 " + juce::SHA256 (nullptr, 0).toHexString().toLowerCase());
+
+    auto result = runCli ({ "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--simulate=stray-bootloader" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    auto lines = juce::StringArray::fromLines (result.out.trimEnd());
+    ASSERT_GE (lines.size(), 2) << result.out;
+    EXPECT_EQ (lines[lines.size() - 2], expectedDeviceLine (image));
+    EXPECT_EQ (lines[lines.size() - 1], strayLine);
+
+    // The stray picked by its identifier is the user's choice; a name picks only a new port.
+    result = runCli ({ "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--upgrade-port", "sim2:upgrade", "--simulate=stray-bootloader" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.out.contains ("simulated stray unit: 1536 bytes")) << result.out;
+    EXPECT_TRUE (result.out.contains ("simulated device: 0 bytes")) << result.out;
+
+    result = runCli ({ "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--upgrade-port", "Orvex firmware upgrade", "--simulate=stray-bootloader" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.out.contains (expectedDeviceLine (image) + "\n" + strayLine)) << result.out;
+
+    result = runCli ({ "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--upgrade-port", "sim9:upgrade", "--simulate=stray-bootloader" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.err.contains ("No new \"Orvex firmware upgrade\" port \"sim9:upgrade\" appeared after Erase; nothing was flashed")) << result.err;
+    EXPECT_TRUE (result.err.contains ("sim2:upgrade, already in upgrade mode before Erase")) << result.err;
+    EXPECT_TRUE (result.out.contains ("simulated device: 0 bytes")) << result.out;
+    EXPECT_TRUE (result.out.contains (strayLine)) << result.out;
+}
+
+// The end says what went in; a simulated unit is no unit of this computer, so nothing is
+// remembered, while what was remembered shows in ports --json.
+TEST_F (CliTest, UpgradeSaysWhatWentInAndPortsShowWhatThisComputerInstalled)
+{
+    writeImage ("v_larno_v1.bin", makeImage (1536, 29));
+    const auto configHome = temp.getChildFile ("config");
+
+    auto result = CliProcess ({ "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--simulate" }, temp.getFolder(),
+                              configHome.getFullPathName()).wait();
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.out.startsWith ("Your firmware has been upgraded!\nv_larno_v1.bin from this computer\n")) << result.out;
+    EXPECT_FALSE (configHome.exists()) << "nothing written for a simulated unit";
+
+   #if ! JUCE_WINDOWS
+    const TempSettingsFolder settings;   // InstalledFirmware's file, where the tool reads it
+    ASSERT_TRUE (orvex::InstalledFirmware::remember (81, "V-Larno MIDI 1", { "V-Larno v1.10", true, juce::Time (2026, 11, 30, 14, 2) }).wasOk());
+    result = CliProcess ({ "--simulate", "ports", "--json" }, temp.getFolder(), settings.folder.getFullPathName()).wait();
+    EXPECT_TRUE (result.out.contains ("\"lastInstalled\":{\"firmware\":\"V-Larno v1.10\",\"source\":\"server\",\"installed\":\"2026-12-30T"))
+        << result.out;
+    EXPECT_TRUE (result.out.contains ("\"text\":\"Last installed from this computer: V-Larno v1.10 (from the server), 30 Dec 2026 14:02\"")) << result.out;
+   #endif
+}
+
+// --resend puts the mapping back once the unit is back; its options are checked before anything is sent.
+TEST_F (CliTest, UpgradeWithResendSendsTheMappingAgain)
+{
+    writeImage ("v_larno_v1.bin", makeImage (1536, 31));
+
+    auto result = runCli ({ "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--resend", "--mode", "Live", "--simulate" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.out.contains ("v_larno_v1.bin from this computer\nDone!\n")) << result.out;
+    EXPECT_TRUE (result.err.contains ("simulated device received: " + configHex (liveBytes))) << result.err;
+
+    result = runCli ({ "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--mode", "Live", "--simulate" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 2) << "a mapping option without --resend";
+    EXPECT_TRUE (result.err.contains ("--mode goes with --resend")) << result.err;
+
+    result = runCli ({ "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--resend", "--mapping", "missing.zelmo", "--simulate" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.out.contains ("simulated device: 0 bytes")) << "nothing flashed: " << result.out;
+}
+
 TEST_F (CliTest, FaultsEndWithTheFlashingRunsText)
 {
     writeImage ("v_larno_v1.bin", makeImage (1536, 21));
@@ -492,6 +626,8 @@ TEST_F (CliTest, FaultsEndWithTheFlashingRunsText)
         { "silent-connect", 1, "Could not connect to hardware", {} },
         { "silent-erase", 1, "Could not erase existing firmware", {} },
         { "corrupt-block=1", 1, "Could not write new firmware", {} },
+        { "duplicate-ack=0", 1, "Could not write new firmware", {} },
+        { "duplicate-ack=0,corrupt-block=1", 1, "Could not write new firmware", {} },   // the copy must not stand in for block 1
         { "power-cycle", 0, nullptr, powerOff },   // the image is written whole: switching off and on is all that is left
         { "silent-reset", 0, nullptr, upgraded },  // no answer to reset counts as success
         { "latency=40", 0, nullptr, upgraded },
@@ -522,6 +658,28 @@ TEST_F (CliTest, FaultsEndWithTheFlashingRunsText)
 
         EXPECT_TRUE (result.lastOutLine().startsWith ("simulated device: ")) << result.out;
     }
+}
+
+TEST_F (CliTest, TranscriptRecordsTheUpgradeWhateverItsEnd)
+{
+    writeImage ("v_larno_v1.bin", makeImage (1536, 23));
+
+    // A duplicated acknowledgement: the run fails, and the transcript shows the copy.
+    auto result = runCli ({ "upgrade", "v_larno_v1.bin", "--port", "V-Larno", "--transcript", "run.txt", "--simulate=duplicate-ack=0" }, temp.getFolder());
+    expectFailure (result, "Orvex firmware upgrade", "Could not write new firmware");
+    const auto text = temp.getChildFile ("run.txt").loadFileAsString();
+
+    for (const auto* line : { "# zelmo upgrade transcript 1\n", " model 81 V-Larno\n", " port before-erase in V-Larno MIDI 1 [",
+                              " port after-erase in Orvex firmware upgrade [", " image v_larno_v1.bin from this computer 1536 bytes",
+                              " frame block 1\n", " stray-reply 9F 01 00\n", " result failed: Could not write new firmware\n" })
+        EXPECT_TRUE (text.contains (line)) << line << "\n" << text;
+
+    EXPECT_FALSE (text.contains (temp.getFolder().getFullPathName())) << text;
+
+    // One that cannot be written is a warning; the flash's own result stands.
+    result = runCli ({ "flash", "v_larno_v1.bin", "--port", "orvex", "--transcript", "no/such/folder/run.txt", "--simulate" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.err.contains ("warning: no/such/folder/run.txt: could not write the transcript: ")) << result.err;
 }
 
 #if ! JUCE_WINDOWS   // the test needs a pseudo-terminal, which Windows does not have
@@ -661,3 +819,197 @@ TEST (CliPortNames, ExactFirstThenOneUniquePart)
         }
     }
 }
+
+TEST_F (CliTest, BackupThenRestoreAndConfigGiveBackEveryModesBytes)
+{
+    // Every mode edited through its own file, Toggle and Slave, Note current.
+    const juce::StringArray steps { "--mapping", "file0.zelmo", "--mode", "Live", "--mode", "Note", "--toggle", "--slave" };
+    writeFile ("file0.zelmo", SessionCases::files[0]);
+
+    auto backup = juce::StringArray { "backup", "gig" };
+    backup.addArray (steps);
+    const auto written = runCli (backup, temp.getFolder());
+    ASSERT_EQ (written.exitCode, 0) << written.err;
+    ASSERT_TRUE (temp.getChildFile ("gig.zelmobackup").existsAsFile()) << "the extension is added";
+
+    const auto restored = runCli ({ "restore", "gig.zelmobackup" }, temp.getFolder());
+    ASSERT_EQ (restored.exitCode, 0) << restored.err;
+    const auto lines = juce::StringArray::fromLines (restored.out.trimEnd());
+    ASSERT_EQ (lines.size(), Mode::count) << restored.out;
+
+    for (int m = 0; m < Mode::count; ++m)
+    {
+        const auto mode = shortModeName (Mode (m));
+        auto direct = steps;
+        direct.insert (0, "config");
+        direct.addArray ({ "--mode", mode });
+        const auto expected = runCli (direct, temp.getFolder()).out.trimEnd();
+
+        EXPECT_EQ (lines[m], mode + "\t" + expected + (m == Mode::Note ? "\tcurrent" : "")) << mode;
+        EXPECT_EQ (runCli ({ "config", "--backup", "gig.zelmobackup", "--mode", mode }, temp.getFolder()).out.trimEnd(), expected) << mode;
+    }
+
+    // The current mode as it was, and through JSON.
+    auto current = steps;
+    current.insert (0, "config");
+    EXPECT_EQ (runCli ({ "config", "--backup", "gig.zelmobackup" }, temp.getFolder()).out, runCli (current, temp.getFolder()).out);
+    const auto json = juce::JSON::parse (runCli ({ "restore", "gig.zelmobackup", "--json" }, temp.getFolder()).out);
+    EXPECT_EQ (json["current"].toString(), "Note");
+    EXPECT_EQ (json["modes"].size(), Mode::count);
+    EXPECT_EQ (json["modes"][2]["bytes"].toString(), lines[2].fromFirstOccurrenceOf ("\t", false, false));
+
+    // To a controller: what "Import All" then "Send Data" would send.
+    const auto sent = runCli ({ "restore", "gig.zelmobackup", "--port", "larno", "--simulate" }, temp.getFolder());
+    EXPECT_EQ (sent.exitCode, 0) << sent.err;
+    EXPECT_EQ (sent.out, "Done!\n");
+    EXPECT_TRUE (sent.err.contains (runCli (current, temp.getFolder()).out.trimEnd())) << sent.err;
+}
+
+TEST_F (CliTest, ARefusedBackupSaysWhyAndSendsNothing)
+{
+    writeFile ("one.zelmobackup", SessionCases::files[0]);
+    writeFile ("newer.zelmobackup", "<zelmo-backup format=\"7\"/>");
+
+    auto result = runCli ({ "restore", "one.zelmobackup", "--port", "larno", "--simulate" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.out, "");
+    EXPECT_EQ (result.err, "zelmo: one.zelmobackup: Could not import backup: The file holds one mode's mapping, not a backup of every mode: "
+                           "Load File takes it.\n");
+
+    result = runCli ({ "config", "--backup", "newer.zelmobackup" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.err.contains ("written by a newer version (format 7)")) << result.err;
+
+    result = runCli ({ "restore", "absent.zelmobackup" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.err.startsWith ("zelmo: absent.zelmobackup: Could not import backup")) << result.err;
+
+    // A backup given where a mapping file goes is refused, not loaded as an empty GTR.
+    ASSERT_EQ (runCli ({ "backup", "all" }, temp.getFolder()).exitCode, 0);
+    result = runCli ({ "config", "--mapping", "all.zelmobackup" }, temp.getFolder());
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.err.contains ("a backup of every mode")) << result.err;
+}
+
+//=======================================================================
+// Outside text (server names, port names, file names) cannot forge output: plain output shows
+// its controls escaped, JSON stays valid UTF-8, and a port whose name is not UTF-8 is still
+// found by the name the output showed.
+TEST (CliOutsideText, ControlsAndOverridesAreShownEscaped)
+{
+    const auto bytes = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+
+    struct Case { const char* what; juce::String text; juce::String shown; };
+    const Case cases[] {
+        { "plain", "V-Larno MIDI 1", "V-Larno MIDI 1" },
+        { "a forged line", "v1.04\r\nv9.99\thttps://evil", "v1.04\\r\\nv9.99\\thttps://evil" },
+        { "an escape sequence", "name\x1b[2J", "name\\x1b[2J" },
+        { "a C1 control", bytes ("a\xc2\x85" "b"), "a\\x85b" },
+        { "a right-to-left override", bytes ("fw\xe2\x80\xae" "nib.exe"), "fwU+202Enib.exe" },
+        { "an isolate", bytes ("\xe2\x81\xa6x"), "U+2066x" },
+        { "a lone surrogate", bytes ("\xed\xa0\x80"), "\\xed\\xa0\\x80" },
+        { "past U+10FFFF", bytes ("\xf4\x90\x80\x80"), "\\xf4\\x90\\x80\\x80" },
+        { "letters kept", bytes ("Caf\xc3\xa9 \xe2\x86\x92"), bytes ("Caf\xc3\xa9 \xe2\x86\x92") },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (cli::OutsideText::forDisplay (c.text), c.shown) << c.what;
+
+    EXPECT_EQ (cli::OutsideText::forDisplay ("two\nlines\tkept", true), "two\nlines\tkept") << "the commands' own breaks";
+}
+
+TEST (CliOutsideText, JsonIsValidUtf8WithTheBytesBeside)
+{
+    const juce::String surrogate (juce::CharPointer_UTF8 ("port \xed\xa0\x80"));
+    const auto object = cli::JsonText::makeObject();
+    object.getDynamicObject()->setProperty ("name", surrogate);
+    object.getDynamicObject()->setProperty ("text", juce::String (juce::CharPointer_UTF8 ("\xc2\x85\xe2\x80\xae\r")));
+    const auto text = cli::JsonText::toText (object);
+
+    EXPECT_TRUE (cli::OutsideText::isValidUnicode (text)) << text;
+    EXPECT_EQ (text, juce::String (juce::CharPointer_UTF8 ("{\"name\":\"port \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"text\":\"\\u0085\\u202e\\r\"}")));
+    EXPECT_EQ (juce::JSON::parse (text)["name"].toString(), juce::String (juce::CharPointer_UTF8 ("port \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd")));
+    EXPECT_EQ (cli::OutsideText::hexBytes (surrogate), "706f727420eda080");
+}
+
+TEST (CliOutsideText, APortWhoseNameIsNotUtf8IsFoundByTheNameShown)
+{
+    const juce::String garbled (juce::CharPointer_UTF8 ("V-Larno \xff MIDI 1"));
+    const juce::StringArray ports { "Other", garbled };
+
+    for (const auto& given : { cli::OutsideText::toValidUnicode (garbled), cli::OutsideText::forDisplay (garbled),
+                               cli::OutsideText::hexBytes (garbled) })
+    {
+        const auto match = cli::findPortByName (ports, given, "output");
+        EXPECT_EQ (match.index, 1) << given << ": " << match.error;
+    }
+}
+
+#if ! JUCE_WINDOWS   // Windows hands arguments over as UTF-16: bytes that are not UTF-8 never arrive
+TEST_F (CliTest, IdentifyOutputCannotBeForgedAndItsJsonParses)
+{
+    const juce::String surrogate (juce::CharPointer_UTF8 ("\xed\xa0\x80"));
+    const auto json = runCli ({ "identify", "--json", surrogate, "V-Larno\r\n81\tforged" });
+    EXPECT_EQ (json.exitCode, 0) << json.err;
+    EXPECT_TRUE (cli::OutsideText::isValidUnicode (json.out)) << json.out;
+    const auto parsed = juce::JSON::parse (json.out);
+    ASSERT_TRUE (parsed.isArray()) << json.out;
+    EXPECT_EQ (parsed[0]["nameBytes"].toString(), "eda080");
+    EXPECT_EQ (parsed[1]["name"].toString(), "V-Larno\r\n81\tforged");
+}
+#endif
+#if ! JUCE_WINDOWS   // XDG_CONFIG_HOME moves the settings on Linux only
+TEST_F (CliTest, HistoryListsWhatTheEditorSentAndLeavesItsSettingsAsTheyWere)
+{
+    const auto configHome = temp.getChildFile ("config");
+    const auto settingsFile = configHome.getChildFile ("OrvexAudio/VLarno/VLarno.conf");
+    ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+
+    MappingSession logic, cc;
+    logic.chooseMode (Mode::Logic);
+    logic.setTriggerMode (MappingSession::TriggerMode::toggle);
+    cc.chooseMode (Mode::CC);
+    cc.setDeviceStatus (MappingSession::DeviceStatus::slave);
+    const juce::Time when (2026, 11, 30, 14, 2, 0, 0, true);
+
+    SendHistory history;
+    history.record ({ when, "V-Larno MIDI 1", {}, logic.getMessage(), logic.createSavedState() });
+    history.record ({ when + juce::RelativeTime::minutes (5), "Desk", {}, cc.getMessage(), cc.createSavedState() });
+
+    {
+        auto options = SettingsStore::getOptions();
+        options.commonToAllUsers = false;
+        juce::PropertiesFile settings (settingsFile, options);
+        settings.setValue ("history", history.toText());
+        ASSERT_TRUE (settings.save());
+    }
+
+    juce::MemoryBlock before;
+    settingsFile.loadFileAsData (before);
+
+    const auto hex = [] (const ConfigMessage& m) { return juce::String::toHexString (m.bytes.data(), ConfigMessage::size).toUpperCase(); };
+    auto result = CliProcess ({ "history" }, {}, configHome.getFullPathName()).wait();
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, (when + juce::RelativeTime::minutes (5)).toISO8601 (true) + "\tDesk\tCC\tTrigger\tSlave\t" + hex (cc.getMessage()) + "\n"
+                           + when.toISO8601 (true) + "\tV-Larno MIDI 1\tLogic\tToggle\tMaster\t" + hex (logic.getMessage()) + "\n");
+
+    result = CliProcess ({ "history", "--json" }, {}, configHome.getFullPathName()).wait();
+    const auto json = juce::JSON::parse (result.out);
+    ASSERT_EQ (json.size(), 2) << result.out;
+    EXPECT_EQ (json[1]["port"].toString(), "V-Larno MIDI 1");
+    EXPECT_EQ (json[1]["mode"].toString(), "Logic");
+    EXPECT_EQ (json[1]["bytes"].toString(), hex (logic.getMessage()));
+    EXPECT_TRUE (json[1]["description"].toString().endsWith ("Logic, Toggle")) << result.out;
+
+    juce::MemoryBlock after;
+    settingsFile.loadFileAsData (after);
+    EXPECT_TRUE (after == before) << "read only";
+    EXPECT_EQ (settingsFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // Nothing sent: nothing listed, and said so.
+    result = CliProcess ({ "history" }, {}, temp.getChildFile ("empty").getFullPathName()).wait();
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.out, "");
+    EXPECT_EQ (result.err, "Nothing has been sent yet.\n");
+}
+#endif

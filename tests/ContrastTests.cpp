@@ -136,7 +136,6 @@ TEST (Contrast, ContrastRatioMatchesKnownValues)
 
 TEST (Contrast, PanelTextsInEveryButtonState)
 {
-    ValueLabels::fillProgramChangeLabels();
     Veltro::getInstance();
     ContentComponent panel;
     auto& section = panel.getControlSection();
@@ -166,7 +165,6 @@ TEST (Contrast, PanelTextsInEveryButtonState)
 
 TEST (Contrast, AboutBoxWizardAndChoosers)
 {
-    ValueLabels::fillProgramChangeLabels();
     Veltro::getInstance();
     std::vector<Pair> pairs;
 

@@ -7,7 +7,10 @@
 
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
+#include <app/DemoLayout.h>
+#include <app/DeviceLog.h>
 #include <app/SimulatedDeviceWindow.h>
+#include <TestFirmwareServer.h>
 #include <core/Veltro.h>
 #include <editor/ContentComponent.h>
 #include <editor/EditorDeviceSelectComponent.h>
@@ -24,7 +27,6 @@ namespace
     {
         DemoTest()
         {
-            ValueLabels::fillProgramChangeLabels();
             MidiService::install (&service);
             Veltro::getInstance();
         }
@@ -145,4 +147,106 @@ TEST_F (DemoTest, FootSwitchesInTheWindowSendWhatTheDeviceHolds)
     pressAndWait (8);
     EXPECT_EQ (received.take(), "B01300");
     EXPECT_FALSE (window.getFootSwitch (8).getToggleState());
+}
+
+TEST (DemoLayout, SideBySideWhereTheyFitElseStackedElseCompactAndNeverOverTheSwitches)
+{
+    const auto device = SimulatedDeviceWindow::getContentSize (false);
+    const auto compact = SimulatedDeviceWindow::getContentSize (true);
+    const juce::Point<int> editor { 864, 438 };
+    const auto titleBar = DemoLayout::titleBarRoom;
+
+    struct Case { juce::Rectangle<int> screen; bool sideBySide, compact; };
+    const Case cases[] {
+        { { 0, 0, 1920, 1080 }, true, false },
+        { { 0, 0, 1440, 900 }, true, false },
+        { { 0, 0, 1280, 1024 }, false, false },
+        { { 0, 0, 1280, 800 }, false, true },     // the editor would cover the switches
+        { { 0, 27, 1366, 741 }, false, true },    // a panel along the top
+        { { 0, 0, 1024, 768 }, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.screen.toString());
+        const auto layout = DemoLayout::arrange (c.screen, device, compact, editor);
+        EXPECT_EQ (layout.compact, c.compact);
+        EXPECT_EQ (layout.device.getRight() < layout.editor.getX(), c.sideBySide);
+        EXPECT_EQ (layout.device.getWidth(), (c.compact ? compact : device).x);
+        EXPECT_EQ (layout.device.getHeight(), (c.compact ? compact : device).y);
+
+        // Both whole on the screen with their title bars, and apart.
+        EXPECT_TRUE (c.screen.contains (layout.device.withTop (layout.device.getY() - titleBar)));
+        EXPECT_TRUE (c.screen.contains (layout.editor.withTop (layout.editor.getY() - titleBar)));
+        EXPECT_FALSE (layout.device.intersects (layout.editor.withTop (layout.editor.getY() - titleBar)));
+    }
+}
+
+TEST_F (DemoTest, TheDeviceLogHasALineForEachEventFlushedAtOnce)
+{
+    ScopedTempFolder folder;
+    const auto file = folder.getChildFile ("device.jsonl");
+    ASSERT_TRUE (file.replaceWithText ("{\"event\": \"earlier run\"}\n")) << "appended to, never replaced";
+
+    SimulatedBootloader* bootloader = nullptr;
+    controller.setUpgradeDeviceFactory ([&bootloader] (VirtualMidiService& s, int inputId, SimulatedController& c)
+                                        {
+                                            auto device = std::make_unique<SimulatedBootloader> (s, inputId, [&c] { c.returnToNormalMode(); });
+                                            bootloader = device.get();
+                                            return std::unique_ptr<VirtualMidiDevice> (std::move (device));
+                                        });
+
+    DeviceLog log (file, controller, [&bootloader] { return bootloader; });
+    ASSERT_TRUE (log.isOpen());
+
+    const auto lines = [&file]
+    {
+        std::vector<juce::var> events;
+
+        for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+            if (line.isNotEmpty())
+                events.push_back (juce::JSON::parse (line));
+
+        return events;
+    };
+
+    // Each event is in the file as soon as it is seen, before the log goes.
+    const auto& gtr = *configTemplates[0];
+    controller.handleMessage (controller.getNormalOutputPortId(), juce::MidiMessage (gtr.bytes.data(), ConfigMessage::size));
+    log.poll();
+    log.footSwitch (3, true);
+    log.footSwitch (3, false);
+
+    for (const auto& message : orvex::buildEnterUpgradeModeSequence (81, 85))
+        controller.handleMessage (controller.getNormalOutputPortId(), message);
+
+    log.poll();
+    auto events = lines();
+    ASSERT_EQ (events.size(), 7u);
+
+    struct Expected { const char* event; const char* field; juce::var value; };
+    const Expected expected[] {
+        { "earlier run", nullptr, {} },
+        { "start", "state", "normal" },
+        { "configuration", "bytes", DeviceLog::toHex (gtr.bytes.data(), ConfigMessage::size) },
+        { "switch-down", "switch", 3 },
+        { "switch-up", "switch", 3 },
+        { "sysex", "bytes", "F0 1D 03 00 55 55 7F F7" },
+        { "upgrade-mode", nullptr, {} },
+    };
+
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        SCOPED_TRACE (expected[i].event);
+        EXPECT_EQ (events[i]["event"].toString(), expected[i].event);
+
+        if (expected[i].field != nullptr)
+        {
+            EXPECT_EQ (events[i][expected[i].field], expected[i].value);
+        }
+    }
+
+    EXPECT_TRUE (events[2]["bytes"].toString().startsWith ("F0 1D 03 00 4E 4E")) << "the 40 bytes in hex";
+    EXPECT_EQ ((int) events[2]["size"], ConfigMessage::size);
+    EXPECT_TRUE (events[1]["time"].toString().endsWith ("Z"));
 }

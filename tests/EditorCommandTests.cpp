@@ -3,6 +3,8 @@
 // the port chooser's answer and the alerts go through the dialog seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ScriptedDialogs.h"
 
 #include <SimulatedController.h>
@@ -10,6 +12,7 @@
 #include <core/Veltro.h>
 #include <editor/ContentComponent.h>
 #include <editor/EditorDeviceSelectComponent.h>
+#include <editor/HistoryComponent.h>
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 #include <model/ValueLabels.h>
@@ -47,7 +50,6 @@ namespace
     {
         StartUp()
         {
-            ValueLabels::fillProgramChangeLabels();
             Veltro::getInstance();
         }
     };
@@ -243,18 +245,39 @@ TEST_F (EditorCommandTest, RefusedFileWarnsAndChangesNothing)
     const auto before = bytesOf (sentMessage());
     const auto modesBefore = session().getModes().createCopy();
 
-    const auto broken = writeFile ("broken.zelmo", "this is not <xml");
-    dialogs.openAnswers.push_back (broken);
-    click (panel->getLoadButton());
+    // What the failure means for the user, then the file and the reason (a smaller line in the box).
+    struct Case { const char* name; const char* text; const char* meaning; };
+    const Case cases[] {
+        { "broken.zelmo", "this is not <xml", "This is not a V-Larno mapping file." },
+        { "cut.zelmo", "<?xml version=\"1.0\"?>\n<map mode=\"GTR\"><controls><control id=\"2\"", "The file is damaged." },
+        { "range.zelmo", "<map mode=\"GTR\"><controls><control id=\"2\" chan=\"17\" value=\"1\"/></controls></map>",
+          "The file is damaged." },
+        { "empty.zelmo", "", "The file is damaged." },
+    };
 
-    juce::ValueTree unused;
-    const auto reason = MappingFile::read (broken, unused).getErrorMessage();
-    ASSERT_TRUE (reason.startsWith ("Not well-formed XML")) << reason;
-    expectOneWarning ("Load Mapping", "Could not load mapping data\n" + broken.getFullPathName() + ": " + reason);
-    EXPECT_EQ (bytesOf (sentMessage()), before);
-    EXPECT_TRUE (session().getModes().isEquivalentTo (modesBefore));
-    EXPECT_EQ (panel->getModeSelector().getText(), "GTR");
-    EXPECT_EQ (panel->getSelectedButton(), &button (4));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialogs.shown.clear();
+        const auto broken = writeFile (c.name, c.text);
+        dialogs.openAnswers.push_back (broken);
+        click (panel->getLoadButton());
+
+        juce::ValueTree unused;
+        const auto reason = MappingFile::read (broken, unused).getErrorMessage();
+        ASSERT_TRUE (reason.isNotEmpty());
+        expectOneWarning ("Load Mapping", c.meaning + ("\n" + broken.getFullPathName() + ": " + reason));
+        EXPECT_EQ (bytesOf (sentMessage()), before);
+        EXPECT_TRUE (session().getModes().isEquivalentTo (modesBefore));
+        EXPECT_EQ (panel->getModeSelector().getText(), "GTR");
+        EXPECT_EQ (panel->getSelectedButton(), &button (4));
+    }
+
+    dialogs.shown.clear();
+    dialogs.openAnswers.push_back (folder.getChildFile ("missing.zelmo"));
+    click (panel->getLoadButton());
+    ASSERT_EQ (dialogs.messages().size(), 1u);
+    EXPECT_TRUE (dialogs.messages()[0].text.startsWith ("The file cannot be opened.\n")) << dialogs.messages()[0].text;
 }
 
 TEST_F (EditorCommandTest, FailedSaveWarnsWithItsText)
@@ -354,10 +377,12 @@ TEST_F (EditorCommandTest, SaveAddsTheExtensionAndBothChoosersOpenInTheLastFolde
     EXPECT_FALSE (folder.getChildFile ("my-gtr").exists());
     EXPECT_EQ (Veltro::getInstance()->getLastFolder(), folder);
 
-    // Only ".zelmo" as typed counts: a dot in the name is part of the name.
+    // ".zelmo" in any case is the extension (written in lower case, so Load lists it); a dot in
+    // the name is part of the name; blanks around a typed name go.
     struct Name { const char* typed; const char* written; };
     const Name names[] { { "gig v1.2", "gig v1.2.zelmo" }, { "gtr.backup", "gtr.backup.zelmo" },
-                         { "typed.zelmo", "typed.zelmo" }, { "shout.ZELMO", "shout.ZELMO.zelmo" } };
+                         { "typed.zelmo", "typed.zelmo" }, { "shout.ZELMO", "shout.zelmo" },
+                         { "  padded set ", "padded set.zelmo" } };
 
     for (const auto& name : names)
     {
@@ -367,7 +392,13 @@ TEST_F (EditorCommandTest, SaveAddsTheExtensionAndBothChoosersOpenInTheLastFolde
 
         if (juce::String (name.typed) != name.written)
         {
-            EXPECT_FALSE (folder.getChildFile (name.typed).exists()) << name.typed;
+            // By the names listed: a file system that ignores letter case (Windows) finds either.
+            juce::StringArray listed;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+                listed.add (entry.getFile().getFileName());
+
+            EXPECT_FALSE (std::find (listed.begin(), listed.end(), juce::String (name.typed)) != listed.end()) << name.typed;
         }
     }
 
@@ -394,4 +425,145 @@ TEST_F (EditorCommandTest, SaveAddsTheExtensionAndBothChoosersOpenInTheLastFolde
                                                 + "\n\nAre you sure you want to overwrite it?");
         EXPECT_TRUE (existing.loadFileAsString().startsWith (c.expected)) << "overwrite " << c.overwrite;
     }
+
+    // A name of blanks only is no name: nothing is written.
+    dialogs.shown.clear();
+    const auto filesBefore = folder.findChildFiles (juce::File::findFiles, false).size();
+    dialogs.saveAnswers.push_back (folder.getChildFile ("   "));
+    click (panel->getSaveButton());
+    expectOneWarning ("Save Mapping", "Please type a name for the file.");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), filesBefore);
+}
+
+TEST_F (EditorCommandTest, ExportAllThenImportAllShowsTheChangesAndIsOneUndoStep)
+{
+    session().chooseMode (Mode::Live);
+    session().setValue (2, 99);
+    session().setTriggerMode (MappingSession::TriggerMode::toggle);
+    const auto exported = session().createSavedState().toXmlString();
+    const auto sentThen = sentMessage();
+
+    // "gig" gets the extension, as "Save File" adds ".zelmo".
+    dialogs.saveAnswers.push_back (folder.getChildFile ("gig"));
+    panel->getActions().exportAll();
+    const auto file = folder.getChildFile ("gig.zelmobackup");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (dialogs.messages().empty());
+
+    session().chooseMode (Mode::GTR);
+    session().setTriggerMode (MappingSession::TriggerMode::trigger);
+    const auto before = session().createSavedState().toXmlString();
+
+    // Cancelled: nothing changes.
+    dialogs.openAnswers.push_back (file);
+    dialogs.okCancelAnswers.push_back (false);
+    panel->getActions().importAll();
+    EXPECT_EQ (session().createSavedState().toXmlString(), before);
+
+    dialogs.openAnswers.push_back (file);
+    dialogs.okCancelAnswers.push_back (true);
+    panel->getActions().importAll();
+    ASSERT_EQ (dialogs.shown.back().kind, ScriptedDialogs::Kind::okCancel);
+    EXPECT_EQ (dialogs.shown.back().title, "Import All");
+    EXPECT_EQ (dialogs.shown.back().text,
+               juce::String (juce::CharPointer_UTF8 ("Importing gig.zelmobackup changes:\nMode: GTR \xe2\x86\x92 Ableton Live\n"
+                                                     "Trigger mode: Trigger \xe2\x86\x92 Toggle\n\nUndo, or Ctrl+Z, takes it back.")));
+    EXPECT_EQ (session().createSavedState().toXmlString(), exported);
+    EXPECT_EQ (sentMessage(), sentThen);
+    EXPECT_EQ (panel->getModeSelector().getSelectedMode(), Mode (Mode::Live));
+    EXPECT_EQ (panel->getTriggerModeSelector().getText(), "Toggle");
+
+    panel->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
+    EXPECT_EQ (session().createSavedState().toXmlString(), before);
+    EXPECT_EQ (panel->getModeSelector().getSelectedMode(), Mode (Mode::GTR));
+    EXPECT_TRUE (dialogs.messages().empty());
+}
+
+TEST_F (EditorCommandTest, ARefusedBackupChangesNothingAndSaysWhy)
+{
+    const auto file = folder.getChildFile ("one.zelmobackup");
+    ASSERT_TRUE (file.replaceWithText ("<map mode=\"Logic\" name=\"Logic\"><controls/></map>"));
+    session().setValue (1, 7);
+    const auto before = session().createSavedState().toXmlString();
+
+    dialogs.openAnswers.push_back (file);
+    panel->getActions().importAll();
+    expectOneWarning ("Import All", "Could not import backup\n" + file.getFullPathName()
+                                        + ": The file holds one mode's mapping, not a backup of every mode: Load File takes it.");
+    EXPECT_EQ (session().createSavedState().toXmlString(), before);
+    EXPECT_EQ (session().getUndoName(), "Value");
+}
+
+TEST_F (EditorCommandTest, HistoryListsWhatWasSentInWordsAndRestoresARevisionAsOneUndoStep)
+{
+    connectToFirstPort();
+    session().chooseMode (Mode::Logic);
+    session().setTriggerMode (MappingSession::TriggerMode::toggle);
+    click (panel->getSendButton());
+    const auto first = sentMessage();
+    session().chooseMode (Mode::CC);
+    session().setValue (2, 5);
+    click (panel->getSendButton());
+    EXPECT_FALSE (panel->isNotSentMarked());
+
+    juce::StringArray shown;
+    dialogs.modalScripts.push_back ([&shown] (const Dialogs::DialogOptions& options)
+    {
+        EXPECT_EQ (options.title, "History");
+        return ScriptedDialogs::runRealDialog (options, [&shown] (juce::Component& content)
+        {
+            auto& history = dynamic_cast<HistoryComponent&> (content);
+
+            for (int row = 0; row < history.getList().getModel()->getNumRows(); ++row)
+                shown.add (history.getList().getModel()->getNameForRow (row));
+
+            history.getList().selectRow (1);
+            history.getRestoreButton().triggerClick();
+        });
+    });
+
+    panel->getActions().showHistory();
+    const auto dot = juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+    ASSERT_EQ (shown.size(), 2);
+    EXPECT_TRUE (shown[0].endsWith (dot + "V-Larno MIDI 1 (serial VL0001)" + dot + "CC, Toggle")) << shown[0];   // the simulated unit's serial
+    EXPECT_TRUE (shown[1].endsWith (dot + "V-Larno MIDI 1 (serial VL0001)" + dot + "Logic, Toggle")) << shown[1];
+
+    // The older revision is back, whole; the unit holds the newer one, so the mark shows.
+    EXPECT_EQ (sentMessage(), first);
+    EXPECT_EQ (panel->getModeSelector().getSelectedMode(), Mode (Mode::Logic));
+    EXPECT_TRUE (panel->isNotSentMarked());
+
+    panel->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
+    EXPECT_EQ (session().getCurrentMode(), Mode (Mode::CC));
+    EXPECT_FALSE (panel->isNotSentMarked());
+}
+
+TEST_F (EditorCommandTest, ExportSyxWritesTheMessageSendDataWouldSend)
+{
+    choose (panel->getModeSelector(), 3);              // Logic
+    choose (panel->getTriggerModeSelector(), 2);       // Toggle
+    const auto expected = bytesOf (sentMessage());
+
+    // The name gets ".syx".
+    dialogs.saveAnswers.push_back (folder.getChildFile ("gig"));
+    panel->getActions().exportSysEx();
+    ASSERT_EQ (dialogs.shown.size(), 1u);
+    EXPECT_EQ (dialogs.shown[0].title, "Export .syx");
+    EXPECT_EQ (dialogs.shown[0].patterns, "*.syx");
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (folder.getChildFile ("gig.syx").loadFileAsData (written));
+    EXPECT_EQ (std::vector<uint8_t> ((const uint8_t*) written.getData(), (const uint8_t*) written.getData() + written.getSize()), expected);
+    EXPECT_TRUE (dialogs.messages().empty());
+
+    // A folder in the way: the reason, and the folder stays; the chooser opened where the last export went.
+    folder.getChildFile ("taken.syx").createDirectory();
+    dialogs.saveAnswers.push_back (folder.getChildFile ("taken.syx"));
+    panel->getActions().exportSysEx();
+    ASSERT_EQ (dialogs.messages().size(), 1u);
+    EXPECT_EQ (dialogs.messages()[0].title, "Export .syx");
+    EXPECT_TRUE (dialogs.messages()[0].text.startsWith ("Could not write the .syx file")) << dialogs.messages()[0].text;
+    EXPECT_TRUE (folder.getChildFile ("taken.syx").isDirectory());
+    ASSERT_EQ (dialogs.shown[1].kind, ScriptedDialogs::Kind::saveFile);
+    EXPECT_EQ (dialogs.shown[1].initial, folder);
 }

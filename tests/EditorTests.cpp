@@ -5,12 +5,16 @@
 #include "ScriptedDialogs.h"
 #include "SessionCases.h"
 #include "TempSettingsFolder.h"
+#include "WindowsPortNames.h"
 
 #include <core/SettingsStore.h>
 #include <core/Veltro.h>
 #include <editor/AboutComponent.h>
 #include <editor/ContentComponent.h>
+#include <editor/EditorCommands.h>
 #include <editor/EditorDeviceSelectComponent.h>
+#include <upgrade/ProductCatalogue.h>
+#include <wizard/FirmwareUpgradeComponent.h>
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
 #include <model/ValueLabels.h>
@@ -82,7 +86,6 @@ namespace
     {
         StartUp()
         {
-            ValueLabels::fillProgramChangeLabels();
             Veltro::getInstance();
         }
     };
@@ -198,7 +201,6 @@ TEST (EditorRestartTest, EveryModesEditsTheModeAndTheOptionsComeBackOnThePanel)
 {
     // What the last run kept: an edit in every mode, Program current, Toggle and Slave.
     TempSettingsFolder settingsFolder;
-    ValueLabels::fillProgramChangeLabels();
     MappingSession lastRun;
 
     for (int m = 0; m < Mode::count; ++m)
@@ -222,7 +224,7 @@ TEST (EditorRestartTest, EveryModesEditsTheModeAndTheOptionsComeBackOnThePanel)
     }
 
     // The editor's start: restore, then the window.
-    ASSERT_TRUE (Veltro::getInstance()->restoreSettings());
+    ASSERT_TRUE (Veltro::getInstance()->restoreSettings().restored);
     ScriptedDialogs dialogs;
     ContentComponent panel;
     auto& buttons = panel.getControlSection();
@@ -421,8 +423,8 @@ TEST_F (EditorTest, ChannelAndValueChangesReachLiveConfigAndTheTree)
 TEST_F (EditorTest, ChannelAndValueChangesWithoutSelectionChangeNothing)
 {
     // A user can open the (empty) selectors before picking a button: nothing may move.
-    panel.comboBoxChanged (&panel.getChannelSelector());
-    panel.comboBoxChanged (&panel.getValueSelector());
+    panel.getChannelSelector().onChange();
+    panel.getValueSelector().onChange();
 
     EXPECT_EQ (bytesOf (sentMessage()), bytesOf (templateFor (Mode::GTR)));
 }
@@ -441,7 +443,6 @@ TEST (ButtonLabelTest, TextsFollowTheMessageType)
     };
 
     const int gtrValues[] { 23, 24, 20, 21, 16, 17, 18, 19 };
-    ValueLabels::fillProgramChangeLabels();
 
     for (const auto& c : cases)
     {
@@ -482,7 +483,6 @@ TEST_F (EditorTest, AButtonWhoseControlAFileLacksShowsChannelOneValueZeroAndAnEd
 TEST (EditorSessionTable, ThePanelGivesWhatTheSessionTableSays)
 {
     // Each row of the session's table through the widgets, keys and choosers a user has.
-    ValueLabels::fillProgramChangeLabels();
     ScriptedDialogs dialogs;
     const juce::TemporaryFile folderName;
     const auto folder = folderName.getFile();
@@ -509,6 +509,9 @@ TEST (EditorSessionTable, ThePanelGivesWhatTheSessionTableSays)
                 case SessionCases::Step::slave:    choose (panel.getDeviceStatusSelector(), 2); break;
                 case SessionCases::Step::reset:    panel.keyPressed (juce::KeyPress ('r')); break;
                 case SessionCases::Step::undo:     panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')); break;
+                case SessionCases::Step::redo:
+                    panel.keyPressed (juce::KeyPress ('Z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 'Z'));
+                    break;
                 case SessionCases::Step::load:
                     dialogs.openAnswers.push_back (folder.getChildFile ("file" + juce::String (step.a) + ".zelmo"));
                     click (panel.getLoadButton());
@@ -693,14 +696,22 @@ TEST_F (EditorTest, UndoInTheAlertOrCtrlZBringsTheEditsBackAfterR)
     EXPECT_EQ (sentMessage(), edited);
     EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), 7);
 
-    // Nothing to undo any more, and an edit after R ends what Ctrl+Z can take back.
+    // Ctrl+Z goes on back through the edits before R, Ctrl+Shift+Z forward again.
     panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
-    EXPECT_EQ (sentMessage(), edited);
-    panel.keyPressed (juce::KeyPress ('r'));
-    choose (panel.getChannelSelector(), 2);
-    panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
-    EXPECT_EQ (sentMessage().getChannel (3), 2);
+    EXPECT_EQ (sentMessage().getChannel (3), 5);
     EXPECT_EQ (sentMessage().getValue (3), 20);
+    EXPECT_EQ (panel.getValueSelector().getSelectedItemIndex(), 20);
+    panel.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
+    EXPECT_EQ (sentMessage(), templateFor (Mode::GTR));
+    EXPECT_EQ (panel.getChannelSelector().getSelectedId(), 1);
+
+    const juce::KeyPress redo ('Z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 'Z');
+    panel.keyPressed (redo);
+    panel.keyPressed (redo);
+    EXPECT_EQ (sentMessage(), edited);
+    EXPECT_EQ (button (3).getButtonText(), "CC7");
+    panel.keyPressed (redo);   // R again
+    EXPECT_EQ (sentMessage(), templateFor (Mode::GTR));
 }
 
 TEST_F (EditorTest, AClosedModeBoxLetsTheArrowKeysPass)
@@ -786,7 +797,7 @@ TEST_F (EditorTest, BackdropsAndArtworkArePainted)
 
     EXPECT_EQ (snapshot.getPixelAt (5, 5), juce::Colour (0xffeeeeee));
     EXPECT_EQ (snapshot.getPixelAt (100, 100), juce::Colour (0xffc8c8c8));    // control backdrop
-    EXPECT_EQ (snapshot.getPixelAt (780, 300), juce::Colour (0xffc8c8c8));
+    EXPECT_EQ (snapshot.getPixelAt (797, 300), juce::Colour (0xffc8c8c8));    // right of Verify
     EXPECT_EQ (snapshot.getPixelAt (50, 100), juce::Colour (0xffeeeeee));     // left of it
     EXPECT_EQ (snapshot.getPixelAt (100, 315), juce::Colour (0xffeeeeee));    // below it
     EXPECT_EQ (snapshot.getPixelAt (600, 390), juce::Colour (0xffd8d8d8));    // selector backdrop
@@ -818,13 +829,13 @@ TEST (DeviceChooserTest, PortNameFilterIsCaseSensitive)
         EXPECT_EQ (EditorDeviceSelectComponent::isAcceptedPortName (c.name), c.accepted) << "'" << c.name << "'";
 }
 
-TEST (DeviceChooserTest, ListKeepsSystemOrderDropsDuplicatesAndBlanks)
+TEST (DeviceChooserTest, PortNameFilterOnTheNamesWindowsGivesTheController)
 {
-    const juce::StringArray names { "Midi Through Port-0", "V-Larno MIDI 1", "ORVEX Midi 2", "  ", "",
-                                    "V-Larno MIDI 1", "v-larno MIDI 1", "ORVEX Midi 2", "V-Larno MIDI 2" };
-
-    EXPECT_EQ (EditorDeviceSelectComponent::filterPortNames (names),
-               juce::StringArray ({ "V-Larno MIDI 1", "ORVEX Midi 2", "V-Larno MIDI 2" }));
+    for (const auto& row : WindowsPortNames::rows)
+    {
+        const auto name = WindowsPortNames::asShown (row);
+        EXPECT_EQ (EditorDeviceSelectComponent::isAcceptedPortName (name), row.editorLists) << "'" << name << "'";
+    }
 }
 
 namespace
@@ -845,7 +856,6 @@ TEST_F (ChooserTest, ChooserListsTheAcceptedOutputPorts)
     service.addOutput ("Midi Through Port-0");
     service.addOutput ("V-Larno MIDI 1");
     service.addOutput ("ORVEX MIDI 3");
-    service.addOutput ("V-Larno MIDI 1");
     service.addOutput ("ORVEX Midi 2");
     service.addInput ("V-Larno input only");
 
@@ -857,6 +867,7 @@ TEST_F (ChooserTest, ChooserListsTheAcceptedOutputPorts)
     EXPECT_EQ (itemTexts (chooser.getDeviceList()), juce::StringArray ({ "V-Larno MIDI 1", "ORVEX Midi 2" }));
     EXPECT_EQ (chooser.getDeviceList().getItemId (1), 2);
     EXPECT_EQ (chooser.getChosenDeviceName(), "V-Larno MIDI 1");
+    EXPECT_EQ (chooser.getChosenPort().identifier, "virtual-2");
 
     EXPECT_EQ (chooser.getDeviceList().getBounds(), juce::Rectangle<int> (8, 76, 284, 24));
     EXPECT_EQ (chooser.getCancelButton().getBounds(), juce::Rectangle<int> (190, 160, 100, 30));
@@ -873,6 +884,48 @@ TEST_F (ChooserTest, ChooserListsTheAcceptedOutputPorts)
     click (chooser.getConnectButton());
     click (chooser.getCancelButton());
     EXPECT_EQ (chooser.getChosenDeviceName(), "ORVEX Midi 2");
+}
+
+// Two identical units: both offered, each with what tells it apart, and the one chosen is
+// the one a send reaches; given only the name, the first of equal names.
+TEST_F (ChooserTest, IdenticalUnitsAreToldApartAndTheChosenOneGetsTheSend)
+{
+    struct Unit : VirtualMidiDevice
+    {
+        void handleMessage (int, const juce::MidiMessage& m) override { received.push_back (m.getRawDataSize()); }
+        std::vector<int> received;
+    } first, second;
+
+    service.addOutput ("Midi Through Port-0");
+    const auto firstId = service.addOutput ("V-Larno MIDI 1", &first);
+    service.addOutput ("  ");
+    const auto secondId = service.addOutput ("V-Larno MIDI 1", &second);
+    service.setPortDetails (firstId, { {}, "24-0", 1, "1-1", "A7" });
+    service.setPortDetails (secondId, { {}, "28-0", 2, "1-2", {} });
+
+    EditorDeviceSelectComponent chooser;
+    EXPECT_EQ (itemTexts (chooser.getDeviceList()),
+               juce::StringArray ({ "V-Larno MIDI 1 (card 1, USB 1-1, serial A7)", "V-Larno MIDI 1 (card 2, USB 1-2)" }));
+
+    choose (chooser.getDeviceList(), 2);
+    EXPECT_EQ (chooser.getChosenDeviceName(), "V-Larno MIDI 1");
+
+    MappingSession session;
+    session.setPort (chooser.getChosenPort());
+    ASSERT_TRUE (session.send().wasOk());
+    EXPECT_EQ (session.getPort().identifier, "28-0") << "the unit sent to, for the history";
+    EXPECT_TRUE (first.received.empty());
+    EXPECT_EQ (second.received, std::vector<int> { 40 });
+
+    session.setPortName ("V-Larno MIDI 1");
+    ASSERT_TRUE (session.send().wasOk());
+    EXPECT_EQ (first.received, std::vector<int> { 40 });
+
+    // The unit chosen is gone: its twin is not sent to in its place.
+    session.setPort (chooser.getChosenPort());
+    service.removePort (secondId);
+    EXPECT_EQ (session.send().getErrorMessage(), "V-Larno MIDI 1: device does not exist");
+    EXPECT_EQ (first.received.size(), 1u);
 }
 
 TEST_F (ChooserTest, NoAcceptedPortLeavesAnEmptyChoice)
@@ -1015,4 +1068,59 @@ TEST (AboutBoxTest, TextsColoursAndBounds)
 
     const auto snapshot = about.createComponentSnapshot (about.getLocalBounds(), false, 1.0f);
     EXPECT_EQ (snapshot.getPixelAt (3, 3), juce::Colour (0xff222222));
+}
+
+TEST (EditorTooltips, EveryControlAndStepSaysWhatItDoesToTheEyeAndToAScreenReader)
+{
+    Veltro::getInstance();
+
+    {
+        ContentComponent panel;
+        const auto controls = panel.createKeyboardFocusTraverser()->getAllComponents (&panel);
+        ASSERT_GE (controls.size(), 8u + 5u + 6u) << "the eight buttons, five selectors, six command buttons at least";
+
+        for (auto* control : controls)
+        {
+            SCOPED_TRACE (control->getTitle());
+            auto* tooltip = dynamic_cast<juce::SettableTooltipClient*> (control);
+            ASSERT_NE (tooltip, nullptr);
+            EXPECT_TRUE (tooltip->getTooltip().isNotEmpty());
+            EXPECT_TRUE (control->getDescription().isNotEmpty()) << "what a screen reader says";
+            EXPECT_TRUE (control->getTitle().isNotEmpty());
+        }
+
+        EXPECT_TRUE (panel.getStatusLine().getTooltip().isNotEmpty());
+
+        // The command keys as the tooltips name them.
+        const std::map<EditorCommand::Id, juce::String> keys {
+            { EditorCommand::Id::upgrade, "Ctrl+U" }, { EditorCommand::Id::test, "Ctrl+T" }, { EditorCommand::Id::connect, "Ctrl+K" },
+            { EditorCommand::Id::send, "Ctrl+Return" }, { EditorCommand::Id::load, "Ctrl+O" }, { EditorCommand::Id::save, "Ctrl+S" },
+        };
+
+        for (const auto& command : editorCommands)
+        {
+            if (const auto key = keys.find (command.id); key != keys.end())
+            {
+                EXPECT_EQ (command.describe(), command.what + (" (" + key->second + ")"));
+            }
+        }
+    }
+
+    Veltro::deleteInstance();
+
+    // The wizard's steps, in both modes; Erase says it erases nothing yet.
+    for (const auto useServer : { true, false })
+    {
+        orvex::FirmwareUpgradeComponent wizard (orvex::vLarnoProductId, useServer);
+
+        for (int step = 0; step < orvex::FirmwareUpgradeComponent::numSteps; ++step)
+        {
+            auto& button = wizard.getStepButton (step);
+            EXPECT_TRUE (button.getTooltip().isNotEmpty()) << step;
+            EXPECT_EQ (button.getDescription(), button.getTooltip()) << step;
+        }
+
+        EXPECT_TRUE (wizard.getStepButton (1).getTooltip()
+                         .contains ("switches the controller into its firmware-upgrade mode; nothing is erased until Upgrade"));
+    }
 }

@@ -4,6 +4,8 @@
 // in the screenshot and catch the clicks.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ScriptedDialogs.h"
 
 #include <app/MainWindow.h>
@@ -68,7 +70,6 @@ namespace
             if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
                 GTEST_SKIP() << "needs an X display (make test runs under Xvfb)";
 
-            ValueLabels::fillProgramChangeLabels();
             Veltro::getInstance();
             window = std::make_unique<MainApp::MainWindow> (windowTitle);
             windowId = findWindow (windowTitle);
@@ -100,6 +101,24 @@ namespace
         {
             runTool ({ "xdotool", "mousemove", "--window", windowId, juce::String (x), juce::String (y), "click", "1" });
             pumpMessages (100);
+        }
+
+        // A click that comes in while JUCE repaints waits in Xlib's queue for the next X event
+        // (docs/reliability.md); while this waits for the click's effect, a property change on
+        // the window now and then sends one.
+        bool clickAndWaitFor (int x, int y, const std::function<bool()>& done)
+        {
+            clickAt (x, y);
+
+            for (int attempt = 0; attempt < 100 && ! done(); ++attempt)
+            {
+                if (attempt % 5 == 4)
+                    runTool ({ "xprop", "-id", windowId, "-f", "ZELMO_TEST_WAKE", "8s", "-set", "ZELMO_TEST_WAKE", "1" });
+
+                pumpMessages (100);
+            }
+
+            return done();
         }
 
         // Types a key into the window; with a target, that component holds the focus inside it.
@@ -225,9 +244,10 @@ TEST_F (AppEditorWindowTest, TabWalksEveryControlOnceInReadingOrderWithAVisibleR
     for (int index = 0; index < 8; ++index)
         expected.push_back (&p.getControlSection().getButton (index / 4, index % 4));
 
-    for (juce::Component* c : { (juce::Component*) &p.getTriggerModeSelector(), (juce::Component*) &p.getDeviceStatusSelector(),
+    for (juce::Component* c : { (juce::Component*) &p.getVerifyButton(),
+                                (juce::Component*) &p.getTriggerModeSelector(), (juce::Component*) &p.getDeviceStatusSelector(),
                                 (juce::Component*) &p.getModeSelector(), (juce::Component*) &p.getChannelSelector(),
-                                (juce::Component*) &p.getValueSelector(), (juce::Component*) &p.getUpgradeButton(),
+                                (juce::Component*) &p.getValueSelector(), (juce::Component*) &p.getUpgradeButton(), (juce::Component*) &p.getMoreButton(),
                                 (juce::Component*) &p.getTestButton(), (juce::Component*) &p.getConnectButton(), (juce::Component*) &p.getSendButton(),
                                 (juce::Component*) &p.getLoadButton(), (juce::Component*) &p.getSaveButton() })
         expected.push_back (c);
@@ -292,11 +312,11 @@ TEST_F (AppEditorWindowTest, SpaceAndReturnPressAndArrowsMoveBetweenTheEightButt
         EXPECT_EQ (selected != nullptr ? selected->getControlId() : 0, step.selectedId) << step.key;
     }
 
-    // Space on a command button runs its command: from the last button, Tab reaches the
-    // selectors and then "Firmware Upgrade", "Test", "Connect", "Send Data", "Load File", "Save File".
+    // Space on a command button runs its command: from the last button, Tab reaches "Verify", the
+    // selectors and then "Firmware Upgrade", "More", "Test", "Connect", "Send Data", "Load File", "Save File".
     ScriptedDialogs dialogs;
 
-    for (int i = 0; i < 4 + 5 + 6; ++i)
+    for (int i = 0; i < 4 + 1 + 5 + 7; ++i)
         press ("Tab");
 
     ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &panel().getSaveButton());
@@ -355,8 +375,8 @@ TEST_F (AppEditorWindowTest, TestLightsTheButtonOfAFootSwitchHeldDown)
 
     // A click on "Test" as the user makes it, then foot switch 6 held down.
     const auto test = panel().getTestButton().getBounds();
-    clickAt (test.getCentreX(), test.getCentreY());
-    ASSERT_TRUE (panel().getTestButton().getToggleState());
+    auto& testButton = panel().getTestButton();
+    ASSERT_TRUE (clickAndWaitFor (test.getCentreX(), test.getCentreY(), [&] { return testButton.getToggleState(); }));
     EXPECT_EQ (service.getNumOpenHandles (controller.getNormalInputPortId()), 1);
 
     controller.footSwitchDown (6);
@@ -373,8 +393,81 @@ TEST_F (AppEditorWindowTest, TestLightsTheButtonOfAFootSwitchHeldDown)
     EXPECT_LT (five.getGreen(), five.getRed() + 20) << five.toDisplayString (true);
     EXPECT_TRUE (panel().getStatusLine().getText().startsWith ("Button 6")) << panel().getStatusLine().getText();
 
+    // The release handled before the click, as the press was: a click sent while it was
+    // still landing was lost one run in three.
     controller.footSwitchUp (6);
-    clickAt (test.getCentreX(), test.getCentreY());
+    service.waitUntilDelivered();
+    pumpMessages (200);
+    EXPECT_TRUE (clickAndWaitFor (test.getCentreX(), test.getCentreY(), [&] { return ! testButton.getToggleState(); }));
     EXPECT_EQ (service.getNumOpenHandles (controller.getNormalInputPortId()), 0);
+
+    // Ended in any case: the panel outlives this service and must not hold its port then.
+    if (panel().getTestButton().getToggleState())
+    {
+        panel().getTestButton().triggerClick();
+        pumpMessages (100);
+    }
+
     MidiService::install (nullptr);
+}
+
+TEST_F (AppEditorWindowTest, CommandKeysWorkWhereverTheFocusIsAndTheTooltipsNameThem)
+{
+    auto& p = panel();
+    auto& firstButton = p.getControlSection().getButton (0, 0);
+
+    struct Case
+    {
+        const char* key;
+        juce::Button* command;
+        const char* shortcut;
+        ScriptedDialogs::Kind shows;
+        const char* title;
+    };
+    const Case cases[] {
+        { "ctrl+k", &p.getConnectButton(), "Ctrl+K", ScriptedDialogs::Kind::modal, "Select your device" },
+        { "ctrl+Return", &p.getSendButton(), "Ctrl+Return", ScriptedDialogs::Kind::message, "Send Mapping" },
+        { "ctrl+o", &p.getLoadButton(), "Ctrl+O", ScriptedDialogs::Kind::openFile, "Load Mapping" },
+        { "ctrl+s", &p.getSaveButton(), "Ctrl+S", ScriptedDialogs::Kind::saveFile, "Save Mapping" },
+        { "ctrl+u", &p.getUpgradeButton(), "Ctrl+U", ScriptedDialogs::Kind::okCancel, "Firmware Upgrader about to start" },
+    };
+
+    // Typed on the window itself, on a focused button (which would take Return for itself) and
+    // in the open Mode list's selector.
+    for (juce::Component* target : { (juce::Component*) nullptr, (juce::Component*) &firstButton, (juce::Component*) &p.getModeSelector() })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.key) + (target == nullptr ? " on the window" : " on " + target->getTitle()));
+            ScriptedDialogs dialogs;
+            dialogs.okCancelAnswers.push_back (false);   // the upgrade's warning: Cancel
+
+            if (target == nullptr)
+                window->grabKeyboardFocus();
+
+            typeKey (c.key, target);
+
+            // The command runs from the message loop, as a click's does: under load that takes a
+            // while. A key that came in during a repaint waits in Xlib's queue for the next event
+            // (see XDisplayTools.h): a property change on the window, which the editor ignores, is one.
+            for (int i = 0; i < 250 && dialogs.shown.empty(); ++i)
+            {
+                pumpMessages (20);
+
+                if (i % 25 == 24)
+                    runTool ({ "xprop", "-id", windowId, "-f", "ZELMO_TEST_WAKE", "8s", "-set", "ZELMO_TEST_WAKE", "1" });
+            }
+
+            ASSERT_FALSE (dialogs.shown.empty());
+            EXPECT_EQ (dialogs.shown[0].kind, c.shows);
+            EXPECT_EQ (dialogs.shown[0].title, c.title);
+            EXPECT_EQ (p.getSelectedButton(), nullptr) << "the focused button was not pressed";
+            EXPECT_TRUE (c.command->getTooltip().contains (juce::String (" (") + c.shortcut + ")")) << c.command->getTooltip();
+        }
+    }
+
+    // Ctrl+T turns Test on and off (no port chosen: it says so and stays off).
+    typeKey ("ctrl+t", &firstButton);
+    EXPECT_EQ (p.getStatusLine().getText(), "No device selected: click Connect first");
+    EXPECT_TRUE (p.getTestButton().getTooltip().endsWith ("(Ctrl+T)"));
 }

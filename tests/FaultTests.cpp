@@ -8,11 +8,22 @@
 //   FaultMatrixFiles       a mapping folder or settings folder that cannot be written, a full disk
 //   FaultMatrixSmallDisk   a real file system filled to its last byte, for a Save
 //   FaultMatrixReplaced    a mapping file replaced on disk while the program runs
+//   FaultMatrixSpecialTargets  a FIFO, a device, a socket or another user's link where a file is saved
+//   FaultMatrixDamagedSettings settings damaged in each way, at start
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include <sys/stat.h>
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#ifdef __linux__
+ #include <sys/socket.h>
+ #include <sys/sysmacros.h>
+ #include <sys/un.h>
+ #include <unistd.h>
+#endif
 
 #include <SimulatedController.h>
 #include <core/SettingsStore.h>
@@ -21,6 +32,7 @@
 #include <model/ModelIds.h>
 #include <upgrade/FirmwareAcquisition.h>
 #include <upgrade/FirmwareIndex.h>
+#include <upgrade/FirmwareCheck.h>
 #include <upgrade/ProductCatalogue.h>
 #include <upgrade/UpgradeSession.h>
 
@@ -107,6 +119,11 @@ namespace
         { "LastBlockCorrupt", withFaults ([] (Faults& f) { f.corruptBlock = 2; }), "Could not write new firmware", "Installing...", 2, 1024, false },
         { "BlocksTooLate", withFaults ([] (Faults& f) { f.delayedPhase = Phase::block; f.phaseDelayMs = tooLateMs; }), "Could not write new firmware", "Installing...", 1, 2, false },
         { "BlocksLateInTime", withFaults ([] (Faults& f) { f.delayedPhase = Phase::block; f.phaseDelayMs = lateInTimeMs; }), "", "Resetting...", 3, 1300, true },
+        // a block answered twice, the copy arriving while the next frame is on the wire: it never
+        // counts for that frame, whether the unit took the frame or refused it
+        { "FirstBlockAnsweredTwice", withFaults ([] (Faults& f) { f.duplicateBlock = 0; }), "Could not write new firmware", "Installing...", 2, 512, false },
+        { "FirstBlockAnsweredTwiceNextRefused", withFaults ([] (Faults& f) { f.duplicateBlock = 0; f.corruptBlock = 1; }), "Could not write new firmware", "Installing...", 1, 512, false },
+        { "LastBlockAnsweredTwice", withFaults ([] (Faults& f) { f.duplicateBlock = 2; }), "Could not write new firmware", "Resetting...", 3, 1300, true },
         // reset: no answer is success, the power-cycle answer is the user's last instruction.
         // (A late reset answer has no row: the unit answers before it restarts.)
         { "ResetSilent", withFaults ([] (Faults& f) { f.silentReset = true; }), "", "Resetting...", 3, 1300, true },
@@ -150,7 +167,12 @@ TEST_P (BootloaderFaultMatrix, ShowsItsTextAndLeavesTheLinkReadyForAnotherTry)
     const auto& row = GetParam();
     ports.bootloader.setFaults (row.faults);
 
+    // What the run saw, shown when a check fails.
+    UpgradeTranscript transcript;
+    link->setTranscript (&transcript);
     const auto result = link->flashFirmware();
+    link->setTranscript (nullptr);
+    SCOPED_TRACE (transcript.toText());
 
     EXPECT_EQ (result.getErrorMessage(), juce::String (row.text));
     EXPECT_EQ (owner.statuses.strings.getLast(), row.lastStatus);
@@ -364,6 +386,154 @@ TEST_F (FaultMatrixServer, ADownloadOntoAFullDiskHoldsExactlyTheServedBytes)
 }
 
 //==============================================================================
+// What a careless server (or a proxy, or a typo in the maker's index) sends where the V-Larno's
+// image should be: a web page, another model's file, a file that differs from what the index
+// announces. Each is refused before the link holds it, with "Could not download firmware file"
+// and the reason, the step back at Activate's end and the image before kept; the exact image,
+// announced or not, is taken.
+namespace
+{
+    enum class EntryKind { announced, plain, wrongSize, wrongHash, noFw, emptyFw, otherModelsFile };
+
+    struct DownloadRow
+    {
+        const char* name;
+        EntryKind entry;
+        const char* behaviour;    // the server's misbehaviour for the image ("" none)
+        const char* body;         // the file served in place of the image (nullptr: the image)
+        const char* reason;       // part of the second line; nullptr: taken
+    };
+
+    void PrintTo (const DownloadRow& r, std::ostream* os) { *os << r.name; }
+
+    // A web server's "404" page with status 200, as a soft-404 host serves it.
+    const char* const webPage = "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
+                                "<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p></body></html>\n";
+
+    const DownloadRow downloadRows[] = {
+        { "AnnouncedAndExact", EntryKind::announced, "", nullptr, nullptr },
+        { "UnannouncedImage", EntryKind::plain, "", nullptr, nullptr },
+        { "OddTypeIsNoReason", EntryKind::plain, "type/text%2Fplain", nullptr, nullptr },
+        { "HtmlByType", EntryKind::plain, "type/text%2Fhtml", nullptr, "(Content-Type text/html), not a firmware image" },
+        { "HtmlByTypeWithCharset", EntryKind::plain, "type/TEXT%2FHTML%3B%20charset%3Dutf-8", nullptr, "not a firmware image" },
+        { "HtmlByContent", EntryKind::plain, "", webPage, "web page or other markup" },
+        { "MarkupAfterByteOrderMarkAndBlanks", EntryKind::plain, "", "\xEF\xBB\xBF \r\n\t<?xml version=\"1.0\"?><error/>", "web page or other markup" },
+        { "AnotherModelsFile", EntryKind::otherModelsFile, "", nullptr, "\"dralm_kor_rt_v2.10.bin\" is not a firmware file name for V-Larno (product id 81)" },
+        { "SizeDiffers", EntryKind::wrongSize, "", nullptr, "the index announces 4095 bytes for \"v_larno_v1.04.bin\", the server sent 4096" },
+        { "HashDiffers", EntryKind::wrongHash, "", nullptr, "differs from the one the index gives" },
+        { "AnnouncedButAWebPageCame", EntryKind::announced, "", webPage, "web page or other markup" },
+        { "NoFw", EntryKind::noFw, "", nullptr, "" },
+        { "EmptyFw", EntryKind::emptyFw, "", nullptr, "" },
+    };
+}
+
+class FaultMatrixDownload : public ::testing::TestWithParam<DownloadRow>
+{
+protected:
+    ScopedTempFolder root, local;
+    const Bytes servedImage = makeImage (4096, 3);
+    const Bytes previousImage = makeImage (1024, 4);
+
+    ~FaultMatrixDownload() override { setFirmwareServerBaseUrl ({}); }
+
+    /** The index the row's server gives: its V-Larno entry, another model's entry after it. */
+    juce::String indexFor (const DownloadRow& row, const juce::MemoryBlock& image) const
+    {
+        auto entry = firmwareIndexEntry (vLarnoProductId, "V-Larno", "1.04", juce::String (row.behaviour) + (juce::String (row.behaviour).isEmpty() ? "" : "/") + "v_larno/v_larno_v1.04.bin",
+                                         row.entry == EntryKind::plain ? juce::MemoryBlock() : image);
+
+        if (row.entry == EntryKind::wrongSize)
+            entry = entry.replace ("size=\"4096\"", "size=\"4095\"");
+        else if (row.entry == EntryKind::noFw)
+            entry = entry.replace (" fw=\"v_larno/v_larno_v1.04.bin\"", "");
+        else if (row.entry == EntryKind::emptyFw)
+            entry = entry.replace ("fw=\"v_larno/v_larno_v1.04.bin\"", "fw=\"\"");
+        else if (row.entry == EntryKind::otherModelsFile)
+            entry = entry.replace ("v_larno/v_larno_v1.04.bin", "dralm/dralm_kor_rt_v2.10.bin");
+
+        return "<firmwares>" + entry + firmwareIndexEntry (130, "DralmKor RT", "2.10", "dralm/dralm_kor_rt_v2.10.bin", image) + "</firmwares>";
+    }
+};
+
+TEST_P (FaultMatrixDownload, OnlyTheProductsExactImageReachesTheLink)
+{
+    const auto& row = GetParam();
+    ASSERT_NE (servedImage[0], '<');   // so the image itself does not start like markup
+
+    const juce::MemoryBlock image (servedImage.data(), servedImage.size());
+    auto bodyBytes = image;
+
+    if (row.body != nullptr)
+        bodyBytes = juce::MemoryBlock (row.body, strlen (row.body));
+
+    for (const auto* folder : { "v_larno", "dralm" })
+        root.getChildFile (folder).createDirectory();
+
+    root.getChildFile ("v_larno/v_larno_v1.04.bin").replaceWithData (bodyBytes.getData(), bodyBytes.getSize());
+    root.getChildFile ("dralm/dralm_kor_rt_v2.10.bin").replaceWithData (bodyBytes.getData(), bodyBytes.getSize());
+    auto index = indexFor (row, image);
+
+    // The wrong hash: the right one with its first digit changed.
+    if (row.entry == EntryKind::wrongHash)
+    {
+        const auto right = juce::SHA256 (image.getData(), image.getSize()).toHexString().toLowerCase();
+        index = indexFor ({ row.name, EntryKind::announced, row.behaviour, row.body, row.reason }, image)
+                    .replace (right, (right[0] == 'a' ? "b" : "a") + right.substring (1));
+    }
+
+    root.getChildFile ("firmware.xml").replaceWithText (index);
+
+    TestFirmwareServer server (root.getFolder());
+    ASSERT_TRUE (server.isRunning());
+    setFirmwareServerBaseUrl (server.getBaseUrl());
+
+    UpgradeSession session (vLarnoProductId);
+    auto& link = session.getOrCreateLink();
+    link.loadFirmware (writeImage (local.getFolder(), "v_larno_v1.03.bin", previousImage));
+    session.startImageStep();
+
+    const auto fetched = session.fetchIndex();
+
+    if (row.entry == EntryKind::noFw || row.entry == EntryKind::emptyFw)
+    {
+        // Not listed: nothing to choose, nothing to download.
+        EXPECT_EQ (fetched.notice.text, "No firmware matches in the server, please try again manually!");
+        EXPECT_EQ (session.getFirmwares().getNumChildren(), 0);
+        return;
+    }
+
+    ASSERT_TRUE (fetched.ok) << fetched.notice.text;
+    ASSERT_EQ (session.getFirmwares().getNumChildren(), 1);
+    const auto requestsBefore = server.getRequests().size();
+    const auto outcome = session.download (juce::URL (getFirmwareEntryUrl (session.getFirmwares().getChild (0))));
+    const Bytes held (link.getFirmwareData(), link.getFirmwareData() + link.getFirmwareSize());
+
+    if (row.reason == nullptr)
+    {
+        EXPECT_TRUE (outcome.ok) << outcome.notice.detail;
+        EXPECT_EQ (held, servedImage);
+        EXPECT_EQ (session.getCompletedStep(), 3);
+        return;
+    }
+
+    EXPECT_FALSE (outcome.ok);
+    EXPECT_EQ (outcome.notice.title, "Firmware Donwload");
+    EXPECT_EQ (outcome.notice.text, "Could not download firmware file");
+    EXPECT_TRUE (outcome.notice.detail.contains (row.reason)) << outcome.notice.detail;
+    EXPECT_EQ (held, previousImage);
+    EXPECT_EQ (session.getCompletedStep(), 2);
+
+    // Another model's file is not even fetched.
+    if (row.entry == EntryKind::otherModelsFile)
+    {
+        EXPECT_EQ (server.getRequests().size(), requestsBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (CarelessServer, FaultMatrixDownload, ::testing::ValuesIn (downloadRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 // MIDI ports that go away under the program's feet. Ports are opened by their index in a
 // name list, so a port that disappears between the listing and the open shifts the list: the
 // index then names another device, which must never be opened in its place.
@@ -379,8 +549,8 @@ namespace
         /** The port goes right before the n-th open from now (1 = the next one). */
         void vanishAtOpen (int n, int portId) { doomed.emplace (n, portId); }
 
-        juce::StringArray getInputNames() override  { return service.getInputNames(); }
-        juce::StringArray getOutputNames() override { return service.getOutputNames(); }
+        juce::Array<MidiPortInfo> getInputPorts() override  { return service.getInputPorts(); }
+        juce::Array<MidiPortInfo> getOutputPorts() override { return service.getOutputPorts(); }
 
         std::unique_ptr<MidiOutputPort> openOutput (int index) override
         {
@@ -894,6 +1064,263 @@ TEST_P (FaultMatrixSettings, ExitWithoutWritingLeavesTheOldSettingsWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P (AtExit, FaultMatrixSettings, ::testing::ValuesIn (settingsRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// What may stand where a file is saved: only a regular file is replaced (or a new one made), and
+// a symbolic link is written through only where the kernel would follow it (its rule for links
+// in world-writable sticky folders such as /tmp). Another user's link there, a FIFO, a device or
+// a socket is refused with the reason and left as it was, and so is the file a link points to.
+#if JUCE_LINUX
+namespace
+{
+    enum class SpecialTarget
+    {
+        fifo,
+        device,
+        socket,
+        othersLinkInStickyFolder,
+        othersDanglingLinkInStickyFolder,
+        ownLinkInStickyFolder,
+        folderOwnersLinkInStickyFolder,
+        othersLinkInPlainFolder
+    };
+
+    struct SpecialTargetRow
+    {
+        const char* name;
+        SpecialTarget target;
+        const char* reason;     // empty: the save goes through
+        bool needsRoot;         // to make a device node, or a link that belongs to another user
+    };
+
+    void PrintTo (const SpecialTargetRow& r, std::ostream* os) { *os << r.name; }
+
+    constexpr uid_t otherUser = 65534;   // nobody, as the two-user test's second user
+
+    const SpecialTargetRow specialTargetRows[] {
+        { "AFifo", SpecialTarget::fifo, "it is a named pipe, not a regular file", false },
+        { "ADevice", SpecialTarget::device, "it is a device, not a regular file", true },
+        { "ASocket", SpecialTarget::socket, "it is a socket, not a regular file", false },
+        { "AnotherUsersLinkInASharedFolder", SpecialTarget::othersLinkInStickyFolder, "it is a symbolic link in the shared folder ", true },
+        { "AnotherUsersDanglingLinkInASharedFolder", SpecialTarget::othersDanglingLinkInStickyFolder, "it is a symbolic link in the shared folder ", true },
+        { "OwnLinkInASharedFolder", SpecialTarget::ownLinkInStickyFolder, "", false },
+        { "TheFolderOwnersLinkInASharedFolder", SpecialTarget::folderOwnersLinkInStickyFolder, "", true },
+        { "AnotherUsersLinkInAPlainFolder", SpecialTarget::othersLinkInPlainFolder, "", true },
+    };
+}
+
+class FaultMatrixSpecialTargets : public ::testing::TestWithParam<SpecialTargetRow>
+{
+protected:
+    TempSettingsFolder settingsFolder;
+    ScopedTempFolder folder;
+    MappingSession& session { Veltro::getInstance()->getSession() };
+
+    ~FaultMatrixSpecialTargets() override { Veltro::deleteInstance(); }
+};
+
+TEST_P (FaultMatrixSpecialTargets, OnlyARegularFileIsReplacedAndOnlyThroughALinkTheKernelWouldFollow)
+{
+    const auto& row = GetParam();
+
+    if (row.needsRoot && geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make a device node or another user's link";
+
+    // The victim's own notes, which a link may point to; a shared sticky folder like /tmp, owned
+    // by the folder's owner (root here, or this user), writable by all.
+    const auto notes = folder.getChildFile ("home/notes.txt");
+    ASSERT_TRUE (notes.getParentDirectory().createDirectory());
+    ASSERT_TRUE (notes.replaceWithText ("my notes"));
+    const auto shared = folder.getChildFile ("shared");
+    ASSERT_TRUE (shared.createDirectory());
+    ASSERT_EQ (chmod (shared.getFullPathName().toRawUTF8(), 01777), 0);
+    const auto plain = folder.getChildFile ("plain");
+    ASSERT_TRUE (plain.createDirectory());
+
+    auto target = shared.getChildFile ("out.zelmo");
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+    const auto linkTo = [&] (const juce::File& link, const juce::File& to, uid_t owner)
+    {
+        return symlink (path (to), path (link)) == 0 && (owner == geteuid() || lchown (path (link), owner, owner) == 0);
+    };
+
+    int socketFd = -1;
+
+    switch (row.target)
+    {
+        case SpecialTarget::fifo:
+            target = plain.getChildFile ("pipe.zelmo");
+            ASSERT_EQ (mkfifo (path (target), 0644), 0);
+            break;
+        case SpecialTarget::device:
+            target = plain.getChildFile ("null.zelmo");
+            ASSERT_EQ (mknod (path (target), S_IFCHR | 0666, makedev (1, 3)), 0);
+            break;
+        case SpecialTarget::socket:
+        {
+            target = plain.getChildFile ("s.zelmo");
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const auto text = target.getFullPathName().toStdString();
+            ASSERT_LT (text.size(), sizeof (address.sun_path));
+            std::copy (text.begin(), text.end(), address.sun_path);
+            socketFd = socket (AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_EQ (bind (socketFd, (const sockaddr*) &address, sizeof (address)), 0);
+            break;
+        }
+        case SpecialTarget::othersLinkInStickyFolder:          ASSERT_TRUE (linkTo (target, notes, otherUser)); break;
+        case SpecialTarget::othersDanglingLinkInStickyFolder:  ASSERT_TRUE (linkTo (target, notes.getSiblingFile ("planted.txt"), otherUser)); break;
+        case SpecialTarget::ownLinkInStickyFolder:             ASSERT_TRUE (linkTo (target, notes, geteuid())); break;
+        case SpecialTarget::folderOwnersLinkInStickyFolder:
+            ASSERT_EQ (chown (path (shared), otherUser, otherUser), 0);
+            ASSERT_TRUE (linkTo (target, notes, otherUser));
+            break;
+        case SpecialTarget::othersLinkInPlainFolder:
+            target = plain.getChildFile ("out.zelmo");
+            ASSERT_TRUE (linkTo (target, notes, otherUser));
+            break;
+    }
+
+    struct stat before {};
+    ASSERT_EQ (lstat (path (target), &before), 0);
+
+    const auto result = session.saveFile (target);
+    const juce::String reason (row.reason);
+
+    if (reason.isEmpty())
+    {
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_TRUE (target.isSymbolicLink()) << "the link stays";
+        EXPECT_TRUE (notes.loadFileAsString().startsWith ("<?xml")) << "written through to the file it points to";
+    }
+    else
+    {
+        const auto prefix = "Failed to write mapping file " + target.getFullPathName() + ": ";
+        EXPECT_TRUE (result.getErrorMessage().startsWith (prefix + reason)) << result.getErrorMessage();
+        EXPECT_EQ (notes.loadFileAsString(), "my notes") << "the file a link points to";
+        EXPECT_FALSE (notes.getSiblingFile ("planted.txt").exists()) << "a file made where another user's link points";
+
+        struct stat after {};
+        ASSERT_EQ (lstat (path (target), &after), 0);
+        EXPECT_EQ (after.st_ino, before.st_ino) << "the target was replaced";
+        EXPECT_EQ (after.st_mode, before.st_mode);
+        EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+            << "a temporary file was left behind";
+    }
+
+    if (socketFd >= 0)
+        ::close (socketFd);
+}
+
+INSTANTIATE_TEST_SUITE_P (InThePlaceOfTheFile, FaultMatrixSpecialTargets, ::testing::ValuesIn (specialTargetRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The settings writer follows the same rules, silently: a FIFO in the settings file's place is
+// neither read (which would block the start for ever) nor replaced at exit.
+TEST (FaultMatrixSpecialTargetSettings, AFifoInTheSettingsFilesPlaceStaysAndBlocksNothing)
+{
+    TempSettingsFolder settingsFolder;
+    const auto file = settingsFolder.settingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+
+    auto& veltro = *Veltro::getInstance();
+    EXPECT_FALSE (veltro.restoreSettings().restored);
+    veltro.getSession().setValue (1, 99);
+    Veltro::deleteInstance();
+
+    struct stat info {};
+    ASSERT_EQ (lstat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "nothing beside it";
+}
+#endif
+
+// Settings damaged in each way a file gets damaged: what is good comes back (GTR's edit here),
+// what is not takes its template and is named once in the user's words, and the file as it
+// was is copied beside it before anything writes over it.
+namespace
+{
+    struct DamagedSettingsRow
+    {
+        const char* name;
+        std::function<juce::MemoryBlock (const juce::String& value)> damage;   // the value → the file's bytes
+        std::vector<const char*> problems;    // what restore names first, in order (UTF-8)
+        bool gtrEditComesBack;
+    };
+
+    void PrintTo (const DamagedSettingsRow& r, std::ostream* os) { *os << r.name; }
+
+    juce::MemoryBlock settingsBytes (const juce::String& value)
+    {
+        juce::StringPairArray entries;
+        entries.set ("modes", value);
+        return SettingsStore::toCompressedBinary (entries);
+    }
+
+    const DamagedSettingsRow damagedSettingsRows[] {
+        { "ABadControl", [] (const juce::String& v) { return settingsBytes (v.replace ("chan=\"3\"", "chan=\"17\"")); },
+          { "Program mode, button 1 was reset (channel 17 is not 1\xe2\x80\x93" "16)" }, true },
+        { "ABadMode", [] (const juce::String& v) { return settingsBytes (v.replace ("name=\"Logic\">", "name=\"Logic\" name=\"x\">")); },
+          { "Logic mode was reset (it could not be read)" }, true },
+        { "ATruncatedFile", [] (const juce::String& v) { auto b = settingsBytes (v); b.setSize (b.getSize() - 24); return b; },
+          { "the settings file is damaged" }, true },
+        { "CutTo200Bytes", [] (const juce::String& v) { auto b = settingsBytes (v); b.setSize (200); return b; },
+          { "the settings file is damaged" }, false },
+        { "AValueOverTheLimit", [] (const juce::String& v)
+          { return settingsBytes (v.replace ("<map mode=\"Live\" name=\"Ableton Live\"",
+                                             "<map mode=\"Live\" name=\"Ableton Live\" pad=\"" + juce::String::repeatedString ("x", 8 * 1024 * 1024) + "\"")); },
+          { "Ableton Live mode was reset (it is larger than 1 MiB)" }, true },
+    };
+}
+
+class FaultMatrixDamagedSettings : public ::testing::TestWithParam<DamagedSettingsRow>
+{
+protected:
+    TempSettingsFolder settingsFolder;
+};
+
+TEST_P (FaultMatrixDamagedSettings, WhatIsGoodComesBackAndTheFileIsKept)
+{
+    const auto& row = GetParam();
+
+    // The last run: GTR button 1 on channel 5, value 60; Program button 1 on channel 3, value 7.
+    MappingSession lastRun;
+    lastRun.setChannel (1, 5);
+    lastRun.setValue (1, 60);
+    lastRun.chooseMode (Mode::Program);
+    lastRun.setChannel (1, 3);
+    lastRun.setValue (1, 7);
+    const auto value = lastRun.createSavedState().toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+    const auto file = settingsFolder.settingsFile();
+    const auto damaged = row.damage (value);
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+
+    auto& veltro = *Veltro::getInstance();
+    const auto report = veltro.restoreSettings();
+    const auto copy = file.getSiblingFile ("VLarno.conf.damaged");
+
+    for (size_t i = 0; i < row.problems.size(); ++i)
+        EXPECT_EQ (report.problems[(int) i], juce::String::fromUTF8 (row.problems[i])) << report.describe();
+
+    EXPECT_TRUE (report.describe().startsWith ("Some saved settings could not be read: " + juce::String::fromUTF8 (row.problems[0]))) << report.describe();
+    EXPECT_TRUE (report.describe().endsWith (" The file as it was is kept as " + copy.getFullPathName() + ".")) << report.describe();
+    EXPECT_EQ (contentOf (copy), damaged);
+
+    auto& session = veltro.getSession();
+    session.chooseMode (Mode::GTR);
+    EXPECT_EQ (session.getChannel (1), row.gtrEditComesBack ? 5 : 1);
+    EXPECT_EQ (session.getValue (1), row.gtrEditComesBack ? 60 : 23);
+
+    // The settings are whole again after the exit write; the copy stays as it was.
+    Veltro::deleteInstance();
+    EXPECT_TRUE (SettingsStore::readEntries (file).has_value());
+    EXPECT_EQ (contentOf (copy), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P (AtStart, FaultMatrixDamagedSettings, ::testing::ValuesIn (damagedSettingsRows),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // A disk that is really full (a small file system filled to its last byte, ENOSPC), for a Save:

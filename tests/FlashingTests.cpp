@@ -609,21 +609,40 @@ TEST_F (FlashingRun, RunKeepsItsPortsAndImageWhileTheLoopTurns)
     EXPECT_FALSE (handler.isOpen());
 }
 
-TEST_F (FlashingRun, EarlyReplySatisfiesALaterWait)
+TEST_F (FlashingRun, AReplyNoFrameWaitsForFailsTheRunAndNeverCountsLater)
 {
-    SimulatedBootloader::Faults faults;
-    faults.silentErase = true;
-    setFaults (faults);
-
-    // An erase reply arriving during connect is kept until the erase wait.
-    ports.wire.respond = [this] (size_t index, const juce::MidiMessage&)
-    {
-        if (index == 17)
-            service.sendToInput (ports.inputId, juce::MidiMessage (0x9F, 0x00, 0x00));
+    // Each reply arrives when no frame waits for one of its kind: early (an erase reply during
+    // connect), a copy (connect answered twice), or a block's reply copied into the next
+    // block's send. Each ends the run with the phase's text, the unit holding what it took.
+    const struct { const char* name; SimulatedBootloader::Faults faults; size_t replyAt; Bytes reply; const char* text; int blocksHeld; } cases[] = {
+        { "erase reply during connect", {}, 17, { 0x9F, 0x00, 0x00 }, "Could not connect to hardware", 0 },
+        { "connect answered again as erase starts", {}, 18, { 0x9F, 0x7F, 0x00 }, "Could not erase existing firmware", 0 },
+        { "block 0 answered again during block 1", {}, 18 * 2 + 530 + 1, { 0x9F, 0x01, 0x00 }, "Could not write new firmware", 2 },
     };
 
-    auto& handler = openLink (makeImage (512));
-    EXPECT_TRUE (handler.flashFirmware().wasOk());
+    for (const auto& c : cases)
+    {
+        setFaults (c.faults);
+        auto& handler = openLink (makeImage (3 * 512));
+        const auto start = wire().size();
+        const auto before = ports.bootloader.getCounters();
+
+        ports.wire.respond = [this, &c, start] (size_t index, const juce::MidiMessage&)
+        {
+            if (index == start + c.replyAt)
+            {
+                service.sendToInput (ports.inputId, juce::MidiMessage (c.reply.data(), (int) c.reply.size()));
+                service.waitUntilDelivered();
+            }
+        };
+
+        EXPECT_EQ (handler.flashFirmware().getErrorMessage(), juce::String (c.text)) << c.name;
+        EXPECT_FALSE (handler.getReplyMarks().any()) << c.name;
+        service.waitUntilDelivered();
+        EXPECT_EQ (ports.bootloader.getCounters().resets, before.resets) << c.name;
+        EXPECT_EQ (ports.bootloader.getCounters().blocksWritten - before.blocksWritten, c.blocksHeld) << c.name;
+        ports.wire.respond = nullptr;
+    }
 }
 
 TEST_F (FlashingRun, ResetOutcomes)
@@ -656,5 +675,90 @@ TEST_F (FlashingRun, ResetOutcomes)
         service.waitUntilDelivered();
         EXPECT_FALSE (handler.getReplyMarks().any()) << c.name;
         ports.wire.respond = nullptr;
+    }
+}
+
+//==============================================================================
+// The transcript of a run, written and read back, drives the simulated bootloader: each frame
+// answered by the replies the transcript shows for it, after the same delays. The replayed
+// run must end the same way, through the same frames, waits and replies.
+namespace
+{
+    using Events = std::vector<UpgradeTranscript::Event>;
+
+    /** The replies the transcript shows after each frame, timed from that frame. */
+    std::vector<std::vector<SimulatedBootloader::ScriptedReply>> replyScriptOf (const Events& events)
+    {
+        std::vector<std::vector<SimulatedBootloader::ScriptedReply>> script;
+        double frameTime = 0.0;
+
+        for (const auto& e : events)
+        {
+            if (e.kind == "frame")
+            {
+                script.emplace_back();
+                frameTime = e.timeMs;
+            }
+            else if ((e.kind == "reply" || e.kind == "stray-reply") && ! script.empty())
+            {
+                juce::MemoryBlock bytes;
+                bytes.loadFromHexString (e.text);
+                const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+                script.back().push_back ({ juce::jmax (0.0, e.timeMs - frameTime), b[1], b[2] });
+            }
+        }
+
+        return script;
+    }
+
+    /** What happened, without the times: "frame block 1", "reply 9F 01 00", ... */
+    juce::StringArray stepsOf (const Events& events)
+    {
+        juce::StringArray steps;
+
+        for (const auto& e : events)
+            steps.add (e.kind + " " + e.text);
+
+        return steps;
+    }
+}
+
+TEST_F (FlashingRun, ATranscriptReplayedAgainstTheBootloaderGivesTheSameRun)
+{
+    const struct { const char* name; SimulatedBootloader::Faults faults; const char* text; } cases[] = {
+        { "slow replies, block 1 unanswered", [] { SimulatedBootloader::Faults f; f.replyLatencyMs = 4; f.silentBlock = 1; return f; }(), "Could not write new firmware" },
+        { "slow replies, power cycle asked", [] { SimulatedBootloader::Faults f; f.replyLatencyMs = 3; f.powerCycleReset = true; return f; }(), MidiInputHandler::powerCycleText },
+        { "slow replies, success", [] { SimulatedBootloader::Faults f; f.replyLatencyMs = 5; return f; }(), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setFaults (c.faults);
+        auto& handler = openLink (makeImage (1300));
+        UpgradeTranscript recorded;
+        handler.setTranscript (&recorded);
+        const auto first = handler.flashFirmware();
+        EXPECT_EQ (first.getErrorMessage(), juce::String (c.text));
+        service.waitUntilDelivered();
+
+        // Round trip through a file.
+        const auto file = folder.getChildFile ("transcript.txt");
+        ASSERT_TRUE (recorded.writeTo (file).wasOk());
+        const auto read = UpgradeTranscript::parse (file.loadFileAsString());
+        ASSERT_EQ (read.size(), recorded.getEvents().size());
+        EXPECT_EQ (stepsOf (read), stepsOf (recorded.getEvents()));
+        EXPECT_TRUE (file.loadFileAsString().startsWith (UpgradeTranscript::header));
+
+        // Replayed: the bootloader answers only as the transcript says.
+        SimulatedBootloader::Faults replay;
+        replay.replyScript = replyScriptOf (read);
+        setFaults (replay);
+        auto& again = openLink (makeImage (1300));
+        UpgradeTranscript replayed;
+        again.setTranscript (&replayed);
+        EXPECT_EQ (again.flashFirmware().getErrorMessage(), first.getErrorMessage());
+        service.waitUntilDelivered();
+        EXPECT_EQ (stepsOf (replayed.getEvents()), stepsOf (read));
     }
 }

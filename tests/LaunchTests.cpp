@@ -39,11 +39,43 @@ TEST (LaunchTest, VersionPrintsTheProjectVersionAndOpensNoWindow)
     }
 }
 
+namespace
+{
+    struct ArgumentCase
+    {
+        std::vector<std::string> arguments;
+        std::string output;
+        int exitCode;
+    };
+
+    /** Runs the program with each case's arguments (the display there, so that a window opening
+        anyway would show) and checks its exit code and output; the runtime folder is returned. */
+    juce::File expectOutcomes (const std::string& program, const std::vector<ArgumentCase>& cases)
+    {
+        const auto runtime = juce::File::createTempFile ("zelmo-runtime");
+        runtime.createDirectory();
+        chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.output);
+            auto arguments = c.arguments;
+            arguments.insert (arguments.begin(), program);
+
+            SpawnedProcess app (arguments, { { "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString() }, {} });
+            EXPECT_EQ (app.waitForExit(), c.exitCode);
+            EXPECT_EQ (app.getOutput(), c.output);
+        }
+
+        return runtime;
+    }
+}
+
 TEST (LaunchTest, UnknownArgumentsAreAOneLineUsageErrorWithExit2)
 {
     const auto usage = std::string ("; usage: vlarno-zelmo [--version | --help]\n");
 
-    const struct { std::vector<std::string> arguments; std::string output; int exitCode; } cases[] = {
+    const auto runtime = expectOutcomes (ZELMO_APP_PATH, {
         { { "--bogus" }, "vlarno-zelmo: unknown argument '--bogus'" + usage, 2 },
         { { "-x", "--bogus" }, "vlarno-zelmo: unknown argument '-x'" + usage, 2 },
         { { "live.zelmo" }, "vlarno-zelmo: unknown argument 'live.zelmo'" + usage, 2 },
@@ -51,26 +83,22 @@ TEST (LaunchTest, UnknownArgumentsAreAOneLineUsageErrorWithExit2)
         { { "" }, "vlarno-zelmo: unknown argument \"\"" + usage, 2 },
         // As with zelmo, --version and --help answer whatever else is on the line.
         { { "--bogus", "-V" }, std::string ("vlarno-zelmo ") + ZELMO_PROJECT_VERSION + "\n", 0 },
-    };
-
-    const auto runtime = juce::File::createTempFile ("zelmo-runtime");
-    runtime.createDirectory();
-    chmod (runtime.getFullPathName().toRawUTF8(), 0700);
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.output);
-        auto arguments = c.arguments;
-        arguments.insert (arguments.begin(), ZELMO_APP_PATH);
-
-        // With the display there, so that an editor starting anyway would show.
-        SpawnedProcess app (arguments, { { "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString() }, {} });
-        EXPECT_EQ (app.waitForExit(), c.exitCode);
-        EXPECT_EQ (app.getOutput(), c.output);
-    }
+        { { "--device-log", "log.jsonl" }, "vlarno-zelmo: unknown argument '--device-log'" + usage, 2 },   // the demo's only
+    });
 
     EXPECT_FALSE (runtime.getChildFile ("vlarno-zelmo.lock").exists()) << "the instance lock was not even tried";
     runtime.deleteRecursively();
+}
+
+TEST (LaunchTest, TheDemoTakesADeviceLogFileAndSaysWhenItsValueIsMissing)
+{
+    const auto usage = std::string ("usage: zelmo-demo [--version | --help] [--device-log FILE]");
+
+    expectOutcomes (ZELMO_DEMO_PATH, {
+        { { "--device-log" }, "zelmo-demo: --device-log needs a value; " + usage + "\n", 2 },
+        { { "--device-log", "log.jsonl", "--bogus" }, "zelmo-demo: unknown argument '--bogus'; " + usage + "\n", 2 },
+        { { "--device-log", "log.jsonl", "--help" }, usage + "\nStarts the V-Larno Zelmo editor, or brings this user's running one to the front.\n", 0 },
+    }).deleteRecursively();
 }
 
 TEST (LaunchTest, WithoutADisplayOneLineAndExit1)
@@ -192,7 +220,7 @@ TEST_F (RuntimeFolders, SecondClaimHandsItsCommandLineToTheFirst)
     EXPECT_EQ (modeOf (runtime.getChildFile ("vlarno-zelmo.lock")), 0600);
 
     juce::StringArray received;
-    first.listen ([&] (const juce::String& commandLine) { received.add (commandLine); });
+    first.listen ([&] (const juce::String& commandLine) { received.add (commandLine); return true; });
 
     InstanceHandover second ("vlarno-zelmo");
     EXPECT_EQ (second.claim(), InstanceHandover::Claim::taken);
@@ -212,7 +240,7 @@ TEST_F (RuntimeFolders, AStoppedHandOverTakesNothingMoreAndLeavesNoSocket)
     InstanceHandover first ("vlarno-zelmo");
     ASSERT_EQ (first.claim(), InstanceHandover::Claim::first);
     juce::StringArray received;
-    first.listen ([&] (const juce::String& commandLine) { received.add (commandLine); });
+    first.listen ([&] (const juce::String& commandLine) { received.add (commandLine); return true; });
 
     // Quitting: from here on a new start must not be swallowed.
     first.stop();
@@ -224,11 +252,24 @@ TEST_F (RuntimeFolders, AStoppedHandOverTakesNothingMoreAndLeavesNoSocket)
     EXPECT_TRUE (received.isEmpty());
 }
 
+TEST_F (RuntimeFolders, AHandOverTheReceiverRefusesIsNotTaken)
+{
+    // An editor asked to quit, whose socket still listens until its shut-down closes it.
+    InstanceHandover first ("vlarno-zelmo");
+    ASSERT_EQ (first.claim(), InstanceHandover::Claim::first);
+    int asked = 0;
+    first.listen ([&asked] (const juce::String&) { ++asked; return false; });
+
+    InstanceHandover second ("vlarno-zelmo");
+    EXPECT_FALSE (sendWhileTheLoopTurns (second, "--after-quit"));
+    EXPECT_GE (asked, 1) << "it reached the receiver, which left it untaken";
+}
+
 TEST_F (RuntimeFolders, AStartWhoseHandOverIsNotTakenWaitsForTheLockAndStartsItself)
 {
     auto first = std::make_unique<InstanceHandover> ("vlarno-zelmo");
     ASSERT_EQ (first->claim(), InstanceHandover::Claim::first);
-    first->listen ([] (const juce::String&) {});
+    first->listen ([] (const juce::String&) { return true; });
     first->stop();
 
     // The first one ends a moment later, its settings written.
@@ -256,12 +297,38 @@ TEST_F (RuntimeFolders, AStartThatNeitherHandsOverNorGetsTheLockSaysWhy)
     EXPECT_TRUE (whyNot.contains (runtime.getChildFile ("vlarno-zelmo.lock").getFullPathName())) << whyNot;
 }
 
+// The lock belongs to the settings file: two starts that share one but not a runtime folder
+// (su, sudo -u, some ssh sessions) never both run; the second says which editor holds it.
+TEST_F (RuntimeFolders, OneSettingsFileHasOneEditorWhateverTheRuntimeFolders)
+{
+    const auto settingsLock = temp.getChildFile ("config/VLarno.conf.lock");
+    InstanceHandover first ("vlarno-zelmo", settingsLock);
+    ASSERT_EQ (first.claim(), InstanceHandover::Claim::first);
+    EXPECT_EQ (modeOf (settingsLock), 0600);
+
+    const auto otherRuntime = juce::File::createTempFile ("zelmo-other-runtime");
+    otherRuntime.createDirectory();
+    chmod (otherRuntime.getFullPathName().toRawUTF8(), 0700);
+    setenv ("XDG_RUNTIME_DIR", otherRuntime.getFullPathName().toRawUTF8(), 1);
+
+    InstanceHandover second ("vlarno-zelmo", settingsLock);
+    juce::String whyNot;
+    EXPECT_EQ (second.claimOrHandOver ("", whyNot, 500), InstanceHandover::Claim::refused);
+    EXPECT_TRUE (whyNot.contains ("another editor (process " + juce::String ((int) getpid()) + ")")) << whyNot;
+    EXPECT_TRUE (whyNot.contains (settingsLock.getFullPathName())) << whyNot;
+
+    // Another settings file is another editor's to run.
+    InstanceHandover third ("vlarno-zelmo", temp.getChildFile ("other-config/VLarno.conf.lock"));
+    EXPECT_EQ (third.claim(), InstanceHandover::Claim::first);
+    otherRuntime.deleteRecursively();
+}
+
 TEST_F (RuntimeFolders, ASenderThatStallsCannotHoldUpTheNextHandOver)
 {
     InstanceHandover first ("vlarno-zelmo");
     ASSERT_EQ (first.claim(), InstanceHandover::Claim::first);
     juce::StringArray received;
-    first.listen ([&] (const juce::String& commandLine) { received.add (commandLine); });
+    first.listen ([&] (const juce::String& commandLine) { received.add (commandLine); return true; });
 
     // Connects and trickles a byte now and then, for longer than any hand-over may take.
     std::atomic<bool> stopTrickling { false };

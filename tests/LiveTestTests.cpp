@@ -8,6 +8,7 @@
 #include <SimulatedController.h>
 #include <core/Veltro.h>
 #include <editor/ContentComponent.h>
+#include <editor/VerifyComponent.h>
 #include <model/ConfigMessage.h>
 #include <model/ValueLabels.h>
 
@@ -27,7 +28,6 @@ namespace
     {
         LiveTest()
         {
-            ValueLabels::fillProgramChangeLabels();
             MidiService::install (&service);
             Veltro::getInstance();
             panel = std::make_unique<ContentComponent>();
@@ -144,7 +144,7 @@ TEST_F (LiveTest, APortThatGoesAwayEndsTheTestWithANote)
     ASSERT_EQ (openInputs(), 1);
 
     controller.enterUpgradeMode();   // the normal ports leave the list, as when unplugged
-    pumpMessages (TestInput::portCheckIntervalMs + 300);
+    pumpMessages (ContentComponent::testPortCheckIntervalMs + 300);
 
     EXPECT_FALSE (panel->getTestButton().getToggleState());
     EXPECT_EQ (openInputs(), 0);
@@ -220,4 +220,160 @@ TEST_F (LiveTest, NotSentYetFollowsEditsLoadsModeSwitchesAndSends)
     pumpMessages();
     EXPECT_TRUE (marked());
     EXPECT_EQ (status(), "Not sent yet to Gone");
+}
+
+TEST_F (LiveTest, LightsAndTheStatusGoOutWhenTheModeTheMappingOrThePortChanges)
+{
+    choosePort();
+    clickTest();
+    const auto waiting = "Testing " + juce::String (SimulatedController::normalPortName) + ": press a foot switch";
+
+    struct Case { const char* what; std::function<void()> change; };
+    const Case cases[] {
+        { "CC to Note", [this] { panel->getModeSelector().setSelectedId (5, juce::sendNotificationSync); } },
+        { "a channel edited", [] { Veltro::getInstance()->getSession().setChannel (3, 9); } },
+        { "another port chosen", [this] { choosePort(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // A latched switch: lit until something says otherwise.
+        panel->getModeSelector().setSelectedId (6, juce::sendNotificationSync);   // CC
+        panel->getSendButton().triggerClick();
+        pumpMessages();
+        controller.footSwitchDown (3);
+        deliver();
+        ASSERT_TRUE (lit (3));
+        ASSERT_NE (status(), waiting);
+
+        c.change();
+        pumpMessages();
+        EXPECT_FALSE (lit (3)) << "a light for a message of another mapping";
+        EXPECT_EQ (status(), waiting);
+        EXPECT_TRUE (panel->getTestButton().getToggleState()) << "Test stays on";
+
+        controller.footSwitchUp (3);
+        deliver();
+        pumpMessages (400);
+    }
+}
+
+TEST_F (LiveTest, VerifyAsksForEachButtonAndSaysWhetherTheUnitHoldsTheMapping)
+{
+    choosePort();
+    EXPECT_TRUE (panel->getVerifyButton().getWantsKeyboardFocus()) << "reachable by keyboard";
+
+    const auto openVerify = [this] (bool byKey) -> VerifyComponent*
+    {
+        if (byKey)
+            panel->keyPressed (juce::KeyPress ('i', juce::ModifierKeys::commandModifier, 0));
+        else
+            panel->getVerifyButton().triggerClick();
+
+        pumpMessages();
+
+        if (dialogs.asyncContents.empty() || dialogs.shown.back().title != "Verify")
+            return nullptr;
+
+        return dynamic_cast<VerifyComponent*> (dialogs.asyncContents.back().get());
+    };
+
+    const auto pressEachTwice = [this]
+    {
+        for (int button = 1; button <= 8; ++button)
+        {
+            controller.press (button);
+            controller.press (button);
+        }
+
+        deliver();
+    };
+
+    // Test on: Verify turns it off, since the dialog listens on the input itself.
+    clickTest();
+    auto* verify = openVerify (false);
+    ASSERT_NE (verify, nullptr);
+    EXPECT_FALSE (panel->getTestButton().getToggleState());
+    EXPECT_EQ (openInputs(), 1);
+    EXPECT_EQ (verify->getPromptLabel().getText(), "Press button 1");
+
+    // The unit holds the GTR default the screen shows; the last button settles after its last message.
+    pressEachTwice();
+    pumpMessages ((int) MappingVerifier::settleMs + 200);
+    EXPECT_EQ (verify->getPromptLabel().getText(), "The V-Larno holds this mapping");
+    EXPECT_TRUE (verify->getResultLabel (3).getText().contains ("CC 20 on channel 1, Trigger")) << verify->getResultLabel (3).getText();
+    EXPECT_FALSE (verify->getSkipButton().isEnabled());
+    EXPECT_EQ (openInputs(), 0) << "the input closes when the verdict is in";
+
+    // Ableton Live on screen, by the keyboard: every button differs, in words; Skip leaves one out.
+    panel->getModeSelector().setSelectedId (2, juce::sendNotificationSync);
+    verify = openVerify (true);
+    ASSERT_NE (verify, nullptr);
+    verify->getSkipButton().triggerClick();
+    pumpMessages();
+    EXPECT_EQ (verify->getPromptLabel().getText(), "Press button 2");
+
+    for (int button = 2; button <= 8; ++button)
+    {
+        controller.press (button);
+        controller.press (button);
+    }
+
+    deliver();
+    pumpMessages ((int) MappingVerifier::settleMs + 200);
+    EXPECT_EQ (verify->getResultLabel (1).getText(), "Button 1: skipped");
+    EXPECT_EQ (verify->getResultLabel (2).getText(), "Button 2: sends CC 24 on channel 1; the mapping says Note 41 on channel 1");
+    EXPECT_EQ (verify->getPromptLabel().getText(), "The V-Larno differs in 7 buttons: Send Data to update it (1 button not verified)");
+
+    // With no port it says so.
+    Veltro::getInstance()->getSession().setPortName ({});
+    verify = openVerify (false);
+    ASSERT_NE (verify, nullptr);
+    EXPECT_EQ (verify->getPromptLabel().getText(), "No device selected");
+}
+
+TEST_F (LiveTest, TheListUnderTheButtonsKeepsWhatCameAndClearsAndCopies)
+{
+    choosePort();
+    auto& list = panel->getMessageList();
+    EXPECT_FALSE (list.isVisible());
+    EXPECT_EQ (panel->getHeight(), 438);
+
+    clickTest();
+    EXPECT_TRUE (list.isVisible());
+    EXPECT_EQ (panel->getHeight(), 438 + MessageListComponent::preferredHeight) << "the list opens below the panel";
+    EXPECT_EQ (list.getY(), 438);
+
+    controller.press (3);
+    controller.press (5);
+    deliver();
+    ASSERT_EQ (list.getLog().size(), 4);
+    EXPECT_EQ (list.getLog()[0].bytes, "B0 14 7F");
+    EXPECT_EQ (list.getLog()[0].buttons, "3");
+    EXPECT_EQ (list.getLog()[3].words, "CC 16 Gp Control #1" + dot + "ch 1" + dot + "0");
+    EXPECT_EQ (list.getTable().getNumRows(), 4);
+
+    list.getCopyButton().triggerClick();
+    pumpMessages();
+    const auto copied = juce::SystemClipboard::getTextFromClipboard();
+    EXPECT_EQ (copied, list.getLog().toText());
+    EXPECT_TRUE (copied.contains ("\tB0 10 00\t5\tCC 16")) << copied;
+
+    list.getClearButton().triggerClick();
+    pumpMessages();
+    EXPECT_EQ (list.getLog().size(), 0);
+    EXPECT_EQ (list.getTable().getNumRows(), 0);
+
+    // No more than the newest 200.
+    for (int i = 0; i < 120; ++i)
+        controller.press (1);
+
+    deliver();
+    EXPECT_EQ (list.getLog().size(), MessageLog::capacity);
+
+    clickTest();
+    EXPECT_FALSE (list.isVisible());
+    EXPECT_EQ (panel->getHeight(), 438);
 }

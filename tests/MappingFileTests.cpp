@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <core/MappingFile.h>
+#include <core/SavedModes.h>
 #include <core/Veltro.h>
 #include <model/ConfigMessage.h>
 #include <model/ModelIds.h>
@@ -141,7 +142,7 @@ TEST_F (MappingFileTest, LiveTemplateIsWrittenInTheFileLayoutByteForByte)
     const auto expected = crlf ({
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
         "",
-        "<map mode=\"Live\" name=\"Ableton Live\">",
+        "<map mode=\"Live\" name=\"Ableton Live\" trigger=\"Trigger\" status=\"Master\">",
         "  <controls>",
         "    <control id=\"1\" kind=\"button\" chan=\"1\" value=\"40\"/>",
         "    <control id=\"2\" kind=\"button\" chan=\"1\" value=\"41\"/>",
@@ -251,7 +252,10 @@ TEST_F (MappingFileTest, ForeignAttributesAndElementsSurviveALaterSave)
     const auto saved = folder.getChildFile ("out.zelmo");
     ASSERT_TRUE (veltro.saveFile (saved).wasOk());
 
-    EXPECT_EQ (bytesOfFile (saved), text);
+    // Kept as they were; the options follow them, on a continuation line past 60 characters.
+    EXPECT_EQ (bytesOfFile (saved), text.replace ("<map mode=\"CC\" name=\"CC\" author=\"R&amp;D &lt;lab&gt;\">",
+                                                  "<map mode=\"CC\" name=\"CC\" author=\"R&amp;D &lt;lab&gt;\" trigger=\"Trigger\"\r\n"
+                                                  "     status=\"Master\">"));
 }
 
 TEST_F (MappingFileTest, LoadedTreeTakesTheExactNamesOfItsMode)
@@ -371,6 +375,32 @@ TEST_F (MappingFileTest, RefusedFilesChangeNothing)
     auto lines = good;
     lines.add ("id=\"9\" kind=\"knob\" chan=\"400\" value=\"-5\"");
     EXPECT_TRUE (veltro.loadFile (fileWith (mapFile ("mode=\"Logic\" name=\"Logic\"", lines), "extra.zelmo")).wasOk());
+}
+
+// One size rule: a mapping that loads is one the program can save, keep in the settings and load
+// again. 300,000 '>' take 300 KB in the file but 1.2 MB once written ("&gt;" each).
+TEST_F (MappingFileTest, AMappingThatWouldGrowPastTheLimitsOnceWrittenIsRefused)
+{
+    const auto good = controlsWith ("1 2 3 4 5 6 7 8", "1 2 3 4 5 6 7 8");
+    const auto growing = fileWith (mapFile ("mode=\"Logic\" name=\"Logic\" note=\"" + juce::String::repeatedString (">", 300000) + "\"", good),
+                                   "growing.zelmo");
+    ASSERT_LT (growing.getSize(), MappingFile::maxFileSize);
+    const ModelSnapshot snapshot;
+
+    const auto refused = veltro.loadFile (growing);
+    EXPECT_EQ (refused.getErrorMessage(), loadFailure + "\n" + growing.getFullPathName() + ": The mapping would take more than 1 MiB once saved.");
+    snapshot.expectUnchanged ("a mapping that would grow");
+
+    // Just within the limits: it loads, saves, goes into the settings and reads back from both.
+    const auto fitting = fileWith (mapFile ("mode=\"Logic\" name=\"Logic\" note=\"" + juce::String::repeatedString (">", 200000) + "\"", good),
+                                   "fitting.zelmo");
+    ASSERT_TRUE (veltro.loadFile (fitting).wasOk());
+    const auto saved = folder.getChildFile ("saved.zelmo");
+    ASSERT_TRUE (veltro.saveFile (saved).wasOk());
+    EXPECT_TRUE (MappingFile::read (saved).isValid());
+    const auto kept = SavedModes::restore (veltro.createSavedState().toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    EXPECT_TRUE (kept.problems.isEmpty()) << kept.problems.joinIntoString ("; ");
+    EXPECT_EQ (kept.modes.getChild (Mode::Logic)["note"].toString().length(), 200000);
 }
 
 TEST_F (MappingFileTest, RefusalsSayWhyInOneSentence)

@@ -27,7 +27,8 @@ namespace
             case Step::toggle:   session.setTriggerMode (MappingSession::TriggerMode::toggle); break;
             case Step::slave:    session.setDeviceStatus (MappingSession::DeviceStatus::slave); break;
             case Step::reset:    session.resetMode(); break;
-            case Step::undo:     session.undoReset(); break;
+            case Step::undo:     session.undo(); break;
+            case Step::redo:     session.redo(); break;
             case Step::load:
             {
                 const juce::String text (files[(size_t) step.a]);
@@ -73,8 +74,8 @@ TEST (MappingSession, OperationsTable)
 
         EXPECT_EQ (bytesOf (session.getMessage()), bytesOf (c.expectedMessage()));
         expectTrees (session, c);
-        // One change told per operation (an undo with nothing to undo changes nothing).
-        const auto undos = (int) std::count_if (c.steps.begin(), c.steps.end(), [] (auto& s) { return s.kind == Step::undo; });
+        // One change told per operation (an undo or redo with nothing to take changes nothing).
+        const auto undos = (int) std::count_if (c.steps.begin(), c.steps.end(), [] (auto& s) { return s.kind == Step::undo || s.kind == Step::redo; });
         EXPECT_LE (counter.count, (int) c.steps.size());
         EXPECT_GE (counter.count, (int) c.steps.size() - undos);
 
@@ -224,7 +225,10 @@ TEST (MappingSession, SaveNamesEndInTheExtension)
         { "gig v1.2", "gig v1.2.zelmo" },
         { "out1", "out1.zelmo" },
         { "set.zelmo", "set.zelmo" },
-        { "set.ZELMO", "set.ZELMO.zelmo" },
+        { "set.ZELMO", "set.zelmo" },
+        { "Set.Zelmo", "Set.zelmo" },
+        { "  gig  ", "gig.zelmo" },
+        { " set.zelmo\t", "set.zelmo" },
         { "set.zelmo.bak", "set.zelmo.bak.zelmo" },
         { ".zelmo", ".zelmo" },
     };
@@ -233,6 +237,7 @@ TEST (MappingSession, SaveNamesEndInTheExtension)
         EXPECT_EQ (MappingSession::withMappingExtension (folder.getChildFile (c.typed)), folder.getChildFile (c.written)) << c.typed;
 
     EXPECT_EQ (MappingSession::withMappingExtension (juce::File()), juce::File());
+    EXPECT_EQ (MappingSession::withMappingExtension (folder.getChildFile ("   ")), juce::File()) << "blanks only: no name";
 }
 
 TEST (MappingSession, LoadFailuresSayWhyOnASecondLineAndChangeNothing)
@@ -293,11 +298,101 @@ TEST (MappingSession, SaveWritesTheCurrentTreeAndLoadGivesItBack)
     MappingSession session;
     session.chooseMode (Mode::Live);
     session.setValue (4, 4);
+    session.setTriggerMode (MappingSession::TriggerMode::toggle);
+    session.setDeviceStatus (MappingSession::DeviceStatus::slave);
     ASSERT_TRUE (session.saveFile (file).wasOk());
-    EXPECT_EQ (MappingFile::toText (session.getCurrentMapping().getTree()), file.loadFileAsString());
+    auto withOptions = session.getCurrentMapping().getTree().createCopy();
+    withOptions.setProperty ("trigger", "Toggle", nullptr).setProperty ("status", "Slave", nullptr);
+    EXPECT_EQ (MappingFile::toText (withOptions), file.loadFileAsString());
 
+    // The options come back with the mapping; the tree itself does not keep them.
     MappingSession other;
     ASSERT_TRUE (other.loadFile (file).wasOk());
     EXPECT_EQ (other.getMessage(), session.getMessage());
+    EXPECT_EQ (other.getTriggerMode(), MappingSession::TriggerMode::toggle);
+    EXPECT_EQ (other.getDeviceStatus(), MappingSession::DeviceStatus::slave);
+    EXPECT_FALSE (other.getCurrentMapping().getTree().hasProperty ("trigger"));
+    other.undo();
+    EXPECT_EQ (other.getTriggerMode(), MappingSession::TriggerMode::trigger) << "one step with the load";
+
+    // A file without them (an older version's) leaves the options as they are.
+    const juce::String older ("<map mode=\"CC\"><controls/></map>");
+    EXPECT_TRUE (session.loadData (older.toRawUTF8(), older.getNumBytesAsUTF8()).wasOk());
+    EXPECT_EQ (session.getTriggerMode(), MappingSession::TriggerMode::toggle);
+
+    // Words the selectors do not have are refused, like a channel out of range.
+    for (const char* bad : { "<map mode=\"CC\" trigger=\"toggle\"/>", "<map mode=\"CC\" status=\"Slave \"/>" })
+    {
+        const juce::String text (bad);
+        EXPECT_TRUE (session.loadData (text.toRawUTF8(), text.getNumBytesAsUTF8()).failed()) << bad;
+    }
+
+    // A backup is not a mapping: loaded as one it would give channel 1 and value 0 everywhere.
+    const juce::String backup ("<zelmo-backup format=\"1\"/>");
+    EXPECT_EQ (session.loadData (backup.toRawUTF8(), backup.getNumBytesAsUTF8()).getErrorMessage(),
+               "Could not load mapping data\nThe file is a backup of every mode: Import All takes it.");
     folder.deleteRecursively();
+}
+
+TEST (MappingSession, UndoStepsAreNamedAndTheOldestGoBeyondTheLimit)
+{
+    MappingSession session;
+    EXPECT_FALSE (session.canUndo());
+    EXPECT_FALSE (session.canRedo());
+
+    for (int i = 0; i < MappingSession::maxUndoSteps + 10; ++i)
+        session.setValue (1 + i % 8, i % 128);
+
+    session.setChannel (2, 9);
+    EXPECT_EQ (session.getUndoName(), "Channel");
+
+    int undone = 0;
+
+    while (session.canUndo())
+    {
+        session.undo();
+        ++undone;
+    }
+
+    EXPECT_EQ (undone, MappingSession::maxUndoSteps);
+    EXPECT_EQ (session.getRedoName(), "Value");
+    EXPECT_NE (savedText (session), savedText (MappingSession())) << "the steps beyond the limit stay done";
+}
+
+TEST (MappingSession, TheResetAlertsUndoTakesBackOnlyItsOwnReset)
+{
+    MappingSession session;
+    session.setChannel (1, 5);
+    session.resetMode();
+    EXPECT_TRUE (session.canUndoReset());
+    EXPECT_EQ (session.getUndoName(), "Reset Mapping");
+
+    // An edit since R: the alert's Undo, answered late, leaves that edit alone.
+    session.setValue (2, 3);
+    EXPECT_FALSE (session.canUndoReset());
+    session.undoReset();
+    EXPECT_EQ (session.getValue (2), 3);
+
+    // Undone by Ctrl+Z and redone: it is the step to take back again.
+    session.undo();
+    EXPECT_TRUE (session.canUndoReset());
+    session.undoReset();
+    EXPECT_EQ (session.getChannel (1), 5);
+    EXPECT_FALSE (session.canUndoReset());
+    session.redo();
+    EXPECT_TRUE (session.canUndoReset());
+
+    // A run's start forgets every step.
+    session.restoreSavedState (session.createSavedState());
+    EXPECT_FALSE (session.canUndo());
+    EXPECT_FALSE (session.canUndoReset());
+}
+
+TEST (MappingSession, ARefusedLoadAndThePortLeaveNoStep)
+{
+    MappingSession session;
+    const juce::String bad ("<map mode=\"GTR\"><controls><control id=\"2\" chan=\"17\"/></controls></map>");
+    EXPECT_TRUE (session.loadData (bad.toRawUTF8(), bad.getNumBytesAsUTF8()).failed());
+    session.setPortName ("V-Larno MIDI 1");
+    EXPECT_FALSE (session.canUndo());
 }

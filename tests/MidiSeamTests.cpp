@@ -55,6 +55,15 @@ TEST (MidiSeam, PlatformServiceRunsWithoutDevices)
     EXPECT_EQ (service.openOutput (outputs.size()), nullptr);
     EXPECT_EQ (service.openInput (inputs.size(), callback), nullptr);
     EXPECT_EQ (service.openOutput (-1), nullptr);
+    EXPECT_EQ (service.openOutputWithId ("no-such-port"), nullptr);
+    EXPECT_EQ (service.openInputWithId ({}, callback), nullptr);
+
+    juce::StringArray identifiers;
+
+    for (const auto& port : service.getOutputPorts())
+        identifiers.addIfNotAlreadyThere (port.identifier);
+
+    EXPECT_EQ (identifiers.size(), outputs.size()) << "every port has an identifier of its own";
 }
 
 TEST (MidiSeam, InstalledServiceReplacesThePlatformOne)
@@ -107,6 +116,51 @@ TEST (MidiSeamVirtual, OutputsReachTheirDeviceByIndex)
     EXPECT_TRUE (second.received[0].second.isNoteOn());
     EXPECT_TRUE (second.received[2].second.isController());
     EXPECT_NE (firstId, secondId);
+}
+
+TEST (MidiSeamVirtual, PortsOfOneNameAreOpenedByTheirIdentifier)
+{
+    VirtualMidiService service;
+    RecordingDevice first, second;
+    service.addOutput ("Port", &first);
+    const auto secondId = service.addOutput ("Port", &second);
+    service.setPortDetails (secondId, { {}, "20-0", 2, "1-1.4", "0042" });
+
+    const auto ports = service.getOutputPorts();
+    ASSERT_EQ (ports.size(), 2);
+    EXPECT_NE (ports[0].identifier, ports[1].identifier);
+    EXPECT_EQ (ports[1], (MidiPortInfo { "Port", "20-0", 2, "1-1.4", "0042" })) << "the name stays";
+    EXPECT_EQ (ports[1].describeUnit(), "card 2, USB 1-1.4, serial 0042");
+    EXPECT_EQ (ports[0].describeUnit(), ports[0].identifier) << "nothing else known: the identifier";
+
+    service.openOutputWithId ("20-0")->sendMessageNow (juce::MidiMessage::noteOn (1, 2, 1.0f));
+    service.openOutputNamed ("Port")->sendMessageNow (juce::MidiMessage::noteOn (1, 1, 1.0f));
+    ASSERT_EQ (second.received.size(), 1u);
+    EXPECT_EQ (second.received[0].second.getNoteNumber(), 2);
+    ASSERT_EQ (first.received.size(), 1u) << "by name, the first of equal names";
+    EXPECT_EQ (first.received[0].second.getNoteNumber(), 1);
+
+    service.removePort (secondId);
+    EXPECT_EQ (service.openOutputWithId ("20-0"), nullptr) << "a gone unit is never replaced by its twin";
+}
+
+TEST (MidiSeamVirtual, AUnitsInputIsFoundFromItsOutput)
+{
+    const auto port = [] (const char* name, const char* identifier) { return MidiPortInfo { name, identifier }; };
+    const juce::Array<MidiPortInfo> outputs { port ("A", "o1"), port ("Twin", "o2"), port ("Twin", "o3"), port ("Shared", "14-0") };
+    const juce::Array<MidiPortInfo> inputs { port ("Twin", "i2"), port ("Shared", "14-0"), port ("Twin", "i3") };
+    const struct { int output; const char* input; } rows[] = {
+        { 1, "i2" },      // the first Twin output is the first Twin input
+        { 2, "i3" },      // the second the second
+        { 3, "14-0" },    // one identifier for both directions
+        { 0, nullptr },   // no input of that name
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto* found = MidiPortInfo::findCounterpart (outputs[row.output], outputs, inputs);
+        EXPECT_EQ (found == nullptr ? juce::String() : found->identifier, juce::String (row.input)) << row.output;
+    }
 }
 
 TEST (MidiSeamVirtual, RefusedRemovedAndMissingPorts)

@@ -154,9 +154,9 @@ TEST (CliMonitor, JsonForTheOtherCommands)
 {
     auto result = runCli ({ "--simulate", "ports", "--json" });
     EXPECT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_EQ (result.out, "{\"outputs\":[{\"name\":\"V-Larno MIDI 1\",\"productId\":81,\"model\":\"V-Larno\"}],"
-                           "\"inputs\":[{\"name\":\"V-Larno MIDI 1\",\"productId\":81,\"model\":\"V-Larno\"}],"
-                           "\"unavailable\":null}\n");
+    const juce::String port ("{\"name\":\"V-Larno MIDI 1\",\"productId\":81,\"model\":\"V-Larno\","
+                             "\"id\":\"sim1:normal\",\"card\":1,\"usbPath\":\"1-1\",\"serial\":\"VL0001\"}");
+    EXPECT_EQ (result.out, "{\"outputs\":[" + port + "],\"inputs\":[" + port + "],\"unavailable\":null}\n");
 
     result = runCli ({ "identify", "--json", "V-Larno MIDI 1", "Tab\there \"quoted\"" });
     EXPECT_EQ (result.exitCode, 0) << result.err;

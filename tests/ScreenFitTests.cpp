@@ -12,6 +12,7 @@
 #include <upgrade/ProductCatalogue.h>
 
 #include "support/PrivateXServer.h"
+#include "support/XDisplayTools.h"
 #include "support/TempSettingsFolder.h"
 
 #include <sys/stat.h>
@@ -78,7 +79,6 @@ TEST (DesktopScaleFit, PlacedCentredAndWholeWithItsTitleBar)
 
 TEST (DesktopScaleFit, RoomCoversTheMainWindowTheAboutBoxAndTheWizard)
 {
-    ValueLabels::fillProgramChangeLabels();
     Veltro::getInstance();
 
     {
@@ -98,89 +98,6 @@ TEST (DesktopScaleFit, RoomCoversTheMainWindowTheAboutBoxAndTheWizard)
     }
 
     Veltro::deleteInstance();
-}
-
-//==============================================================================
-namespace
-{
-    struct Geometry
-    {
-        int x = 0, y = 0, width = 0, height = 0;
-
-        juce::Rectangle<int> toRectangle() const { return { x, y, width, height }; }
-    };
-
-    /** An X tool run against the private display. */
-    juce::String runOn (const juce::String& display, juce::StringArray command)
-    {
-        command.insert (0, "DISPLAY=" + display);
-        command.insert (0, "env");
-        juce::ChildProcess process;
-
-        if (! process.start (command))
-            return {};
-
-        const auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (20000);
-        return output.trim();
-    }
-
-    juce::String waitForWindow (const juce::String& display, const juce::String& title)
-    {
-        for (int attempt = 0; attempt < 150; ++attempt)
-        {
-            for (const auto& line : juce::StringArray::fromLines (runOn (display, { "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" })))
-                if (line.isNotEmpty() && line.containsOnly ("0123456789"))
-                    return line;
-
-            juce::Thread::sleep (100);
-        }
-
-        return {};
-    }
-
-    bool waitUntilGone (const juce::String& display, const juce::String& title)
-    {
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            if (runOn (display, { "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }).isEmpty())
-                return true;
-
-            juce::Thread::sleep (100);
-        }
-
-        return false;
-    }
-
-    Geometry geometryOf (const juce::String& display, const juce::String& window)
-    {
-        // Once mapped, a window may still be moved into place: ask when two answers agree.
-        juce::String info, previous;
-
-        for (int attempt = 0; attempt < 20 && (info.isEmpty() || info != previous); ++attempt)
-        {
-            previous = info;
-            juce::Thread::sleep (100);
-            info = runOn (display, { "xwininfo", "-id", window });
-        }
-
-        const auto value = [&info] (const char* key)
-        {
-            for (const auto& line : juce::StringArray::fromLines (info))
-                if (line.trim().startsWith (key))
-                    return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
-
-            return -1;
-        };
-
-        return { value ("Absolute upper-left X:"), value ("Absolute upper-left Y:"), value ("Width:"), value ("Height:") };
-    }
-
-    void pressKey (const juce::String& display, const juce::String& window, const juce::String& key)
-    {
-        runOn (display, { "xdotool", "windowfocus", "--sync", window });
-        runOn (display, { "xdotool", "key", "--clearmodifiers", key });
-    }
 }
 
 TEST (AppScreenFit, MainWindowAboutBoxAndWizardOpenWholeOnEveryScreen)
@@ -226,23 +143,23 @@ TEST (AppScreenFit, MainWindowAboutBoxAndWizardOpenWholeOnEveryScreen)
         EXPECT_TRUE (area.contains (main.toRectangle())) << "main window at " << main.toRectangle().toString();
 
         pressKey (display, window, "F1");
-        const auto about = waitForWindow (display, "About V-Larno Zelmo");
+        const auto about = waitForWindow (display, "About V-Larno Zelmo", window);
         ASSERT_TRUE (about.isNotEmpty());
         const auto aboutBox = geometryOf (display, about);
         EXPECT_TRUE (area.contains (aboutBox.toRectangle())) << "About box at " << aboutBox.toRectangle().toString();
         pressKey (display, about, "Escape");
-        ASSERT_TRUE (waitUntilGone (display, "About V-Larno Zelmo")) << "the About box, modal, would take the click";
+        ASSERT_TRUE (waitUntilGone (display, "About V-Larno Zelmo", about)) << "the About box, modal, would take the click";
 
         // "Firmware Upgrade", bottom left; the warning box before the wizard takes Return for OK.
         runOn (display, { "xdotool", "mousemove", "--window", window, juce::String (juce::roundToInt ((65 + 47) * scale)),
                           juce::String (juce::roundToInt ((DesktopScale::mainWindowHeight - 33 + 11) * scale)), "click", "1" });
-        const auto warning = waitForWindow (display, "Firmware Upgrader about to start");
+        const auto warning = waitForWindow (display, "Firmware Upgrader about to start", window);
         ASSERT_TRUE (warning.isNotEmpty());
         const auto warningBox = geometryOf (display, warning);
         EXPECT_TRUE (area.contains (warningBox.toRectangle())) << "warning at " << warningBox.toRectangle().toString();
         pressKey (display, warning, "Return");
 
-        const auto wizard = waitForWindow (display, "Firmware Upgrade");
+        const auto wizard = waitForWindow (display, "Firmware Upgrade", warning);
         ASSERT_TRUE (wizard.isNotEmpty());
         const auto wizardBox = geometryOf (display, wizard);
         EXPECT_TRUE (area.contains (wizardBox.toRectangle())) << "wizard at " << wizardBox.toRectangle().toString();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <core/MappingFile.h>
 #include <core/SavedModes.h>
 #include <core/SettingsPaths.h>
 #include <core/SettingsStore.h>
@@ -234,9 +235,6 @@ TEST (SavedModes, AnythingButSevenUsableModeTreesIsRefused)
         { "a foreign root", good.replace ("<modes ", "<map ").replace ("</modes>", "</map>") },
         { "root in other case", good.replace ("<modes ", "<Modes ").replace ("</modes>", "</Modes>") },
         { "six trees", good.replace ("<map mode=\"Program\" name=\"Program\">", "<gone>").upToLastOccurrenceOf ("<gone>", false, false) + "</modes>" },
-        { "modes swapped", good.replace ("mode=\"Note\" name=\"Note\"", "mode=\"X\" name=\"X\"")
-                                .replace ("mode=\"CC\" name=\"CC\"", "mode=\"Note\" name=\"Note\"")
-                                .replace ("mode=\"X\" name=\"X\"", "mode=\"CC\" name=\"CC\"") },
         { "a mode name with a blank", good.replace ("mode=\"Live\"", "mode=\" Live\"") },
     };
 
@@ -244,6 +242,49 @@ TEST (SavedModes, AnythingButSevenUsableModeTreesIsRefused)
     {
         ASSERT_NE (c.value, good) << c.what << ": the case must change the value";
         EXPECT_FALSE (SavedModes::read (c.value).isValid()) << c.what;
+    }
+}
+
+TEST (SavedModes, EachModeControlAndOptionComesBackOnItsOwn)
+{
+    const auto good = editedModesValue();
+    const auto dash = juce::String::fromUTF8 ("\xe2\x80\x93");
+
+    struct Case { const char* what; juce::String value; juce::StringArray problems; };
+    const Case cases[] {
+        { "modes in another order", good.replace ("mode=\"Note\" name=\"Note\"", "mode=\"X\" name=\"X\"")
+                                        .replace ("mode=\"CC\" name=\"CC\"", "mode=\"Note\" name=\"Note\"")
+                                        .replace ("mode=\"X\" name=\"X\"", "mode=\"CC\" name=\"CC\""), {} },
+        { "a wrong display name", good.replace ("name=\"Ableton Live\"", "name=\"Live\""), {} },
+        { "channel 0 and value 128", good.replace ("chan=\"5\" value=\"60\"", "chan=\"0\" value=\"128\""),
+          { "GTR mode, button 1 was reset (channel 0 is not 1" + dash + "16, value 128 is not 0" + dash + "127)" } },
+        { "a control missing", good.replace ("<control id=\"8\" kind=\"button\" chan=\"16\" value=\"127\"/>", ""),
+          { "Logic mode, button 8 was reset (it was missing)" } },
+        { "a long text shown short", good.replace ("value=\"60\"", "value=\"" + juce::String::repeatedString ("6", 30) + "\""),
+          { "GTR mode, button 1 was reset (value " + juce::String::repeatedString ("6", 20) + juce::String::fromUTF8 ("\xe2\x80\xa6") + " is not 0" + dash + "127)" } },
+        { "a mode missing", good.replace ("mode=\"CC\" name=\"CC\"", "mode=\"cc\" name=\"CC\""), { "CC mode was reset (it could not be read)" } },
+        { "an unknown trigger mode", good.replace ("<modes ", "<modes trigger=\"Sometimes\" "),
+          { "the trigger mode was reset (Sometimes is not Trigger, Toggle)" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.value, good) << c.what << ": the case must change the value";
+        const auto restored = SavedModes::restore (c.value);
+        EXPECT_EQ (restored.problems, c.problems) << c.what;
+        ASSERT_EQ (restored.modes.getNumChildren(), Mode::count) << c.what;
+
+        for (int m = 0; m < Mode::count; ++m)
+        {
+            EXPECT_EQ (restored.modes.getChild (m)[ModelIds::mode].toString(), shortModeName (Mode (m))) << c.what;
+            EXPECT_EQ (restored.modes.getChild (m)[ModelIds::name].toString(), modeDisplayName (Mode (m))) << c.what;
+            EXPECT_TRUE (MappingFile::hasUsableControls (restored.modes.getChild (m))) << c.what;
+        }
+
+        if (! juce::String (c.what).startsWith ("channel 0") && ! juce::String (c.what).startsWith ("a long"))
+        {
+            EXPECT_EQ ((int) Mapping (restored.modes.getChild (Mode::GTR)).getControlById (1)[ModelIds::value], 60) << c.what << ": GTR's edit";
+        }
     }
 }
 
@@ -304,7 +345,10 @@ TEST (SettingsRestoreTest, EditsOfTheLastRunComeBackInEveryModeWithTheModeAndOpt
     auto& session = veltro.getSession();
     EXPECT_EQ ((int) session.getCurrentMapping().getControlById (1)[ModelIds::value], 23) << "nothing read before asked";
 
-    ASSERT_TRUE (veltro.restoreSettings());
+    const auto report = veltro.restoreSettings();
+    ASSERT_TRUE (report.restored);
+    EXPECT_EQ (report.describe(), "") << "nothing to tell";
+    EXPECT_FALSE (folder.settingsFile().getSiblingFile ("VLarno.conf.damaged").exists());
     EXPECT_EQ (session.getCurrentMode(), Mode (Mode::Logic)) << "the mode of the last run";
     EXPECT_EQ (session.getModes().getNumChildren(), Mode::count);
     EXPECT_EQ (veltro.getLastFolder(), documents);
@@ -341,25 +385,33 @@ TEST (SettingsRestoreTest, EditsOfTheLastRunComeBackInEveryModeWithTheModeAndOpt
     EXPECT_EQ (next.getMessage(), message);
 }
 
-TEST (SettingsRestoreTest, AHostileFileGivesTheDefaultsAndIsReplacedAtExit)
+TEST (SettingsRestoreTest, AHostileFileGivesTheDefaultsIsKeptAsACopyAndIsReplacedAtExit)
 {
     TempSettingsFolder folder;
     folder.settingsFile().getParentDirectory().createDirectory();
     // JUCE's own properties loader would try this as XML and loop for ever.
-    ASSERT_TRUE (folder.settingsFile().replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><?x?>b</PROPERTIES>"));
+    const juce::String hostile ("<?xml version=\"1.0\"?><PROPERTIES><?x?>b</PROPERTIES>");
+    ASSERT_TRUE (folder.settingsFile().replaceWithText (hostile));
 
     auto& veltro = *Veltro::getInstance();
-    EXPECT_FALSE (veltro.restoreSettings());
+    const auto report = veltro.restoreSettings();
+    EXPECT_FALSE (report.restored);
     EXPECT_EQ ((int) veltro.getSession().getCurrentMapping().getControlById (1)[ModelIds::value], 23);
     EXPECT_EQ (veltro.getLastFolder(), juce::File());
+
+    const auto copy = folder.settingsFile().getSiblingFile ("VLarno.conf.damaged");
+    EXPECT_EQ (report.describe(), "Some saved settings could not be read: the settings file is damaged; every mode was reset. "
+                                  "The file as it was is kept as " + copy.getFullPathName() + ".");
+    EXPECT_EQ (copy.loadFileAsString(), hostile);
 
     Veltro::deleteInstance();
     const auto entries = SettingsStore::readEntries (folder.settingsFile());
     ASSERT_TRUE (entries.has_value());
     EXPECT_EQ (entries->getAllKeys(), juce::StringArray ("modes"));
+    EXPECT_EQ (copy.loadFileAsString(), hostile) << "the copy outlives the write";
 }
 
-TEST (SettingsRestoreTest, AStoredValueThatFailsTheChecksGivesTheDefaults)
+TEST (SettingsRestoreTest, AControlThatFailsTheChecksTakesItsTemplateAndTheRestComesBack)
 {
     TempSettingsFolder folder;
     writeSettings (folder.settingsFile(), [] { juce::StringPairArray e;
@@ -367,12 +419,18 @@ TEST (SettingsRestoreTest, AStoredValueThatFailsTheChecksGivesTheDefaults)
                                                e.set ("lastFolder", "relative/folder"); return e; }());
 
     auto& veltro = *Veltro::getInstance();
-    EXPECT_FALSE (veltro.restoreSettings());
+    const auto report = veltro.restoreSettings();
+    EXPECT_TRUE (report.restored);
+    EXPECT_EQ (report.problems, juce::StringArray (juce::String::fromUTF8 ("Logic mode, button 8 was reset (value 300 is not 0\xe2\x80\x93" "127)")));
 
-    for (int m = 0; m < Mode::count; ++m)
-        EXPECT_EQ ((int) Mapping (veltro.getSession().getModes().getChild (m)).getControlById (1)[ModelIds::value], 23);
-
+    const auto modes = veltro.getSession().getModes();
+    EXPECT_EQ ((int) Mapping (modes.getChild (Mode::GTR)).getControlById (1)[ModelIds::value], 60) << "GTR's edit stays";
+    EXPECT_EQ ((int) Mapping (modes.getChild (Mode::Logic)).getControlById (8)[ModelIds::value], 94) << "Logic's template value";
+    EXPECT_EQ ((int) Mapping (modes.getChild (Mode::Logic)).getControlById (8)[ModelIds::chan], 1);
+    EXPECT_EQ (veltro.getSession().getCurrentMode(), Mode (Mode::Logic));
     EXPECT_EQ (veltro.getLastFolder(), juce::File()) << "only an absolute path is taken";
+    EXPECT_TRUE (report.describe().endsWith ("The file as it was is kept as "
+                                             + folder.settingsFile().getFullPathName() + ".damaged.")) << report.describe();
 }
 
 //==============================================================================
@@ -594,7 +652,7 @@ TEST (Settings, TheDemosFileIsApartFromTheEditors)
     EXPECT_EQ (demoFile.getParentDirectory(), editorsFile.getParentDirectory());
 
     auto& veltro = *Veltro::getInstance();
-    EXPECT_FALSE (veltro.restoreSettings()) << "the demo starts from its own file, not the editor's";
+    EXPECT_FALSE (veltro.restoreSettings().restored) << "the demo starts from its own file, not the editor's";
     veltro.getSession().chooseMode (Mode::CC);
     Veltro::deleteInstance();
     SettingsPaths::setFileName ("VLarno.conf");

@@ -5,6 +5,7 @@
 #include <SimulatedController.h>
 #include <TestFirmwareServer.h>
 #include <QuickTimings.h>
+#include <TempSettingsFolder.h>
 #include <TestImages.h>
 #include <VirtualMidiService.h>
 #include <upgrade/FirmwareIndex.h>
@@ -171,13 +172,25 @@ TEST_F (SessionTest, TheFiveStepsUpgradeTheSimulatedController)
     EXPECT_EQ (flashed.notice.icon, DialogIcon::InfoIcon);
     EXPECT_EQ (flashed.notice.title, "Firmware Upgrade Success");
     EXPECT_EQ (flashed.notice.text, "Your firmware has been upgraded!");
+    EXPECT_EQ (flashed.notice.detail, "v_larno_v1.05.bin from this computer");
     EXPECT_NEAR (session.getProgress(), 1.0, 0.001) << "the run's three phase steps beyond the image are not reported";
     EXPECT_EQ (phases, juce::StringArray ({ "Connecting...", "Erasing...", "Installing...", "Resetting..." }));
 
+    // A finished state, not the start: every step done, only Connect may start again.
     session.finishUpgrade (true);
-    EXPECT_EQ (session.getCompletedStep(), -1);
-    EXPECT_EQ (session.getDeviceName(), "");
+    EXPECT_TRUE (session.isFinished());
+    EXPECT_EQ (session.getCompletedStep(), 4);
+    EXPECT_DOUBLE_EQ (session.getProgress(), 1.0);
+
+    for (int step = 0; step < UpgradeSession::numSteps; ++step)
+        EXPECT_EQ (session.isStepEnabled (step), step == 0) << step;
+
+    EXPECT_EQ (session.getDeviceName(), "V-Larno MIDI 1") << "kept for Send Mapping Again";
     EXPECT_EQ (session.getUpgradePortName(), "");
+    session.startConnect();
+    EXPECT_FALSE (session.isFinished());
+    EXPECT_EQ (session.getDeviceName(), "");
+    EXPECT_EQ (session.getCompletedStep(), -1);
 
     ASSERT_NE (bootloader(), nullptr);
     EXPECT_EQ (bootloader()->bootloader.getImage(), image);
@@ -621,7 +634,7 @@ TEST_F (SessionTest, TheUnattendedRunTakesTheImageBeforeErase)
         plan.getImage = [&file] (UpgradeSession& s) { return s.loadImage (file); };
         plan.upgradePortWaitMs = 2000;
 
-        const auto outcome = session.runUnattended (SimulatedController::normalPortName, plan);
+        const auto outcome = session.runUnattended ({ SimulatedController::normalPortName, {} }, plan);
 
         EXPECT_EQ (started, row.stepsStarted);
         EXPECT_EQ (outcome.notice.text, row.text);
@@ -632,4 +645,250 @@ TEST_F (SessionTest, TheUnattendedRunTakesTheImageBeforeErase)
             EXPECT_EQ (t.bootloader()->bootloader.getImage(), makeImage (row.size, 9));
         }
     }
+}
+
+//==============================================================================
+// Only the unit that asked: an upgrade port listed before Erase belongs to another unit (one
+// left in its bootloader by an earlier run, with the same port name), and is never flashed.
+namespace
+{
+    RecordingBootloader* recorderOf (const SimulatedController& unit)
+    {
+        return dynamic_cast<RecordingBootloader*> (unit.getUpgradeDevice());
+    }
+
+    bool wasSentAnything (const SimulatedController& unit)
+    {
+        return recorderOf (unit) != nullptr && ! recorderOf (unit)->getMessages().empty();
+    }
+
+    /** The V-Larno (unit 1) with a second unit (2) that is listed before it: already in its
+        upgrade mode (a stray), or in normal mode and entering it together with the first
+        (two new units). */
+    struct TwoUnits
+    {
+        enum class Second { stray, entersWithTheFirst };
+
+        VirtualMidiService service;
+        SimulatedController second { service, false, 2 };
+        SimulatedController first { service, false, 1 };
+
+        explicit TwoUnits (Second kind)
+        {
+            MidiService::install (&service);
+            const auto recording = [] (VirtualMidiService& s, int inputId, SimulatedController& c)
+            { return std::make_unique<RecordingBootloader> (s, inputId, c); };
+            second.setUpgradeDeviceFactory (recording);
+
+            if (kind == Second::stray)
+            {
+                second.enterUpgradeMode();
+                first.setUpgradeDeviceFactory (recording);
+            }
+            else
+            {
+                first.setUpgradeDeviceFactory ([this, recording] (VirtualMidiService& s, int inputId, SimulatedController& c)
+                                               {
+                    second.enterUpgradeMode();
+                    return recording (s, inputId, c); });
+            }
+        }
+
+        ~TwoUnits() { MidiService::install (nullptr); }
+
+        /** The V-Larno's normal input: the Connect port. */
+        MidiPortInfo firstUnitsPort()
+        {
+            for (const auto& port : service.getInputPorts())
+                if (port.identifier == "sim1:normal")
+                    return port;
+
+            return {};
+        }
+    };
+}
+
+TEST (UpgradeSessionUnits, TheUnattendedRunFlashesOnlyAPortThatAppearedAfterErase)
+{
+    using Second = TwoUnits::Second;
+
+    struct Row
+    {
+        const char* what;
+        Second second;
+        bool firstObeysErase;
+        juce::String upgradePort;
+        juce::String text;           // the failure's start, empty for success
+        const char* detail;
+        bool firstFlashed, secondFlashed;
+    };
+
+    const juce::String stray = "Orvex firmware upgrade (sim2:upgrade, already in upgrade mode before Erase)";
+    const Row rows[] = {
+        { "stray unit before Erase", Second::stray, true, {}, {}, "", true, false },
+        { "stray unit, the V-Larno never leaves", Second::stray, false, {},
+          "No new \"Orvex firmware upgrade\" port appeared after Erase", "Ports seen: ", false, false },
+        { "stray unit, picked by name", Second::stray, true, "Orvex firmware upgrade", {}, "", true, false },
+        { "two new units", Second::entersWithTheFirst, true, {},
+          "2 new \"Orvex firmware upgrade\" ports appeared after Erase", "Ports seen: Orvex firmware upgrade (sim2:upgrade); Orvex firmware upgrade (sim1:upgrade)", false, false },
+        { "two new units, one picked by identifier", Second::entersWithTheFirst, true, "sim1:upgrade", {}, "", true, false },
+        { "two new units, the other picked by identifier", Second::entersWithTheFirst, true, "sim2:upgrade", {}, "", false, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        TwoUnits units (row.second);
+
+        if (! row.firstObeysErase)
+            units.first.setUpgradeModeCode (1);
+
+        UpgradeSession session (81);
+        session.setTimings (quickTimings());
+        session.setFlashTimings (quickFlashTimings());
+        const auto image = makeImage (1536, 3);
+
+        UpgradeSession::Unattended plan;
+        plan.getImage = [&image] (UpgradeSession& s)
+        {
+            s.getOrCreateLink().setFirmware (juce::MemoryBlock (image.data(), image.size()));
+            return UpgradeSession::Outcome::success();
+        };
+        plan.upgradePortWaitMs = row.firstObeysErase ? 2000 : 300;
+        plan.upgradePort = row.upgradePort;
+
+        const auto outcome = session.runUnattended (units.firstUnitsPort(), plan);
+
+        if (row.text.isEmpty())
+        {
+            EXPECT_TRUE (outcome.ok) << outcome.notice.text;
+        }
+        else
+        {
+            EXPECT_TRUE (outcome.notice.text.startsWith (row.text)) << outcome.notice.text;
+        }
+
+        EXPECT_TRUE (outcome.notice.detail.startsWith (row.detail)) << outcome.notice.detail;
+
+        if (row.second == Second::stray && ! row.text.isEmpty())
+        {
+            EXPECT_TRUE (outcome.notice.detail.contains (stray)) << outcome.notice.detail;
+        }
+
+        EXPECT_EQ (wasSentAnything (units.first), row.firstFlashed);
+        EXPECT_EQ (wasSentAnything (units.second), row.secondFlashed);
+
+        for (auto* unit : { &units.first, &units.second })
+        {
+            if (wasSentAnything (*unit))
+            {
+                EXPECT_EQ (recorderOf (*unit)->bootloader.getImage(), image);
+            }
+        }
+    }
+}
+
+// The wizard's Activate chooser: the port that appeared since Erase first, one that was
+// there before marked.
+TEST (UpgradeSessionUnits, ActivateListsTheNewPortFirstAndMarksOldOnes)
+{
+    TwoUnits units (TwoUnits::Second::stray);
+    UpgradeSession session (81);
+    session.setTimings (quickTimings());
+
+    ASSERT_TRUE (session.connect (units.firstUnitsPort()).ok);
+    ASSERT_TRUE (session.enterUpgradeMode().ok);
+    const auto choices = session.getActivateChoices();
+
+    ASSERT_EQ (choices.size(), 2u);
+    EXPECT_EQ (choices[0].port.identifier, "sim1:upgrade");
+    EXPECT_EQ (choices[0].label, "Orvex firmware upgrade (card 1, USB 1-1)");
+    EXPECT_EQ (choices[1].port.identifier, "sim2:upgrade");
+    EXPECT_EQ (choices[1].label, "Orvex firmware upgrade (card 2, USB 1-2) (already in upgrade mode before Erase)");
+
+    session.startActivate();
+    ASSERT_TRUE (session.activate (choices[0].port).ok);
+    EXPECT_EQ (session.getUpgradePort().identifier, "sim1:upgrade");
+}
+
+//==============================================================================
+// The end says what went in, and this computer remembers it per model and port name.
+TEST_F (SessionTest, ASuccessSaysWhatWentInAndIsRememberedForThatUnit)
+{
+    const TempSettingsFolder settings;
+    startServer ("v_larno/v_larno_v1.05.bin");
+
+    struct Row { bool fromServer; juce::String line; };
+    const Row rows[] = { { false, "v_larno_v1.06.bin from this computer" }, { true, "V-Larno v1.05 from the server" } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.line);
+        UpgradeSession session (81);
+        prepare (session);
+        session.setRemembersInstalls (true);
+        connectEraseActivate (session);
+        session.startImageStep();
+
+        const auto taken = row.fromServer ? session.download (juce::URL (firmwareServerBaseUrl() + "v_larno/v_larno_v1.05.bin"), "V-Larno v1.05")
+                                          : session.loadImage (writeFile (folder.getChildFile ("v_larno_v1.06.bin"), image));
+        ASSERT_TRUE (taken.ok) << taken.notice.text;
+
+        const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1);
+        const auto flashed = session.flash();
+        ASSERT_TRUE (flashed.ok) << flashed.notice.text;
+        EXPECT_EQ (flashed.notice.detail, row.line);
+        session.finishUpgrade (true);
+
+        const auto installed = InstalledFirmware::find (81, SimulatedController::normalPortName);
+        ASSERT_TRUE (installed.has_value());
+        EXPECT_EQ (installed->describeSource(), row.line);
+        EXPECT_GE (installed->when, before);
+        EXPECT_TRUE (installed->describe().startsWith ("Last installed from this computer: ")) << installed->describe();
+
+        // Shown at the next Connect on that unit; another model's name has none.
+        session.startConnect();
+        ASSERT_TRUE (session.connect (SimulatedController::normalPortName).ok);
+        ASSERT_TRUE (session.getLastInstalled().has_value());
+        EXPECT_EQ (session.getLastInstalled()->firmware, installed->firmware);
+        EXPECT_FALSE (InstalledFirmware::find (94, SimulatedController::normalPortName).has_value());
+    }
+
+    // A damaged record file is no record, and the next success writes a whole one again.
+    InstalledFirmware::getFile().replaceWithText ("<installedFirmware><unit");
+    EXPECT_FALSE (InstalledFirmware::find (81, SimulatedController::normalPortName).has_value());
+    ASSERT_TRUE (InstalledFirmware::remember (81, "V-Larno MIDI 1", { "v_larno_v1.07.bin", false, juce::Time::getCurrentTime() }).wasOk());
+    EXPECT_EQ (InstalledFirmware::find (81, "V-Larno MIDI 1")->firmware, "v_larno_v1.07.bin");
+}
+
+// Send Mapping Again waits for the Connect port's name to come back, and says why when it does not.
+TEST_F (SessionTest, ResendingTheMappingWaitsForTheUnitAndTellsTheSendsResult)
+{
+    UpgradeSession session (81);
+    prepare (session);
+    connectEraseActivate (session);
+    session.startImageStep();
+    ASSERT_TRUE (session.loadImage (writeFile (folder.getChildFile ("v_larno_v1.05.bin"), image)).ok);
+    ASSERT_TRUE (session.flash().ok);
+    session.finishUpgrade (true);
+
+    juce::StringArray sentTo;
+    const auto send = [&sentTo] (const MidiPortInfo& output) { sentTo.add (output.identifier); return juce::Result::ok(); };
+    auto sent = session.resendMapping (send, 2000);
+    EXPECT_TRUE (sent.ok);
+    EXPECT_EQ (sent.notice.title, "Send Mapping");
+    EXPECT_EQ (sent.notice.text, "Done!");
+    EXPECT_EQ (sentTo, juce::StringArray ("sim1:normal"));
+
+    sent = session.resendMapping ([] (const MidiPortInfo&) { return juce::Result::fail ("V-Larno MIDI 1: could not open device"); }, 2000);
+    EXPECT_FALSE (sent.ok);
+    EXPECT_EQ (sent.notice.text, "V-Larno MIDI 1: could not open device");
+
+    // A unit that does not come back.
+    controller.enterUpgradeMode();
+    sent = session.resendMapping (send, 300);
+    EXPECT_FALSE (sent.ok);
+    EXPECT_EQ (sent.notice.icon, DialogIcon::WarningIcon);
+    EXPECT_EQ (sent.notice.text, "V-Larno MIDI 1: device does not exist");
+    EXPECT_EQ (sentTo.size(), 1);
 }

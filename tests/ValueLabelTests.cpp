@@ -7,7 +7,6 @@ using namespace ValueLabels;
 
 TEST (ValueLabels, LabelsByStatusNibble)
 {
-    fillProgramChangeLabels();
 
     struct Case { int status; int value; const char* label; };
     const Case cases[] {
@@ -24,11 +23,8 @@ TEST (ValueLabels, LabelsByStatusNibble)
         EXPECT_EQ (getValueLabel (ControlKind::button, c.value, c.status), c.label) << c.status << "/" << c.value;
 }
 
-TEST (ValueLabels, EveryProgramLabelIsDashesOnceFilled)
+TEST (ValueLabels, EveryProgramLabelIsDashes)
 {
-    EXPECT_EQ (getValueLabel (ControlKind::button, 5, 12), "");
-    fillProgramChangeLabels();
-
     for (int v = 0; v < numValues; ++v)
         EXPECT_EQ (getValueLabel (ControlKind::button, v, 12), "---");
 }

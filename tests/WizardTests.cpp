@@ -14,6 +14,7 @@
 #include <model/ValueLabels.h>
 #include <wizard/UpgradeDeviceSelectComponent.h>
 #include <upgrade/FirmwareIndex.h>
+#include <upgrade/InstalledFirmware.h>
 #include <wizard/FirmwareSelectComponent.h>
 #include <wizard/FirmwareUpgradeComponent.h>
 #include <flashing/MidiInputHandler.h>
@@ -22,6 +23,8 @@
 #include <Commands.h>
 
 #include <gtest/gtest.h>
+
+#include <flashing/UpgradeTranscript.h>
 
 #include <mutex>
 
@@ -164,6 +167,7 @@ namespace
 
     struct WizardTest : ::testing::Test
     {
+        const TempSettingsFolder settings;   // the wizard keeps what it installed beside the settings
         VirtualMidiService service;
         ScriptedDialogs dialogs;
         std::unique_ptr<SimulatedController> controller;
@@ -203,11 +207,14 @@ namespace
             writeFile (root.getChildFile ("v_larno/v_larno_v1.04.bin"), version104);
             writeFile (root.getChildFile ("v_larno/v_larno_v1.05.bin"), version105);
             writeFile (root.getChildFile ("quorrel/quorrel_d_v3.00.bin"), otherProduct);
-            root.getChildFile ("firmware.xml").replaceWithText (index.isNotEmpty() ? index : juce::String ("<firmwares>\n"
-                                                                                                           "  <firmware pid=\"81\" name=\"V-Larno\" version=\"1.04\" fw=\"v_larno/v_larno_v1.04.bin\"/>\n"
-                                                                                                           "  <firmware pid=\"117\" name=\"Quorrel D\" version=\"3.00\" fw=\"quorrel/quorrel_d_v3.00.bin\"/>\n"
-                                                                                                           "  <firmware pid=\"81\" name=\"V-Larno\" version=\"1.05\" fw=\"v_larno/v_larno_v1.05.bin\"/>\n"
-                                                                                                           "</firmwares>\n"));
+            const auto entry = [] (int pid, const char* name, const char* version, const char* fw, const Bytes& image)
+            { return "  " + firmwareIndexEntry (pid, name, version, fw, juce::MemoryBlock (image.data(), image.size())) + "\n"; };
+
+            root.getChildFile ("firmware.xml").replaceWithText (index.isNotEmpty() ? index
+                                                                                   : "<firmwares>\n" + entry (81, "V-Larno", "1.04", "v_larno/v_larno_v1.04.bin", version104)
+                                                                                         + entry (117, "Quorrel D", "3.00", "quorrel/quorrel_d_v3.00.bin", otherProduct)
+                                                                                         + entry (81, "V-Larno", "1.05", "v_larno/v_larno_v1.05.bin", version105)
+                                                                                         + "</firmwares>\n");
 
             server = std::make_unique<TestFirmwareServer> (root);
             ASSERT_TRUE (server->isRunning());
@@ -251,6 +258,19 @@ namespace
             EXPECT_EQ (enabledSteps (w), "01110");
         }
 
+        /** The five steps with the image from a file (M key) and the bootloader's faults set
+            after Activate. */
+        void upgradeFromFile (Wizard& w, const SimulatedBootloader::Faults& faults, const juce::File& image)
+        {
+            connectEraseActivate (w);
+            ASSERT_NE (bootloader(), nullptr);
+            bootloader()->setFaults (faults);
+            w.keyPressed (juce::KeyPress ('m'));
+            dialogs.openAnswers.push_back (image);
+            click (w, 3);
+            click (w, 4);
+        }
+
         std::vector<ScriptedDialogs::Shown> shownOf (ScriptedDialogs::Kind kind) const
         {
             std::vector<ScriptedDialogs::Shown> result;
@@ -271,6 +291,32 @@ namespace
         EXPECT_EQ (shown->text, text);
     }
 
+    /** After a success: every step done, progress full, only Connect and Close may be pressed. */
+    void expectFinished (Wizard& w)
+    {
+        EXPECT_EQ (enabledSteps (w), "10000");
+        EXPECT_EQ (w.getCurrentStep(), 4);
+        EXPECT_EQ (w.getProgress(), 1.0);
+        EXPECT_TRUE (w.getCloseButton().isVisible());
+        EXPECT_TRUE (w.getCloseButton().isEnabled());
+        EXPECT_EQ (w.getUpgradePortName(), "");
+    }
+
+    /** The success box: what went in, and the offer to send the mapping again. */
+    void expectSuccessBox (const ScriptedDialogs& dialogs, const juce::String& text)
+    {
+        const ScriptedDialogs::Shown* box = nullptr;
+
+        for (const auto& s : dialogs.shown)
+            if (s.kind == ScriptedDialogs::Kind::okCancel && s.title == "Firmware Upgrade Success")
+                box = &s;
+
+        ASSERT_NE (box, nullptr) << "no success box";
+        EXPECT_EQ (box->icon, DialogIcon::InfoIcon);
+        EXPECT_EQ (box->text, text);
+        EXPECT_EQ (box->buttonText, "Send Mapping Again");
+    }
+
     void expectIdle (Wizard& w)
     {
         EXPECT_EQ (enabledSteps (w), "10000");
@@ -285,6 +331,7 @@ namespace
 //==============================================================================
 TEST_F (WizardTest, ServerModeUpgradesTheSimulatedControllerWithTheChosenVersion)
 {
+    dialogs.okCancelAnswers.push_back (false); // "OK" on the success box
     addController();
     startServer();
     juce::StringArray versions;
@@ -321,12 +368,12 @@ TEST_F (WizardTest, ServerModeUpgradesTheSimulatedControllerWithTheChosenVersion
         EXPECT_FALSE (w.getFirmwareFile().exists()) << "the download is not left behind";
 
         click (w, 4);
-        expectIdle (w); });
+        expectFinished (w); });
 
     EXPECT_EQ (result, 0);
     EXPECT_EQ (versions, juce::StringArray ({"V-Larno v1.04", "V-Larno v1.05"}));
-    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
-    EXPECT_EQ (dialogs.messages().size(), 1u);
+    expectSuccessBox (dialogs, "Your firmware has been upgraded!\nV-Larno v1.05 from the server");
+    EXPECT_TRUE (dialogs.messages().empty()) << "the success box is the one question";
 
     ASSERT_NE (bootloader(), nullptr);
     EXPECT_EQ (bootloader()->getImage(), version105);
@@ -336,6 +383,7 @@ TEST_F (WizardTest, ServerModeUpgradesTheSimulatedControllerWithTheChosenVersion
 
 TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
 {
+    dialogs.okCancelAnswers.push_back (false); // "OK" on the success box
     addController();
     startServer();
     const auto refused = writeFile (folder.getChildFile ("firmware.bin"), version104);
@@ -347,7 +395,9 @@ TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
 
         w.keyPressed (juce::KeyPress ('m'));
         EXPECT_EQ (titleOf (w), "Firmware Upgrade [M]");
-        EXPECT_EQ (w.getStepButton (3).getButtonText(), "Select Version") << "texts stay";
+        EXPECT_EQ (w.getStepButton (3).getButtonText(), "Load File") << "the button says what it does now";
+        EXPECT_EQ (w.getStepTextLabel (3).getText(), Wizard::getStepInstruction (3, false));
+        EXPECT_FALSE (w.getFromFileButton().isVisible()) << "Load File is the step's own button";
         EXPECT_FALSE (w.isUsingServer());
 
         dialogs.openAnswers.push_back (refused);
@@ -365,7 +415,7 @@ TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
         EXPECT_EQ (w.getFirmwareFile(), matching);
 
         click (w, 4);
-        expectIdle (w);
+        expectFinished (w);
 
         // Connect brings server mode back.
         dialogs.modalScripts.push_back (cancelDevice());
@@ -378,9 +428,151 @@ TEST_F (WizardTest, FileModeByTheMKeyLoadsAMatchingFileAndRefusesAnother)
     EXPECT_EQ (choosers[0].title, "Choose The Firmware File");
     EXPECT_EQ (choosers[0].patterns, "*.bin");
     EXPECT_TRUE (server->getRequests().isEmpty()) << "file mode asks the server nothing";
-    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    expectSuccessBox (dialogs, "Your firmware has been upgraded!\nV_Larno_v1.06.bin from this computer");
     ASSERT_NE (bootloader(), nullptr);
     EXPECT_EQ (bootloader()->getImage(), version105);
+}
+
+// A second unit left in its bootloader, listed first under the same name: Activate offers
+// the port that appeared after Erase first, the stray marked, and the V-Larno gets the image.
+TEST_F (WizardTest, ActivateOffersTheNewUpgradePortFirstAndMarksAStrayUnit)
+{
+    dialogs.okCancelAnswers.push_back (false); // "OK" on the success box
+    SimulatedController stray (service, false, 2);
+    stray.setUpgradeDeviceFactory ([] (VirtualMidiService& s, int inputId, SimulatedController& c)
+                                   { return std::make_unique<SimulatedBootloader> (s, inputId, [&c] { c.returnToNormalMode(); }); });
+    stray.enterUpgradeMode();
+    addController();
+    const auto file = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
+    juce::StringArray listed;
+
+    runWizard ([&] (Wizard& w)
+               {
+        dialogs.modalScripts.push_back (chooseDevice (SimulatedController::normalPortName));
+        click (w, 0);
+        click (w, 1);
+        dialogs.modalScripts.push_back (chooseDevice ({}, &listed));   // OK on the preselected first entry
+        click (w, 2);
+        EXPECT_EQ (w.getUpgradePortName(), SimulatedController::upgradePortName);
+
+        dialogs.openAnswers.push_back (file);
+        click (w, 3);
+        click (w, 4); },
+               false);
+
+    EXPECT_EQ (listed, juce::StringArray ("Orvex firmware upgrade (card 1, USB 1-1)",
+                                          "Orvex firmware upgrade (card 2, USB 1-2) (already in upgrade mode before Erase)"));
+    ASSERT_NE (bootloader(), nullptr);
+    EXPECT_EQ (bootloader()->getImage(), version105);
+    auto* strayBootloader = dynamic_cast<SimulatedBootloader*> (stray.getUpgradeDevice());
+    ASSERT_NE (strayBootloader, nullptr);
+    EXPECT_TRUE (strayBootloader->getImage().empty());
+}
+
+// What this computer last installed on the unit shows at Connect, and a success replaces it.
+TEST_F (WizardTest, ConnectShowsTheFirmwareThisComputerLastInstalled)
+{
+    dialogs.okCancelAnswers.push_back (false); // "OK" on the success box
+    addController();
+    const auto when = juce::Time (2026, 11, 30, 14, 2);
+    ASSERT_TRUE (InstalledFirmware::remember (81, SimulatedController::normalPortName, { "V-Larno v1.04", true, when }).wasOk());
+    const auto file = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
+
+    runWizard ([&] (Wizard& w)
+               {
+        // What Connect found is the status line's until the next step says what it did.
+        dialogs.modalScripts.push_back (chooseDevice (SimulatedController::normalPortName));
+        click (w, 0);
+        EXPECT_EQ (w.getStatusText(), "Last installed from this computer: V-Larno v1.04 (from the server), 30 Dec 2026 14:02");
+        click (w, 1);
+        dialogs.modalScripts.push_back (chooseDevice (SimulatedController::upgradePortName));
+        click (w, 2);
+        dialogs.openAnswers.push_back (file);
+        click (w, 3);
+        click (w, 4);
+        expectFinished (w); },
+               false);
+
+    const auto installed = InstalledFirmware::find (81, SimulatedController::normalPortName);
+    ASSERT_TRUE (installed.has_value());
+    EXPECT_EQ (installed->describeSource(), "v_larno_v1.05.bin from this computer");
+}
+
+// A file without the hidden key: "From File…" beside the server's step. The chooser opens in
+// the download folder, then where the last firmware file came from (kept in the settings).
+#if ! JUCE_WINDOWS   // the home folder is moved through HOME
+TEST_F (WizardTest, FromFileLoadsAFileInServerModeAndTheChooserOpensWhereTheLastFirmwareCameFrom)
+{
+    dialogs.okCancelAnswers.push_back (false); // "OK" on the success box
+    addController();
+    startServer();
+    const auto home = folder.getChildFile ("home");
+    const auto downloads = home.getChildFile ("Downloads");
+    ASSERT_TRUE (downloads.createDirectory());
+    const juce::String homeBefore (std::getenv ("HOME"));
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    auto& veltro = *Veltro::getInstance();
+    const auto file = writeFile (folder.getChildFile ("firmware/v_larno_v1.05.bin"), version105);
+
+    runWizard ([&] (Wizard& w)
+               {
+        connectEraseActivate (w);
+        EXPECT_EQ (w.getStepButton (3).getButtonText(), "Select Version");
+        ASSERT_TRUE (w.getFromFileButton().isVisible());
+        ASSERT_TRUE (w.getFromFileButton().isEnabled());
+
+        dialogs.openAnswers.push_back (file);
+        w.getFromFileButton().onClick();
+        EXPECT_EQ (enabledSteps (w), "00111");
+        click (w, 4);
+        expectFinished (w);
+
+        // Another upgrade in the same wizard: Connect again, and a chooser that is cancelled.
+        connectEraseActivate (w);
+        w.getFromFileButton().onClick(); });
+
+    setenv ("HOME", homeBefore.toRawUTF8(), 1);
+
+    const auto choosers = shownOf (ScriptedDialogs::Kind::openFile);
+    ASSERT_EQ (choosers.size(), 2u);
+    EXPECT_EQ (choosers[0].initial, downloads);
+    EXPECT_EQ (choosers[1].initial, file) << "the file chosen last in this wizard";
+    EXPECT_EQ (veltro.getLastFirmwareFolder(), file.getParentDirectory());
+    EXPECT_TRUE (server->getRequests().isEmpty()) << "a file asks the server nothing";
+    ASSERT_NE (bootloader(), nullptr);
+    EXPECT_EQ (bootloader()->getImage(), version105);
+
+    UpgradeSession session (81);
+    EXPECT_EQ (session.getFirmwareChooserStart (veltro.getLastFirmwareFolder()), file.getParentDirectory())
+        << "a new wizard opens where the last firmware file came from";
+}
+#endif
+
+// "Send Mapping Again" on the success box: the unit back in its normal mode gets the editor's
+// configuration, with the editor's "Send Mapping" result.
+TEST_F (WizardTest, SendMappingAgainPutsTheEditorsMappingBackOnTheUnit)
+{
+    addController();
+    auto& veltro = *Veltro::getInstance();
+    veltro.getSession().chooseMode (Mode::Logic);
+    const auto file = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
+    dialogs.okCancelAnswers.push_back (true);   // "Send Mapping Again"
+
+    runWizard ([&] (Wizard& w)
+               {
+        connectEraseActivate (w);
+        dialogs.openAnswers.push_back (file);
+        click (w, 3);
+        click (w, 4);
+        expectFinished (w); },
+               false);
+
+    expectSuccessBox (dialogs, "Your firmware has been upgraded!\nv_larno_v1.05.bin from this computer");
+    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Send Mapping", "Done!");
+    const auto held = controller->getLastConfiguration();
+    ASSERT_TRUE (held.has_value());
+    EXPECT_EQ (held->bytes, veltro.getSession().getMessage().bytes);
+    EXPECT_EQ (veltro.getSession().getPortName(), SimulatedController::normalPortName) << "the unit it went to";
 }
 
 TEST_F (WizardTest, AnIndexWithoutEntriesForTheProductFallsBackToTheFileChooser)
@@ -583,7 +775,7 @@ TEST_F (WizardTest, ActivateRefusesAWrongPortACancelAndAPortThatWillNotOpen)
 TEST_F (WizardTest, AFailedDownloadShowsItsWarningAndStaysAtActivate)
 {
     addController();
-    startServer ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"9.99\" fw=\"v_larno/missing.bin\"/></firmwares>");
+    startServer ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"9.99\" fw=\"v_larno/v_larno_v9.99.bin\"/></firmwares>");
 
     runWizard ([&] (Wizard& w)
                {
@@ -597,6 +789,26 @@ TEST_F (WizardTest, AFailedDownloadShowsItsWarningAndStaysAtActivate)
     expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Firmware Donwload", "Could not download firmware file");
 }
 
+TEST_F (WizardTest, AWebPageInPlaceOfTheImageIsRefusedWithItsReasonAndTheStepStaysOpen)
+{
+    addController();
+    startServer ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"1.06\" fw=\"v_larno/v_larno_v1.06.bin\"/></firmwares>");
+    folder.getChildFile ("server/v_larno/v_larno_v1.06.bin").replaceWithText ("\n<html><body>404 Not Found</body></html>\n");
+
+    runWizard ([&] (Wizard& w)
+               {
+        connectEraseActivate (w);
+        dialogs.modalScripts.push_back (chooseVersion (0));
+        click (w, 3);
+        EXPECT_EQ (enabledSteps (w), "00110");   // another version, or a file, can be chosen
+        EXPECT_TRUE (w.getLink()->isOpen());
+        EXPECT_EQ (w.getLink()->getFirmwareSize(), 0u); });
+
+    expectMessage (dialogs.lastMessage(), DialogIcon::WarningIcon, "Firmware Donwload",
+                   "Could not download firmware file\nthe server sent a web page or other markup, not a firmware image");
+    EXPECT_EQ (bootloader()->getCounters().connects, 0);
+}
+
 TEST_F (WizardTest, AFailedUpgradeOffersToTryAgainAndStartOverGoesBackToConnect)
 {
     struct Case
@@ -606,16 +818,20 @@ TEST_F (WizardTest, AFailedUpgradeOffersToTryAgainAndStartOverGoesBackToConnect)
         juce::String message;
         bool offered; // the controller is left in its upgrade mode, with the image not written
     };
-    SimulatedBootloader::Faults silentConnect, corruptBlock, powerCycle;
+    SimulatedBootloader::Faults silentConnect, corruptBlock, powerCycle, answeredTwice, answeredTwiceNextRefused;
     silentConnect.silentConnect = true;
     corruptBlock.corruptBlock = 1;
     powerCycle.powerCycleReset = true;
+    answeredTwice.duplicateBlock = answeredTwiceNextRefused.duplicateBlock = 0;
+    answeredTwiceNextRefused.corruptBlock = 1;
 
     const Case cases[] = {
         {"no connect reply", silentConnect, "Could not connect to hardware", true},
         {"a corrupt block", corruptBlock, "Could not write new firmware", true},
+        {"a block answered twice", answeredTwice, "Could not write new firmware", true},
+        {"a block answered twice, the next refused", answeredTwiceNextRefused, "Could not write new firmware", true},
         {"reset asks for a power cycle", powerCycle,
-         "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect", false},
+         "Your firmware has been upgraded! Power off your unit and wait for 5 seconds, then turn back on for changes to take effect\nv_larno_v1.05.bin from this computer", false},
     };
 
     const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
@@ -627,16 +843,7 @@ TEST_F (WizardTest, AFailedUpgradeOffersToTryAgainAndStartOverGoesBackToConnect)
         addController();
         dialogs.okCancelAnswers.push_back (false); // Start Over
 
-        runWizard ([&] (Wizard& w)
-                   {
-            connectEraseActivate (w);
-            ASSERT_NE (bootloader(), nullptr);
-            bootloader()->setFaults (c.faults);
-            w.keyPressed (juce::KeyPress ('m'));
-            dialogs.openAnswers.push_back (image);
-            click (w, 3);
-            click (w, 4);
-            expectIdle (w); });
+        runWizard ([&] (Wizard& w) { upgradeFromFile (w, c.faults, image); expectIdle (w); });
 
         const auto questions = shownOf (ScriptedDialogs::Kind::okCancel);
 
@@ -657,11 +864,45 @@ TEST_F (WizardTest, AFailedUpgradeOffersToTryAgainAndStartOverGoesBackToConnect)
     }
 }
 
+TEST_F (WizardTest, SaveReportWritesWhatTheRunDidAndAsksAgain)
+{
+    addController();
+    const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
+    const auto report = folder.getChildFile ("reports/upgrade.txt");
+    report.getParentDirectory().createDirectory();
+    dialogs.threeWayAnswers = { 2, 0 };   // Save Report..., then Start Over
+    dialogs.saveAnswers.push_back (report);
+
+    SimulatedBootloader::Faults corrupt;
+    corrupt.corruptBlock = 1;
+    runWizard ([&] (Wizard& w) { upgradeFromFile (w, corrupt, image); expectIdle (w); });
+
+    const auto questions = shownOf (ScriptedDialogs::Kind::okCancel);
+    ASSERT_EQ (questions.size(), 2u);   // asked again after the report
+    juce::StringArray buttons;
+    buttons.add ("Try Again");
+    buttons.add (juce::CharPointer_UTF8 ("Save Report\xe2\x80\xa6"));
+    buttons.add ("Start Over");
+    EXPECT_EQ (dialogs.lastThreeWayButtons, buttons);
+
+    const auto text = report.loadFileAsString();
+    EXPECT_TRUE (text.startsWith (UpgradeTranscript::header)) << text;
+
+    for (const auto* line : { " program V-Larno Zelmo ", " model 81 V-Larno", " connect V-Larno MIDI 1", " port before-erase in V-Larno MIDI 1",
+                              " port after-erase in Orvex firmware upgrade", " image v_larno_v1.05.bin from this computer 1536 bytes, sha256 ",
+                              " frame block 1\n", " reply 9F 01 00", " wait block 1 again", " timeout block 1",
+                              " result failed: Could not write new firmware" })
+        EXPECT_TRUE (text.contains (line)) << line << "\n" << text;
+
+    EXPECT_FALSE (text.contains (folder.getFolder().getFullPathName())) << "a folder is in the report";
+}
+
 TEST_F (WizardTest, TryAgainKeepsTheLinkAndTheImageAndTheNextUpgradeWritesIt)
 {
     addController();
     const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
     dialogs.okCancelAnswers.push_back (true); // Try Again
+    dialogs.okCancelAnswers.push_back (false); // "OK" on the success box
 
     runWizard ([&] (Wizard& w)
                {
@@ -682,16 +923,17 @@ TEST_F (WizardTest, TryAgainKeepsTheLinkAndTheImageAndTheNextUpgradeWritesIt)
 
         bootloader()->setFaults ({});
         click (w, 4);
-        expectIdle (w); });
+        expectFinished (w); });
 
-    EXPECT_EQ (shownOf (ScriptedDialogs::Kind::okCancel).size(), 1u);
-    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    EXPECT_EQ (shownOf (ScriptedDialogs::Kind::okCancel).size(), 2u) << "Try Again, then the success box";
+    expectSuccessBox (dialogs, "Your firmware has been upgraded!\nv_larno_v1.05.bin from this computer");
     ASSERT_NE (bootloader(), nullptr);
     EXPECT_EQ (bootloader()->getImage(), version105);
 }
 
 TEST_F (WizardTest, AFileThatCannotBeFlashedIsRefusedWhenChosenAndAnotherCanBeChosen)
 {
+    dialogs.okCancelAnswers.push_back (false); // "OK" on the success box
     addController();
     const auto tooSmall = writeFile (folder.getChildFile ("v_larno_v0.bin"), makeImage (100, 1));
     const auto good = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
@@ -713,12 +955,12 @@ TEST_F (WizardTest, AFileThatCannotBeFlashedIsRefusedWhenChosenAndAnotherCanBeCh
         click (w, 3);
         EXPECT_EQ (enabledSteps (w), "00111");
         click (w, 4);
-        expectIdle (w); });
+        expectFinished (w); });
 
     const auto choosers = shownOf (ScriptedDialogs::Kind::openFile);
     ASSERT_EQ (choosers.size(), 2u);
     EXPECT_EQ (choosers[1].initial, tooSmall) << "the second chooser starts at the refused file";
-    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    expectSuccessBox (dialogs, "Your firmware has been upgraded!\nv_larno_v1.05.bin from this computer");
     EXPECT_EQ (bootloader()->getImage(), version105);
 }
 
@@ -748,8 +990,10 @@ TEST_F (WizardTest, ConnectingAnotherModelGivesTheNextLinkThatModel)
             EXPECT_EQ (w.getProductId(), 94);
             EXPECT_EQ (w.getLink(), nullptr);
 
+            // The Dralm's Erase went to a unit that did not switch: the V-Larno's upgrade port,
+            // there since its own Erase, is offered marked.
             click (w, 1);
-            dialogs.modalScripts.push_back (chooseDevice ("Orvex firmware upgrade"));
+            dialogs.modalScripts.push_back (chooseDevice ("Orvex firmware upgrade (already in upgrade mode before Erase)"));
             click (w, 2);
             ASSERT_NE (w.getLink(), nullptr);
             EXPECT_EQ (w.getLink()->getProductId(), 94);
@@ -927,6 +1171,7 @@ TEST_F (WizardTest, ClosingSendsTheLeadInAndTheResetFrameToEveryUpgradePort)
 
 TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
 {
+    dialogs.okCancelAnswers.push_back (false); // "OK" on the success box
     addController();
     const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
 
@@ -965,15 +1210,15 @@ TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
         EXPECT_TRUE (attempted);
         EXPECT_TRUE (w.getTopLevelComponent()->isVisible());
         EXPECT_TRUE (w.mayClose());
-        expectIdle (w); },
+        expectFinished (w); },
                                    true, CloseBy::escapeKey);
 
     EXPECT_EQ (result, 0) << "closed normally once the run had ended";
     EXPECT_TRUE (stayedOpen);
     EXPECT_FALSE (mayCloseDuringRun);
     EXPECT_EQ (statusDuringRun, "Connecting...");
-    EXPECT_EQ (dialogs.messages().size(), 1u);
-    expectMessage (dialogs.lastMessage(), DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+    EXPECT_TRUE (dialogs.messages().empty());
+    expectSuccessBox (dialogs, "Your firmware has been upgraded!\nv_larno_v1.05.bin from this computer");
     ASSERT_NE (bootloader(), nullptr);
     EXPECT_EQ (bootloader()->getImage(), version105);
 }
@@ -1066,7 +1311,7 @@ TEST_F (WizardTest, ADownloadShowsItsProgressAndCancelGoesBackWithoutAFileWhileA
         EXPECT_EQ (enabledSteps (w), "00110") << "back at Activate's state";
         EXPECT_DOUBLE_EQ (w.getProgress(), 0.6);
         EXPECT_FALSE (w.getCancelButton().isVisible());
-        EXPECT_EQ (w.getStatusText(), "Upgrade Progress");
+        EXPECT_EQ (w.getStatusText(), juce::String ("Upgrade port open: Orvex firmware upgrade")) << "what the last finished step did";
         EXPECT_FALSE (w.getFirmwareFile().exists());
         EXPECT_EQ (w.getLink()->getFirmwareSize(), 0u);
         EXPECT_TRUE (w.getLink()->isOpen()) << "the upgrade port stays open for the next try"; });
@@ -1082,6 +1327,7 @@ TEST_F (WizardTest, ADownloadShowsItsProgressAndCancelGoesBackWithoutAFileWhileA
 
 TEST_F (WizardTest, TheCommandLineSendsTheWizardsBytesForTheSameUpgrade)
 {
+    dialogs.okCancelAnswers.push_back (false); // "OK" on the success box
     const auto image = writeFile (folder.getChildFile ("v_larno_v1.05.bin"), version105);
 
     /** Every message that reached the controller, in normal mode and in its bootloader. */
@@ -1134,7 +1380,7 @@ TEST_F (WizardTest, TheCommandLineSendsTheWizardsBytesForTheSameUpgrade)
         dialogs.openAnswers.push_back (image);
         click (w, 3);
         click (w, 4);
-        expectIdle (w); });
+        expectFinished (w); });
     byWizard.normal = normalMessages();
 
     record (byCommandLine);
@@ -1152,14 +1398,13 @@ TEST_F (WizardTest, TheCommandLineSendsTheWizardsBytesForTheSameUpgrade)
 TEST_F (WizardTest, TheEditorsFirmwareUpgradeButtonOpensTheWizardForTheVLarnoInServerMode)
 {
     TempSettingsFolder settings;
-    ValueLabels::fillProgramChangeLabels();
     Veltro::getInstance();
 
     {
         ContentComponent panel;
 
         dialogs.okCancelAnswers.push_back (false);
-        panel.buttonClicked (&panel.getUpgradeButton());
+        panel.getUpgradeButton().onClick();
         ASSERT_EQ (dialogs.shown.size(), 1u) << "Cancel on the warning opens nothing";
         EXPECT_EQ (dialogs.shown[0].title, "Firmware Upgrader about to start");
 
@@ -1180,7 +1425,7 @@ TEST_F (WizardTest, TheEditorsFirmwareUpgradeButtonOpensTheWizardForTheVLarnoInS
                 wizard.getTopLevelComponent()->userTriedToCloseWindow();
             }); });
 
-        panel.buttonClicked (&panel.getUpgradeButton());
+        panel.getUpgradeButton().onClick();
         EXPECT_EQ (dialogs.shown.size(), 3u);
         EXPECT_EQ (centredOn, &panel);
         EXPECT_EQ (defaultProduct, 81);
@@ -1239,9 +1484,15 @@ TEST_F (WizardLayout, TextsAndLayoutAt514By464)
     {
         SCOPED_TRACE (r);
         EXPECT_EQ (rows[r].first->getBounds(), juce::Rectangle<int> (17, 130 + 56 * r, 70, 20));
-        EXPECT_EQ (rows[r].second->getBounds(), juce::Rectangle<int> (93, 130 + 56 * r, 407, 50));
+        EXPECT_EQ (rows[r].second->getBounds(), juce::Rectangle<int> (93, 130 + 56 * r, r == 4 ? 311 : 407, 50));
         EXPECT_EQ (rows[r].second->findColour (juce::Label::textColourId), juce::Colours::black);
     }
+
+    // Step 4's file way, at the end of its row, beside its text.
+    EXPECT_EQ (w.getFromFileButton().getButtonText(), juce::String (juce::CharPointer_UTF8 ("From File\xe2\x80\xa6")));
+    EXPECT_EQ (w.getFromFileButton().getBounds(), juce::Rectangle<int> (410, 354, 90, 20));
+    EXPECT_TRUE (w.getFromFileButton().isVisible());
+    EXPECT_FALSE (w.getFromFileButton().isEnabled()) << "not before Activate";
 
     EXPECT_EQ (w.getNoteHeaderLabel().getText(), "Note:");
     EXPECT_EQ (w.getNoteLabel().getText(), "If your connected Orvex product model name does not appear on the pull-down menu, "
@@ -1284,7 +1535,7 @@ TEST_F (WizardLayout, StepNamesAndInstructions)
     EXPECT_FALSE (Wizard::isUpgradePort ("Orvex firmware"));
 }
 
-TEST_F (WizardLayout, CompletedStepsEnableTheNextButtonAndBusyDisablesAll)
+TEST_F (WizardLayout, CompletedStepsEnableTheNextButton)
 {
     Wizard w (81, true);
     const std::pair<int, std::string> cases[] = {{-1, "10000"}, {0, "11000"}, {1, "11100"}, {2, "11110"}, {3, "11111"}, {4, "11111"}, {-5, "10000"}};
@@ -1298,11 +1549,6 @@ TEST_F (WizardLayout, CompletedStepsEnableTheNextButtonAndBusyDisablesAll)
     }
 
     w.setCompletedStep (2);
-    w.setBusy (true);
-    EXPECT_EQ (enabledSteps (w), "00000");
-    w.setBusy (false);
-    EXPECT_EQ (enabledSteps (w), "11111");
-
     w.setFlashProgress (0, 515);
     EXPECT_DOUBLE_EQ (w.getProgress(), 0.8);
     w.setFlashProgress (515, 515);
@@ -1310,4 +1556,72 @@ TEST_F (WizardLayout, CompletedStepsEnableTheNextButtonAndBusyDisablesAll)
 
     // Outside a dialog the title has nowhere to go.
     w.setTitleStatus ("V-Larno");
+}
+
+TEST_F (WizardTest, TheStatusLineSaysWhatEachStepDidAndUpgradeCountsTheBytes)
+{
+    addController();
+    startServer();
+    juce::StringArray afterSteps, duringUpgrade;
+
+    runWizard ([&] (Wizard& w)
+               {
+        dialogs.modalScripts.push_back (chooseDevice ("V-Larno MIDI 1"));
+        click (w, 0);
+        afterSteps.add (w.getStatusText());
+        click (w, 1);
+        afterSteps.add (w.getStatusText());
+        dialogs.modalScripts.push_back (chooseDevice ("Orvex firmware upgrade"));
+        click (w, 2);
+        afterSteps.add (w.getStatusText());
+        dialogs.modalScripts.push_back (chooseVersion (1));
+        click (w, 3);
+        afterSteps.add (w.getStatusText());
+
+        // Each reply a little late, so that the loop turns while the blocks go out.
+        SimulatedBootloader::Faults slow;
+        slow.replyLatencyMs = 10.0;
+        ASSERT_NE (bootloader(), nullptr);
+        bootloader()->setFaults (slow);
+
+        Poll poll ([&]
+        {
+            if (const auto status = w.getStatusText(); status.contains ("bytes written") && ! duringUpgrade.contains (status))
+                duringUpgrade.add (status);
+
+            return false;
+        });
+
+        click (w, 4); });
+
+    const auto size = juce::String ((int) version105.size());
+    const juce::StringArray expected { juce::String ("Connected: V-Larno on V-Larno MIDI 1"),
+                                       juce::String ("Erase sent: the controller is switching to its firmware-upgrade mode"),
+                                       juce::String ("Upgrade port open: Orvex firmware upgrade"),
+                                       "Firmware ready: " + size + " bytes" };
+    EXPECT_EQ (afterSteps, expected);
+
+    // The blocks' bytes as they go out (how many the loop sees depends on the machine).
+    ASSERT_FALSE (duringUpgrade.isEmpty());
+
+    for (const auto& status : duringUpgrade)
+    {
+        const auto written = status.fromFirstOccurrenceOf ("Installing... ", false, false).getIntValue();
+        EXPECT_TRUE (status.startsWith ("Installing... ") && status.endsWith (" of " + size + " bytes written")) << status;
+        EXPECT_TRUE (written > 0 && written <= (int) version105.size() && written % 512 == 0) << status;
+    }
+
+    // Phases, blocks and the reset, as the run reports them.
+    struct Case { const char* phase; int done; const char* expected; };
+    const Case cases[] {
+        { "Connecting...", 0, "0 of 1536 bytes written" },
+        { "Erasing...", 2, "0 of 1536 bytes written" },
+        { "Installing...", 512, "512 of 1536 bytes written" },
+        { "Installing...", 1536, "1536 of 1536 bytes written" },
+        { "Installing...", 2048, "1536 of 1536 bytes written" },
+        { "Resetting...", 1539, "1536 of 1536 bytes written" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (Wizard::describeBytesWritten (c.phase, c.done, 1536), c.expected) << c.phase << " " << c.done;
 }

@@ -1,14 +1,32 @@
-# How the tests become CTest entries. Veltro lives once per process, so a test that makes it
-# needs a process of its own (so does a suite that fills the label tables once per process);
-# the suites below do neither and run one process per suite, which
-# saves a process start per test. A suite not named here gets a process per test.
-set (ZELMO_SUITES_SHARING_A_PROCESS
-    ConfigTemplates ControlKinds MessageTypes ModeNames ModelTest
-    MidiSeam MidiSeamVirtual SimulatedController UpgradeModeMessage
-    Catalogue FirmwareIndex SafeHttp FirmwareAcquisition
-    FlashingFrames FlashingLink FlashingReplies FlashingRun
-    BootloaderEndToEnd BootloaderFaults SimulatedBootloaderFrames BootloaderController
-    CliPortNames CliTest XmlReader MappingSession MessageMatcher SentConfigurations FootSwitches CliMonitor)
+# How the tests become CTest entries. Each engine suite runs in one process, which saves a
+# process start per test; the suites are read from the test sources, so a new one needs nothing
+# here. Except the suites of a source that names Veltro: Veltro is the central object the
+# program holds once per process (a singleton, as the program's design wants), so each test
+# that makes it runs in a process of its own.
+get_target_property (zelmo_engine_test_sources zelmo_engine_tests SOURCES)
+set (ZELMO_SUITES_SHARING_A_PROCESS)
+
+foreach (source IN LISTS zelmo_engine_test_sources)
+    if (NOT source MATCHES "[.]cpp$" OR source MATCHES "[$]<")
+        continue()
+    endif()
+    get_filename_component (source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    file (STRINGS "${source}" veltro_lines REGEX "Veltro::")
+
+    if (veltro_lines)
+        continue()
+    endif()
+
+    file (STRINGS "${source}" test_lines REGEX "^TEST(_F|_P)? \\([A-Za-z0-9_]+,")
+
+    foreach (line IN LISTS test_lines)
+        string (REGEX REPLACE "^TEST(_F|_P)? \\(([A-Za-z0-9_]+),.*" "\\2" suite "${line}")
+        list (APPEND ZELMO_SUITES_SHARING_A_PROCESS ${suite})
+    endforeach()
+endforeach()
+
+list (REMOVE_DUPLICATES ZELMO_SUITES_SHARING_A_PROCESS)
 
 set (ZELMO_SEPARATE_TESTS_FILTER "-")
 

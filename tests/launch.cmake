@@ -1,8 +1,10 @@
-# The editor's start: --version, no display, signals, the per-user single instance, the demo beside it.
+# The editor's start: --version, no display, signals, the per-user single instance, the demo beside it;
+# the whole job by keyboard in the demo, on displays of the tests' own.
 # Linux only: an X display, POSIX signals and the Unix-socket hand-over; on Windows the framework
 # hands a second start over itself (AppTestsWindows.cpp).
 if (NOT WIN32)
     target_sources (zelmo_ui_tests PRIVATE
+        KeyboardWalkthroughTests.cpp
         LaunchTests.cpp
         ScreenFitTests.cpp)
 endif()

@@ -3,7 +3,8 @@
 // controller by the name the system gave it, "Send Data" delivers what `zelmo config` prints for
 // the same choices, and a send after the controller was unplugged fails at once; the wizard
 // upgrades it across the real re-plug. Not part of make
-// test: without the gadget (ZELMO_DEVICE_RESULTS unset) it skips.
+// test: without the gadget (ZELMO_DEVICE_RESULTS unset) it skips. The Windows build runs it under
+// Wine, where the ports have Wine's names (ZELMO_DEVICE_PORT).
 #include <gtest/gtest.h>
 
 #include "ScriptedDialogs.h"
@@ -23,12 +24,13 @@ using namespace zelmo;
 
 namespace
 {
-    const juce::String portName ("V-Larno MIDI 1");
-
     juce::String environment (const char* name)
     {
         return juce::SystemStats::getEnvironmentVariable (name, {});
     }
+
+    const juce::String portName (environment ("ZELMO_DEVICE_PORT").isNotEmpty() ? environment ("ZELMO_DEVICE_PORT")
+                                                                               : juce::String ("V-Larno MIDI 1"));
 
     void pumpMessages (int milliseconds)
     {
@@ -103,7 +105,6 @@ namespace
                 GTEST_SKIP() << "runs in the device test VM only (make test-device)";
 
             Veltro::setWritesSettings (false);
-            ValueLabels::fillProgramChangeLabels();
             Veltro::getInstance();
             window = std::make_unique<MainApp::MainWindow> ("Editor window on the device");
             pumpMessages (200);
@@ -177,7 +178,11 @@ TEST_F (DeviceWindowTest, ConnectListsTheControllerSendDeliversAndASendAfterUnpl
     const auto expected = environment ("ZELMO_EXPECTED_CONFIG");
     EXPECT_EQ (waitForDeviceConfig (expected), expected);
 
-    // The controller unplugged: the next send says so at once.
+    // The controller unplugged: the next send says so at once. Under Wine a Windows process cannot
+    // run the gadget script, so device-tests.sh leaves this part to the Linux build.
+    if (environment ("ZELMO_GADGET_SCRIPT").isEmpty())
+        return;
+
     juce::ChildProcess unplug;
     ASSERT_TRUE (unplug.start (juce::StringArray { "/bin/sh", environment ("ZELMO_GADGET_SCRIPT"), "unplug", "ctl0" }));
     unplug.waitForProcessToFinish (10000);
@@ -223,12 +228,36 @@ TEST_F (DeviceWindowTest, TheWizardUpgradesTheControllerAcrossItsReplug)
         });
     });
 
+    dialogs.okCancelAnswers.push_back (true);   // "Send Mapping Again" on the success box
     orvex::runWizardDialogModal (81, nullptr, false, false);
 
     EXPECT_TRUE (connectList.contains (portName)) << connectList.joinIntoString (", ");
     EXPECT_TRUE (activateList.contains ("Orvex firmware upgrade MIDI 1")) << activateList.joinIntoString (", ");
+    ASSERT_FALSE (dialogs.shown.empty());
+    const auto box = std::find_if (dialogs.shown.begin(), dialogs.shown.end(), [] (const ScriptedDialogs::Shown& s)
+                                   { return s.kind == ScriptedDialogs::Kind::okCancel && s.title == "Firmware Upgrade Success"; });
+    ASSERT_NE (box, dialogs.shown.end()) << "no success box";
+    EXPECT_EQ (box->buttonText, "Send Mapping Again");
+
+    // Once the unit is back under its own name, the editor's mapping reaches it over USB.
     ASSERT_NE (dialogs.lastMessage(), nullptr);
-    EXPECT_EQ (dialogs.lastMessage()->title, "Firmware Upgrade Success") << dialogs.lastMessage()->text;
+    EXPECT_EQ (dialogs.lastMessage()->title, "Send Mapping");
+    EXPECT_EQ (dialogs.lastMessage()->text, "Done!");
+    const auto message = Veltro::getInstance()->getSession().getMessage();
+    juce::StringArray hex;
+
+    for (auto byte : message.bytes)
+        hex.add (juce::String::toHexString ((int) byte).paddedLeft ('0', 2).toUpperCase());
+
+    juce::String held;
+
+    for (int i = 0; i < 100 && held != hex.joinIntoString (" "); ++i)
+    {
+        held = juce::StringArray::fromLines (results().getChildFile ("configs.log").loadFileAsString().trim()).strings.getLast();
+        juce::Thread::sleep (50);
+    }
+
+    EXPECT_EQ (held, hex.joinIntoString (" ")) << "the mapping sent again";
 
     juce::MemoryBlock bytes;
     image.loadFileAsData (bytes);

@@ -105,16 +105,20 @@ padded_sha256()   # file
     { cat "$1"; [ "$_pad" -gt 0 ] && head -c "$_pad" /dev/zero | tr '\0' '\377'; } | sha256sum | cut -d' ' -f1
 }
 
-# Runs zelmo with its stderr lines time-stamped (ms) into timed.out: the phases' times.
-# Sets code, timedStart, ended.
-run_timed()
+# Runs a program (zelmo, or zelmo.exe under Wine) with its stderr lines time-stamped (ms) into
+# timed.out: the phases' times. Sets code, timedStart, ended.
+run_timed_with()   # program arguments...
 {
+    _program=$1
+    shift
     timedStart=$(now_ms)
-    { "$zelmo" "$@" 2>&1 > timed.stdout; echo "exit $?"; } \
+    { "$_program" "$@" 2>&1 > timed.stdout; echo "exit $?"; } \
         | while IFS= read -r line; do echo "$(now_ms) $line"; done > timed.out
     ended=$(now_ms)
     code=$(sed -n 's/^[0-9]* exit //p' timed.out)
 }
+
+run_timed() { run_timed_with "$zelmo" "$@"; }
 
 phase_ms() { sed -n "s/^\([0-9]*\) $1\$/\1/p" timed.out | head -n 1; }
 
@@ -125,7 +129,7 @@ test_ports_and_identify()
     start_device "$name" || { fail "$name" "device did not come up"; return; }
     "$zelmo" ports > ports.out 2> ports.err
     for direction in out in; do
-        grep -q "^$direction$tab$port${tab}81${tab}V-Larno\$" ports.out \
+        grep -q "^$direction$tab$port${tab}81${tab}V-Larno$tab[0-9]*-[0-9]*\$" ports.out \
             || { fail "$name" "zelmo ports has no '$direction $port 81 V-Larno' line: $(cat ports.out ports.err)"; return; }
     done
     "$zelmo" identify "$port" "$upgradePort" > identify.out
@@ -147,27 +151,32 @@ sendCases="--mode=GTR
 --mode=Logic --toggle --slave
 --toggle --slave --mode=Note"
 
-test_send_every_mode()
+# Sends each case (one line of options each) with a program (zelmo, or zelmo.exe under Wine) to a
+# port: one line per case, "CASE [options] N ms" or "FAILCASE [options] why". The bytes the device
+# side logs must equal `zelmo config`'s for the same options, exactly one message per send.
+run_send_cases()   # device-log port program cases
 {
-    name=send_every_mode
-    start_device "$name" || { fail "$name" "device did not come up"; return; }
-    log="$deviceDir/configs.log"
+    _log=$1
+    _port=$2
+    _program=$3
+    _cases=$4
     while IFS= read -r case <&3; do
         # shellcheck disable=SC2086
         args=$(echo $case | sed 's/--mode=/--mode /g')
         # shellcheck disable=SC2086
         expected=$("$zelmo" config $args)
-        before=$(count_lines "$log")
+        before=$(count_lines "$_log")
         start=$(now_ms)
         # shellcheck disable=SC2086
-        "$zelmo" send --port "$port" $args > send.out 2> send.err || { echo "FAILCASE [$case] send failed: $(cat send.err)"; continue; }
+        "$_program" send --port "$_port" $args > send.out 2> send.err && [ "$(cat send.out)" = "Done!" ] \
+            || { echo "FAILCASE [$case] send failed: $(cat send.out send.err)"; continue; }
         took=$(($(now_ms) - start))
         # Sent is sent: once send has returned, the message is on its way whatever happens to
         # the sender. The device side reads it within moments, or never.
-        wait_for_count "$log" $((before + 1)) 3
+        wait_for_count "$_log" $((before + 1)) 3
         sleep 0.2
-        after=$(count_lines "$log")
-        got=$(tail -n 1 "$log")
+        after=$(count_lines "$_log")
+        got=$(tail -n 1 "$_log")
         if [ "$after" -ne $((before + 1)) ]; then
             echo "FAILCASE [$case] the device got $((after - before)) messages, not 1"
         elif [ "$got" != "$expected" ]; then
@@ -175,17 +184,35 @@ test_send_every_mode()
         else
             echo "CASE [$case] ${took} ms"
         fi
-    done > send-cases.out 3<<CASES
-$sendCases
+    done 3<<CASES
+$_cases
 CASES
-    cat send-cases.out | sed 's/^/  /'
+}
+
+# What one send costs: the whole send process, start to exit, at this VM's speed.
+send_figure()   # what cases-file
+{
+    sed -n 's/^CASE .* \([0-9]*\) ms$/\1/p' "$2" | sort -n | awk -v what="$1" '{ a[NR] = $1 } END { printf "FIGURE one %s (process start to exit, message delivered): median %d ms, min %d ms, max %d ms over %d sends\n", what, a[int((NR + 1) / 2)], a[1], a[NR], NR }'
+}
+
+# The test of run_send_cases: passed when every case is, then the figure of one send.
+check_send_cases()   # name port program cases what
+{
+    run_send_cases "$deviceDir/configs.log" "$2" "$3" "$4" > send-cases.out
+    sed 's/^/  /' send-cases.out
     if grep -q '^FAILCASE' send-cases.out; then
-        fail "$name" "$(grep -c '^FAILCASE' send-cases.out) of $(echo "$sendCases" | wc -l) cases"
+        fail "$1" "$(grep -c '^FAILCASE' send-cases.out) of $(echo "$4" | wc -l) cases"
     else
-        pass "$name"
-        # What one send costs: the whole zelmo send process, start to exit, at this VM's speed.
-        sed -n 's/^CASE .* \([0-9]*\) ms$/\1/p' send-cases.out | sort -n | awk '{ a[NR] = $1 } END { printf "FIGURE one zelmo send (process start to exit, message delivered): median %d ms, min %d ms, max %d ms over %d sends\n", a[int((NR + 1) / 2)], a[1], a[NR], NR }'
+        pass "$1"
+        send_figure "$5" send-cases.out
     fi
+}
+
+test_send_every_mode()
+{
+    name=send_every_mode
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    check_send_cases "$name" "$port" "$zelmo" "$sendCases" "zelmo send"
 }
 
 test_send_after_unplug_and_replug()
@@ -248,6 +275,31 @@ test_upgrade()
     [ "$(sha256sum < "$image" | cut -d' ' -f1)" = "$(cat "$deviceDir/image.sha256")" ] \
         || { fail upgrade "the file's own sha256 differs"; return; }
     pass upgrade
+}
+
+# A second unit left in its bootloader, under the same port name and plugged in first: zelmo
+# upgrade flashes only the port that appeared after its Erase, and the stray is sent nothing.
+test_stray_bootloader()
+{
+    stop_device
+    sh "$gadget" plug ctl1 "Orvex firmware upgrade" 1 && wait_for_port "$upgradePort" 30 > /dev/null \
+        || { fail stray_bootloader "the stray gadget did not plug in"; return; }
+    amidi -p hw:ctl1,0 -d > stray.hex 2> /dev/null &
+    _stray=$!
+    if run_upgrade stray_bootloader 1024; then
+        kill "$_stray"
+        wait "$_stray" 2> /dev/null
+        if [ -s stray.hex ]; then
+            fail stray_bootloader "the stray unit was sent: $(head -c 120 stray.hex)"
+        else
+            pass stray_bootloader
+        fi
+    else
+        kill "$_stray"
+        wait "$_stray" 2> /dev/null
+    fi
+    stop_device
+    sh "$gadget" unplug ctl1
 }
 
 test_upgrade_62k_figures()
@@ -326,8 +378,24 @@ test_silent_device()
     pass "$name"
 }
 
-# Two identical controllers: both listed under the same name; a send by that name goes to the
-# first of them in the system's order, the one plugged in first.
+# Block 3's acknowledgement sent twice, the copy as block 4 starts: the run must fail and
+# never count the copy for block 4 (the unit itself took every block).
+test_duplicate_ack()
+{
+    name=duplicate_ack
+    start_device "$name" duplicate-ack=3 || { fail "$name" "device did not come up"; return; }
+    make_image "$name/v_larno_v9.99.bin" 4096
+    run_timed upgrade "$deviceDir/v_larno_v9.99.bin" --port "$port"
+    last=$(grep -v ' exit ' timed.out | tail -n 1 | cut -d' ' -f2-)
+    [ "$code" = 1 ] && [ "$last" = "zelmo: $upgradePort: Could not write new firmware" ] \
+        || { fail "$name" "exit $code, last line '$last'"; return; }
+    grep -q '^image ' "$deviceDir/events.log" && { fail "$name" "the unit was reset as if the image were whole"; return; }
+    pass "$name"
+}
+
+# Two identical controllers: both listed under the same name, each with its identifier and its
+# serial number; a send by that name goes to the first of them in the system's order, the one
+# plugged in first, and a send by identifier to that unit only.
 test_two_identical_controllers()
 {
     name=two_identical_controllers
@@ -342,21 +410,30 @@ test_two_identical_controllers()
     if [ "$outs" -ne 2 ] || [ "$ins" -ne 2 ]; then
         fail "$name" "listed $outs outputs and $ins inputs named '$port': $(cat ports.out)"
     else
-        amidi -p hw:ctl0,0 -d -t 3 > first.hex 2> /dev/null &
+        # Each unit's identifier, told apart by its serial number (the gadget's name).
+        id0=$(awk -F "$tab" '$1 == "out" && $6 ~ /serial ctl0$/ { print $5 }' ports.out)
+        id1=$(awk -F "$tab" '$1 == "out" && $6 ~ /serial ctl1$/ { print $5 }' ports.out)
+        amidi -p hw:ctl0,0 -d -t 4 > first.hex 2> /dev/null &
         first=$!
-        amidi -p hw:ctl1,0 -d -t 3 > second.hex 2> /dev/null &
+        amidi -p hw:ctl1,0 -d -t 4 > second.hex 2> /dev/null &
         second=$!
         sleep 0.5
-        expected=$("$zelmo" config --mode Samplitude --toggle)
+        byName=$("$zelmo" config --mode Samplitude --toggle)
+        to0=$("$zelmo" config --mode Note)
+        to1=$("$zelmo" config --mode CC)
         "$zelmo" send --port "$port" --mode Samplitude --toggle > /dev/null 2> send.err
+        "$zelmo" send --port "$id1" --mode CC > /dev/null 2>> send.err
+        "$zelmo" send --port "$id0" --mode Note > /dev/null 2>> send.err
         wait "$first" "$second"
         # amidi prints the bytes as hex, with or without blanks between them.
         got=$(tr -d ' \n' < first.hex)
         other=$(tr -d ' \n' < second.hex)
-        if [ "$got" != "$(echo "$expected" | tr -d ' ')" ] || [ -n "$other" ]; then
-            fail "$name" "first gadget got '$got', second '$other'; expected '$expected' on the first only"
+        if [ -z "$id0" ] || [ -z "$id1" ] || [ "$id0" = "$id1" ]; then
+            fail "$name" "no identifier per unit ('$id0', '$id1') in: $(cat ports.out)"
+        elif [ "$got" != "$(echo "$byName$to0" | tr -d ' ')" ] || [ "$other" != "$(echo "$to1" | tr -d ' ')" ]; then
+            fail "$name" "first gadget got '$got', second '$other'; expected the name's and $id0's send on the first, $id1's on the second: $(cat send.err)"
         else
-            echo "  both listed as '$port'; the send went to the one plugged in first"
+            echo "  both listed as '$port' ($id0, $id1); by name the send went to the one plugged in first, by identifier to that unit only"
             pass "$name"
         fi
     fi
@@ -400,6 +477,48 @@ test_monitor_foot_switches()
     pass "$name"
 }
 
+# What the unit holds, proved and moved as a .syx file on the real stack: a .syx written by zelmo
+# config and sent by amidi arrives as zelmo config's bytes, and so does zelmo send --syx; zelmo
+# verify, each foot switch pressed twice on the device side, passes for that mapping and names
+# every button for another.
+test_verify_and_syx()
+{
+    name=verify_and_syx
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    log="$deviceDir/configs.log"
+    steps="--mode Samplitude --toggle"
+    # shellcheck disable=SC2086
+    expected=$("$zelmo" config $steps)
+    # shellcheck disable=SC2086
+    "$zelmo" config $steps --syx held.syx 2> config.err || { fail "$name" "zelmo config --syx: $(cat config.err)"; return; }
+    _hw=$(amidi -l | awk '/V-Larno/ { print $2; exit }')
+    [ -n "$_hw" ] || { fail "$name" "amidi lists no V-Larno: $(amidi -l)"; return; }
+    amidi -p "$_hw" -s held.syx 2> amidi.err || { fail "$name" "amidi -s: $(cat amidi.err)"; return; }
+    wait_for_count "$log" 1 5
+    [ "$(tail -n 1 "$log")" = "$expected" ] || { fail "$name" "after amidi -s the device holds $(tail -n 1 "$log"), not $expected"; return; }
+    "$zelmo" send --port "$port" --syx held.syx -q 2> send.err || { fail "$name" "zelmo send --syx: $(cat send.err)"; return; }
+    wait_for_count "$log" 2 5
+    [ "$(count_lines "$log")" -eq 2 ] && [ "$(tail -n 1 "$log")" = "$expected" ] \
+        || { fail "$name" "after send --syx the device log: $(cat "$log")"; return; }
+
+    for _case in "0 $steps" "1 --mode Live"; do
+        _code=${_case%% *}
+        # shellcheck disable=SC2086
+        "$zelmo" verify --port "$port" ${_case#* } --seconds 30 > verify.out 2> verify.err &
+        _verify=$!
+        sleep 2   # its input is open by then
+        echo "1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8" > "$deviceDir/press.part" && mv "$deviceDir/press.part" "$deviceDir/press"
+        wait $_verify
+        _got=$?
+        [ "$_got" -eq "$_code" ] || { fail "$name" "verify ${_case#* }: exit $_got: $(cat verify.out verify.err)"; return; }
+    done
+
+    [ "$(grep -c "${tab}differs${tab}" verify.out)" -eq 8 ] || { fail "$name" "verify --mode Live: $(cat verify.out)"; return; }
+    grep -q '^Button 1'"$tab"'differs'"$tab"'sends Note 78 on channel 1 as Toggle; the mapping says Note 40 on channel 1 as Trigger$' verify.out \
+        || { fail "$name" "verify --mode Live: $(cat verify.out)"; return; }
+    pass "$name"
+}
+
 # The same with the cable pulled half way: the wizard's failure text, then Connect finds the unit
 # back in upgrade mode.
 test_wizard_window_cable_pulled()
@@ -427,13 +546,45 @@ run_window_test()   # name gtest-filter [VAR=value...]
     fi
 }
 
+# What zelmo's start costs where it counts: zelmo send against amidi -S with the same 40 bytes,
+# and zelmo --version against /bin/true, alternating, in this one run. Figures, not a goal check.
+test_start_up_figures()
+{
+    name=start_up_figures
+    start_device "$name" || { fail "$name" "device did not come up"; return; }
+    hw=$(amidi -l | awk -v p="$port" 'index($0, p) { print $2; exit }')
+    [ -n "$hw" ] || { fail "$name" "amidi -l lists no $port"; return; }
+    bytes=$("$zelmo" config)
+    : > start-up.out
+    for round in 1 2 3 4 5 6 7 8 9 10 11; do
+        t=$(now_ms); "$zelmo" send --port "$port" > /dev/null 2>&1 || { fail "$name" "zelmo send failed"; return; }
+        echo "send $(($(now_ms) - t))" >> start-up.out
+        t=$(now_ms); amidi -p "$hw" -S "$bytes" 2> /dev/null || { fail "$name" "amidi -S failed"; return; }
+        echo "amidi $(($(now_ms) - t))" >> start-up.out
+        t=$(now_ms); "$zelmo" --version > /dev/null
+        echo "version $(($(now_ms) - t))" >> start-up.out
+        t=$(now_ms); /bin/true
+        echo "true $(($(now_ms) - t))" >> start-up.out
+    done
+    median() { sed -n "s/^$1 //p" start-up.out | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+    send=$(median send) amidi=$(median amidi) version=$(median version) true=$(median true)
+    pass "$name"
+    echo "FIGURE zelmo send $send ms, amidi -S $amidi ms, the same 40 bytes (median of 11, alternating): $(awk "BEGIN { printf \"%.2f\", $send / $amidi }") x (goal <= 1.3 x)"
+    echo "FIGURE zelmo --version $version ms, /bin/true $true ms (median of 11, alternating): $(awk "BEGIN { printf \"%.2f\", $version / $true }") x"
+}
+
+# The Windows programs under Wine: $wineTests and their functions.
+. "$zsource/tests/device/wine-tests.sh"
+
 #------------------------------------------------------------------------------
 for test in ports_and_identify send_every_mode send_after_unplug_and_replug editor_window upgrade \
             wizard_window_upgrade wizard_window_cable_pulled upgrade_62k_figures \
-            cable_pulled_while_flashing silent_device two_identical_controllers monitor_foot_switches; do
+            cable_pulled_while_flashing silent_device duplicate_ack two_identical_controllers stray_bootloader monitor_foot_switches verify_and_syx \
+            start_up_figures $wineTests; do
     if selected "$test"; then
         started=$(date +%s)
         "test_$test"
+        case "$test" in wine_*) wine_exit_report ;; esac
         echo "  ($test: $(($(date +%s) - started)) s)"
     fi
 done

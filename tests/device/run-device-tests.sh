@@ -3,19 +3,25 @@
 # source, build and results folders shared, and reports the device tests it ran by name, then
 # "N passed, N failed". A VM that does not boot, or a module that does not load, fails the run
 # with that reason. KVM when it starts here, else plain emulation (TCG): the run says which.
-#   run-device-tests.sh BUILD_DIR [TEST_FILTER]
+# The Windows cases (wine_*) run the cross-built programs of WINDOWS_BUILD_DIR under Wine, from a
+# prefix prepared here once (wine-prefix.sh).
+#   run-device-tests.sh BUILD_DIR [TEST_FILTER] [WINDOWS_BUILD_DIR]
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
 build=$(cd "${1:?usage: run-device-tests.sh BUILD_DIR [FILTER]}" && pwd)
 filter=${2:-${DEVICE_TESTS:-}}
+winBuild=${3:-${DEVICE_WINDOWS_BUILD:-$source/build-windows}}
 vm="$build/device-vm"
 results="$build/device-results"
 # The whole run's limit; a VM that hangs is stopped then.
 limit=${DEVICE_TIMEOUT:-900}
 
-for path in "$source" "$build"; do
+[ -d "$winBuild" ] || { echo "device tests: the Windows build $winBuild is missing (make windows)" >&2; exit 1; }
+winBuild=$(cd "$winBuild" && pwd)
+
+for path in "$source" "$build" "$winBuild"; do
     case "$path" in
         *[[:space:]]*) echo "device tests: a path with blanks cannot go on the kernel's command line: $path" >&2; exit 1 ;;
     esac
@@ -25,8 +31,13 @@ for program in "$build/cli/zelmo" "$build/sim/zelmo-device"; do
     [ -x "$program" ] || { echo "device tests: $program is missing (make build)" >&2; exit 1; }
 done
 
+for program in cli/zelmo.exe src/ui/app/vlarno-zelmo.exe tests/zelmo_device_ui_tests.exe; do
+    [ -f "$winBuild/$program" ] || { echo "device tests: $winBuild/$program is missing (make windows-device)" >&2; exit 1; }
+done
+
 started=$(date +%s)
 "$here/build-vm.sh" "$vm" || { echo "device tests: FAILED: the VM image could not be built" >&2; exit 1; }
+"$here/wine-prefix.sh" "$build/device-wine" || { echo "device tests: FAILED: the Wine prefix could not be prepared" >&2; exit 1; }
 built=$(date +%s)
 
 rm -rf "$results"
@@ -35,7 +46,9 @@ mkdir -p "$results"
 # Boots the VM once with the given accelerator; its console goes to console-ACCEL.log.
 boot()
 {
-    local accel=$1 seconds=$2 probe=$3 cpu=max
+    # No SMAP under emulation: qemu's TCG faults the user-mode iretq that Wine returns from its
+    # system calls with (a "supervisor read" of the user's stack), which killed every Wine process.
+    local accel=$1 seconds=$2 probe=$3 cpu=${DEVICE_CPU:-max,smap=off}
     [ "$accel" = kvm ] && cpu=host
 
     timeout -k 5 "$seconds" qemu-system-x86_64 \
@@ -43,7 +56,7 @@ boot()
         -nodefaults -no-user-config -display none -no-reboot \
         -serial "file:$results/console-$accel.log" \
         -kernel "$vm/vmlinuz" -initrd "$vm/initramfs.cpio.gz" \
-        -append "console=ttyS0 quiet panic=-1 zkernel=$(cat "$vm/kernel-version") zsource=$source zbuild=$build zresults=$results zfilter=$filter zprobe=$probe" \
+        -append "console=ttyS0 quiet panic=-1 zkernel=$(cat "$vm/kernel-version") zsource=$source zbuild=$build zwinbuild=$winBuild zresults=$results zfilter=$filter zprobe=$probe" \
         -fsdev local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap \
         -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
         -fsdev local,id=kernel,path="$vm/kernel",security_model=none,readonly=on \
@@ -52,6 +65,8 @@ boot()
         -device virtio-9p-pci,fsdev=source,mount_tag=source \
         -fsdev local,id=build,path="$build",security_model=none,readonly=on \
         -device virtio-9p-pci,fsdev=build,mount_tag=build \
+        -fsdev local,id=winbuild,path="$winBuild",security_model=none,readonly=on \
+        -device virtio-9p-pci,fsdev=winbuild,mount_tag=winbuild \
         -fsdev local,id=results,path="$results",security_model=none \
         -device virtio-9p-pci,fsdev=results,mount_tag=results \
         2> "$results/qemu-$accel.log"

@@ -54,7 +54,7 @@ bash-completion)
         || { echo "SKIPPED: bash-completion is not installed (make deps installs it)"; exit 77; }
     PATH="$build/cli:$PATH"
     source /usr/share/bash-completion/bash_completion
-    source "$source/packaging/linux/zelmo.bash-completion"
+    source "$build/packaging/zelmo.bash-completion"
 
     completes()   # completes "LINE BEING TYPED" "EXPECTED WORD..."
     {
@@ -69,7 +69,8 @@ bash-completion)
         [ "$got" = "$expected" ] || { echo "'$line' completed to '$got', not '$expected'"; return 1; }
     }
 
-    completes "zelmo " "ports identify config send save firmware flash upgrade monitor"
+    completes "zelmo " "ports identify config send save backup restore history firmware flash upgrade monitor verify"
+    completes "zelmo restore x --b" "--backup"
     completes "zelmo fi" "firmware"
     completes "zelmo firmware " "list check"
     completes "zelmo config --mode L" "Live Logic"
@@ -79,6 +80,8 @@ bash-completion)
     completes "zelmo --simulate monitor --port " 'V-Larno\ MIDI\ 1'
     completes "zelmo --simulate=pr" "--simulate=press="
     completes "zelmo --simulate send --port " 'V-Larno\ MIDI\ 1'
+    completes "zelmo --simulate verify --port " 'V-Larno\ MIDI\ 1'
+    completes "zelmo config --s" "--slave --syx --simulate"
     completes "zelmo --simulate=power-cycle,sil" "--simulate=power-cycle,silent-connect --simulate=power-cycle,silent-erase --simulate=power-cycle,silent-block= --simulate=power-cycle,silent-reset"
     ;;
 

@@ -60,6 +60,17 @@ namespace zelmo
             }
         }
 
+        /** Ends the server at once, as a crash would: its clients lose their connection. */
+        void crash()
+        {
+            if (server != nullptr)
+            {
+                server->sendSignal (SIGKILL);
+                server->waitForExit (5000);
+                server.reset();
+            }
+        }
+
         bool isRunning() const { return name.isNotEmpty(); }
 
         /** ":140" and so on: DISPLAY for the programs that are to use it. */

@@ -86,6 +86,27 @@ namespace zelmo
         return answer;
     }
 
+    int ScriptedDialogs::askThreeWay (DialogIcon icon, const juce::String& title, const juce::String& text, const juce::String& firstText,
+                                      const juce::String& secondText, const juce::String& thirdText)
+    {
+        shown.push_back ({ Kind::okCancel, icon, title, text, firstText, false, {}, {} });
+        lastThreeWayButtons = { firstText, secondText, thirdText };
+
+        if (! threeWayAnswers.empty())
+        {
+            const auto answer = threeWayAnswers.front();
+            threeWayAnswers.pop_front();
+            return answer;
+        }
+
+        if (okCancelAnswers.empty())
+            return 1;
+
+        const auto answer = okCancelAnswers.front();
+        okCancelAnswers.pop_front();
+        return answer ? 1 : 0;
+    }
+
     juce::File ScriptedDialogs::browseForFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns)
     {
         shown.push_back ({ Kind::openFile, {}, title, {}, {}, false, patterns, initial });

@@ -35,7 +35,9 @@ namespace zelmo
         ~ScriptedDialogs() override;
 
         std::vector<Shown> shown;
-        std::deque<bool> okCancelAnswers;
+        std::deque<bool> okCancelAnswers;   // also a three-way question's, unless threeWayAnswers has one (true: 1, false: 0)
+        std::deque<int> threeWayAnswers;    // 1, 2 or 0, as askThreeWay returns them
+        juce::StringArray lastThreeWayButtons;
         std::deque<bool> choiceAnswers;   // true: the first button; unscripted: the first button
         std::deque<juce::File> openAnswers, saveAnswers;
         std::deque<ModalScript> modalScripts;
@@ -64,6 +66,9 @@ namespace zelmo
                               std::function<void (bool)> done) override;
         bool askOkCancel (DialogIcon, const juce::String& title, const juce::String& text,
                           const juce::String& okText, const juce::String& cancelText) override;
+        /** Recorded as a question (Kind::okCancel) with its first button as buttonText. */
+        int askThreeWay (DialogIcon, const juce::String& title, const juce::String& text, const juce::String& firstText,
+                         const juce::String& secondText, const juce::String& thirdText) override;
         juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,
                                         const juce::String& patterns) override;
         juce::File browseForFileToSave (const juce::String& title, const juce::File& initial,

@@ -15,7 +15,7 @@ namespace zelmo
     {
         struct Step
         {
-            enum Kind { mode, channel, value, toggle, slave, reset, undo, load };
+            enum Kind { mode, channel, value, toggle, slave, reset, undo, redo, load };
 
             Kind kind;
             int a = 0, b = 0;   // mode; control id and channel or value; file index for load
@@ -28,6 +28,7 @@ namespace zelmo
         inline Step slave()                           { return { Step::slave }; }
         inline Step reset()                           { return { Step::reset }; }
         inline Step undo()                            { return { Step::undo }; }
+        inline Step redo()                            { return { Step::redo }; }
         inline Step load (int file)                   { return { Step::load, file }; }
 
         /** What a tree holds for one control afterwards. */
@@ -44,7 +45,7 @@ namespace zelmo
             std::vector<std::pair<int, int>> messageChanges;   // byte, value: against the GTR template
             std::vector<TreeCheck> trees;
 
-            /** Whether the command line has an option for every step (it has no edits, R or undo). */
+            /** Whether the command line has an option for every step (it has no edits, R, undo or redo). */
             bool cliCanRun() const
             {
                 for (const auto& s : steps)
@@ -128,10 +129,23 @@ namespace zelmo
                 { "R in Note: GTR's numbers", { chooseMode (Mode::Live), chooseMode (Mode::Note), setValue (1, 5), reset() },
                   { { 22, 9 }, { 29, 4 } }, { { Mode::Note, 1, 1, 23 }, { Mode::Live, 1, 1, 40 } } },
                 { "R keeps the options", { toggle(), slave(), setValue (2, 1), reset() }, { { 23, 85 }, { 24, 1 } }, {} },
-                { "an edit after R ends the undo", { setChannel (1, 5), reset(), setValue (2, 3), undo() }, { { 15, 3 } },
+                { "undo takes back the edit after R, not R", { setChannel (1, 5), reset(), setValue (2, 3), undo() }, {},
+                  { { Mode::GTR, 1, 1, 23 }, { Mode::GTR, 2, 1, 24 } } },
+                { "undo takes back a mode switch after R", { setChannel (1, 5), reset(), chooseMode (Mode::Live), chooseMode (Mode::GTR), undo() },
+                  liveBytes, { { Mode::GTR, 1, 1, 23 } } },
+                { "R, undo, redo: R again", { setChannel (1, 5), reset(), undo(), redo() }, {}, { { Mode::GTR, 1, 1, 23 } } },
+                { "undo every step back to a fresh start", { setChannel (1, 5), chooseMode (Mode::Live), toggle(), slave(), undo(), undo(), undo(), undo() },
+                  {}, { { Mode::GTR, 1, 1, 23 }, { Mode::Live, 1, 1, 23 } } },
+                { "undo a first switch: the mode starts afresh later", { chooseMode (Mode::Live), setValue (1, 99), undo(), undo(), chooseMode (Mode::Note) },
+                  { { 22, 9 }, { 29, 4 } }, { { Mode::Live, 1, 1, 23 }, { Mode::Note, 1, 1, 23 } } },
+                { "redo after undo", { setChannel (1, 5), setValue (1, 7), undo(), undo(), redo(), redo() }, { { 6, 4 }, { 14, 7 } },
+                  { { Mode::GTR, 1, 5, 7 } } },
+                { "an edit after undo drops the redo", { setValue (1, 7), undo(), setChannel (2, 3), redo() }, { { 7, 2 } },
                   { { Mode::GTR, 1, 1, 23 } } },
-                { "a mode switch after R ends the undo", { setChannel (1, 5), reset(), chooseMode (Mode::Live), chooseMode (Mode::GTR), undo() },
-                  {}, {} },
+                { "undo the options one at a time", { toggle(), slave(), undo() }, { { 23, 85 } }, {} },
+                { "nothing to undo or redo", { undo(), redo() }, {}, {} },
+                { "a choice of what is already chosen is no step", { chooseMode (Mode::Live), chooseMode (Mode::Live), setValue (1, 40), undo() },
+                  {}, { { Mode::Live, 1, 1, 23 } } },
                 { "a Logic file", { load (0) }, logicFileBytes, { { Mode::Logic, 2, 16, 127 }, { Mode::GTR, 1, 1, 23 } } },
                 { "a Logic file, GTR and back: the file's numbers", { load (0), chooseMode (Mode::GTR), chooseMode (Mode::Logic) },
                   logicFileBytes, { { Mode::GTR, 1, 1, 23 } } },
@@ -145,6 +159,10 @@ namespace zelmo
                   { { Mode::CC, 4, 1, 50 } } },
                 { "R after a file lacking controls: the template whole", { load (1), reset() }, { { 22, 11 }, { 29, 5 } },
                   { { Mode::CC, 5, 1, 16 } } },
+                { "undo a load: the mode and tree before it", { chooseMode (Mode::Live), load (0), undo() }, liveBytes,
+                  { { Mode::Logic, 1, 1, 23 }, { Mode::Logic, 2, 1, 24 } } },
+                { "undo a load, redo it: the file again", { load (0), undo(), redo() }, logicFileBytes, { { Mode::Logic, 2, 16, 127 } } },
+                { "undo an edit of a loaded file", { load (0), setValue (2, 5), undo() }, logicFileBytes, { { Mode::Logic, 2, 16, 127 } } },
             };
 
             return cases;

@@ -1,5 +1,7 @@
 #include "TestFirmwareServer.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <gtest/gtest.h>
 
 namespace zelmo
@@ -107,5 +109,23 @@ namespace zelmo
     ScopedTempFolder::~ScopedTempFolder()
     {
         folder.deleteRecursively();
+    }
+
+    juce::String firmwareIndexEntry (int pid, const juce::String& name, const juce::String& version,
+                                     const juce::String& fw, const juce::MemoryBlock& image)
+    {
+        juce::XmlElement entry ("firmware");
+        entry.setAttribute ("pid", pid);
+        entry.setAttribute ("name", name);
+        entry.setAttribute ("version", version);
+        entry.setAttribute ("fw", fw);
+
+        if (image.getSize() > 0)
+        {
+            entry.setAttribute ("size", juce::String ((juce::int64) image.getSize()));
+            entry.setAttribute ("sha256", juce::SHA256 (image.getData(), image.getSize()).toHexString().toLowerCase());
+        }
+
+        return entry.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
     }
 }

@@ -41,6 +41,11 @@ namespace zelmo
         JUCE_DECLARE_NON_COPYABLE (TestFirmwareServer)
     };
 
+    /** One index entry as the test server's indexes write it: pid, name, version, fw and, for
+        the image it names, its "size" and "sha256" (an empty image: neither). */
+    juce::String firmwareIndexEntry (int pid, const juce::String& name, const juce::String& version,
+                                     const juce::String& fw, const juce::MemoryBlock& image);
+
     /** A temporary folder that is removed with everything in it when the object goes. */
     class ScopedTempFolder
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <midi/MidiPortInfo.h>
 #include <model/ConfigMessage.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -18,5 +19,9 @@ namespace zelmo
             Fails with "No device selected", "<name>: device does not exist" or
             "<name>: could not open device". */
         static juce::Result sendConfiguration (const juce::String& deviceName, const ConfigMessage&);
+
+        /** The same to one unit: the output with the port's identifier, and no other of its name
+            should that one be gone (by name, as above, when it has no identifier). */
+        static juce::Result sendConfiguration (const MidiPortInfo& port, const ConfigMessage&);
     };
 }

@@ -6,13 +6,13 @@
 #include <model/ControlKind.h>
 #include <model/ModelIds.h>
 
+#include <utility>
+
 namespace zelmo
 {
     namespace
     {
-        const juce::Identifier triggerId ("trigger"), statusId ("status"), filledId ("filled");
-
-        constexpr int numButtons = 8;
+        constexpr int numButtons = ControllerLayout::numButtons;
         const juce::String loadFailure ("Could not load mapping data");
 
         bool isButtonId (int controlId)     { return controlId >= 1 && controlId <= numButtons; }
@@ -21,6 +21,66 @@ namespace zelmo
         {
             return Mapping (mode).getTree().toXmlString();
         }
+    }
+
+    /** One undo step: the whole session before and after the operation. A session is a few KiB,
+        so a snapshot per step is simpler and surer than a reverse of each operation. */
+    class MappingSession::Step : public juce::UndoableAction
+    {
+    public:
+        Step (MappingSession& s, State b, State a, int n)
+            : session (s), before (std::move (b)), after (std::move (a)), number (n), numberBefore (s.topStep) {}
+
+        bool perform() override
+        {
+            // The first perform is the operation itself, already done.
+            if (! std::exchange (firstPerform, false))
+                session.applyState (after);
+
+            session.topStep = number;
+            return true;
+        }
+
+        bool undo() override
+        {
+            session.applyState (before);
+            session.topStep = numberBefore;
+            return true;
+        }
+
+    private:
+        MappingSession& session;
+        const State before, after;
+        const int number, numberBefore;
+        bool firstPerform = true;
+    };
+
+    juce::String MappingSession::getTriggerModeName (TriggerMode mode)
+    {
+        return triggerModeNames[(size_t) mode];
+    }
+
+    juce::String MappingSession::getDeviceStatusName (DeviceStatus status)
+    {
+        return deviceStatusNames[(size_t) status];
+    }
+
+    std::optional<MappingSession::TriggerMode> MappingSession::parseTriggerMode (const juce::String& text)
+    {
+        for (auto mode : { TriggerMode::trigger, TriggerMode::toggle })
+            if (text == getTriggerModeName (mode))
+                return mode;
+
+        return std::nullopt;
+    }
+
+    std::optional<MappingSession::DeviceStatus> MappingSession::parseDeviceStatus (const juce::String& text)
+    {
+        for (auto status : { DeviceStatus::master, DeviceStatus::slave })
+            if (text == getDeviceStatusName (status))
+                return status;
+
+        return std::nullopt;
     }
 
     MappingSession::MappingSession() : modes (ModelIds::modes)
@@ -38,25 +98,25 @@ namespace zelmo
         if (! mode.isValid())
             return;
 
-        undo.reset();
-
-        if (! filled[(size_t) mode.toInt()])
+        edit ("Mode", [&]
         {
-            std::array<int, numButtons> channels {}, values {};
-
-            for (int id = 1; id <= numButtons; ++id)
+            if (! filled[(size_t) mode.toInt()])
             {
-                // Note, CC and Program start from what the screen showed; the others from their template.
-                const auto* source = configTemplates[(size_t) mode.toInt()];
-                channels[(size_t) id - 1] = source != nullptr ? source->getChannel (id) : getChannel (id);
-                values[(size_t) id - 1] = source != nullptr ? source->getValue (id) : getValue (id);
+                std::array<int, numButtons> channels {}, values {};
+
+                for (int id = 1; id <= numButtons; ++id)
+                {
+                    // Note, CC and Program start from what the screen showed; the others from their template.
+                    const auto* source = configTemplates[(size_t) mode.toInt()];
+                    channels[(size_t) id - 1] = source != nullptr ? source->getChannel (id) : getChannel (id);
+                    values[(size_t) id - 1] = source != nullptr ? source->getValue (id) : getValue (id);
+                }
+
+                fillFrom (mode, channels, values);
             }
 
-            fillFrom (mode, channels, values);
-        }
-
-        makeCurrent (mode);
-        changed();
+            makeCurrent (mode);
+        });
     }
 
     void MappingSession::setChannel (int controlId, int channel)
@@ -64,9 +124,7 @@ namespace zelmo
         if (! isButtonId (controlId) || channel < 1 || channel > 16)
             return;
 
-        undo.reset();
-        getOrAddControl (controlId).setProperty (ModelIds::chan, channel, nullptr);
-        changed();
+        edit ("Channel", [&] { getOrAddControl (controlId).setProperty (ModelIds::chan, channel, nullptr); });
     }
 
     void MappingSession::setValue (int controlId, int value)
@@ -74,21 +132,17 @@ namespace zelmo
         if (! isButtonId (controlId) || value < 0 || value > 127)
             return;
 
-        undo.reset();
-        getOrAddControl (controlId).setProperty (ModelIds::value, value, nullptr);
-        changed();
+        edit ("Value", [&] { getOrAddControl (controlId).setProperty (ModelIds::value, value, nullptr); });
     }
 
     void MappingSession::setTriggerMode (TriggerMode newMode)
     {
-        triggerMode = newMode;
-        changed();
+        edit ("Trigger Mode", [&] { triggerMode = newMode; });
     }
 
     void MappingSession::setDeviceStatus (DeviceStatus newStatus)
     {
-        deviceStatus = newStatus;
-        changed();
+        edit ("Device Status", [&] { deviceStatus = newStatus; });
     }
 
     void MappingSession::resetMode()
@@ -98,44 +152,99 @@ namespace zelmo
         if (! tree.isValid())
             return;
 
-        const auto before = tree.createCopy();
         const auto& source = configTemplates[(size_t) currentMode.toInt()] != nullptr ? *configTemplates[(size_t) currentMode.toInt()]
                                                                                        : *configTemplates[Mode::GTR];
-        // Every control back to the fresh tree's numbers (ids outside 1..8: channel 1, value 0),
-        // then the eight buttons to the template, each present, so the wire shows the template.
-        Mapping (tree).applyModeDefaults();
-
-        for (int id = 1; id <= numButtons; ++id)
+        lastResetStep = edit ("Reset Mapping", [&]
         {
-            auto control = getOrAddControl (id);
-            control.setProperty (ModelIds::chan, source.getChannel (id), nullptr);
-            control.setProperty (ModelIds::value, source.getValue (id), nullptr);
-        }
+            // Every control back to the fresh tree's numbers (ids outside 1..8: channel 1, value 0),
+            // then the eight buttons to the template, each present, so the wire shows the template.
+            Mapping (tree).applyModeDefaults();
 
-        filled[(size_t) currentMode.toInt()] = true;
-        undo = ResetUndo { currentMode, before };
-        changed();
+            for (int id = 1; id <= numButtons; ++id)
+            {
+                auto control = getOrAddControl (id);
+                control.setProperty (ModelIds::chan, source.getChannel (id), nullptr);
+                control.setProperty (ModelIds::value, source.getValue (id), nullptr);
+            }
+
+            filled[(size_t) currentMode.toInt()] = true;
+        });
+    }
+
+    bool MappingSession::canUndoReset() const
+    {
+        return lastResetStep != 0 && topStep == lastResetStep;
     }
 
     void MappingSession::undoReset()
     {
-        if (! undo.has_value())
-            return;
+        if (canUndoReset())
+            undo();
+    }
 
-        auto tree = getModeTree (undo->mode);
+    void MappingSession::undo()
+    {
+        if (undoManager.undo())
+            changed();
+    }
 
-        if (tree.isValid())
-            tree.copyPropertiesAndChildrenFrom (undo->before, nullptr);
+    void MappingSession::redo()
+    {
+        if (undoManager.redo())
+            changed();
+    }
 
-        undo.reset();
+    MappingSession::State MappingSession::captureState() const
+    {
+        juce::MemoryOutputStream out;
+        modes.writeToStream (out);
+
+        if (lastCapturedModes == nullptr || *lastCapturedModes != out.getMemoryBlock())
+            lastCapturedModes = std::make_shared<const juce::MemoryBlock> (out.getMemoryBlock());
+
+        return { lastCapturedModes, currentMode, triggerMode, deviceStatus, filled };
+    }
+
+    void MappingSession::applyState (const State& state)
+    {
+        modes.copyPropertiesAndChildrenFrom (juce::ValueTree::readFromData (state.modes->getData(), state.modes->getSize()), nullptr);
+
+        triggerMode = state.triggerMode;
+        deviceStatus = state.deviceStatus;
+        filled = state.filled;
+        makeCurrent (state.currentMode);
+    }
+
+    /** Runs the change as one step of the undo history (none when it changed nothing), then tells
+        the listeners. The step's number, or 0. */
+    template <typename Change>
+    int MappingSession::edit (const juce::String& stepName, Change&& change)
+    {
+        auto before = captureState();
+        change();
+        auto after = captureState();
+        int number = 0;
+
+        const auto same = before.currentMode == after.currentMode && before.triggerMode == after.triggerMode
+                       && before.deviceStatus == after.deviceStatus && before.filled == after.filled
+                       && *before.modes == *after.modes;
+
+        if (! same)
+        {
+            number = nextStepNumber++;
+            undoManager.beginNewTransaction (stepName);
+            undoManager.perform (new Step (*this, std::move (before), std::move (after), number));
+        }
+
         changed();
+        return number;
     }
 
     //==============================================================================
-    juce::Result MappingSession::loadFile (const juce::File& file)
+    juce::Result MappingSession::loadFile (const juce::File& file, MappingFile::Problem* problem)
     {
         juce::ValueTree loaded;
-        const auto read = MappingFile::read (file, loaded);
+        const auto read = MappingFile::read (file, loaded, problem);
         return takeLoadedTree (loaded, file.getFullPathName() + ": ", read.getErrorMessage());
     }
 
@@ -157,25 +266,36 @@ namespace zelmo
 
         const auto mode = Mapping (loaded).getMode();
 
-        // The tree takes its mode's exact names, so every mode keeps exactly one tree and the
-        // current tree is always found again (a foreign "mode" text falls back to GTR).
-        const auto tree = MappingFile::withModeNames (loaded, mode);
-        const auto position = modes.indexOf (getModeTree (mode));
+        edit ("Load Mapping", [&]
+        {
+            // The tree takes its mode's exact names, so every mode keeps exactly one tree and the
+            // current tree is always found again (a foreign "mode" text falls back to GTR).
+            auto tree = MappingFile::withModeNames (loaded, mode);
+            tree.removeProperty (ModelIds::trigger, nullptr);   // the session's, not the tree's
+            tree.removeProperty (ModelIds::status, nullptr);
+            const auto position = modes.indexOf (getModeTree (mode));
 
-        if (position >= 0)
-            modes.removeChild (position, nullptr);
+            if (position >= 0)
+                modes.removeChild (position, nullptr);
 
-        modes.addChild (tree, position, nullptr);
-        filled[(size_t) mode.toInt()] = true;
-        undo.reset();
-        makeCurrent (mode);
-        changed();
+            modes.addChild (tree, position, nullptr);
+            filled[(size_t) mode.toInt()] = true;
+            makeCurrent (mode);
+
+            // MappingFile has checked them: a word it records is a word the selectors have.
+            if (const auto recorded = parseTriggerMode (loaded[ModelIds::trigger].toString()))
+                triggerMode = *recorded;
+
+            if (const auto recorded = parseDeviceStatus (loaded[ModelIds::status].toString()))
+                deviceStatus = *recorded;
+        });
+
         return juce::Result::ok();
     }
 
     juce::Result MappingSession::saveFile (const juce::File& file) const
     {
-        const auto tree = getModeTree (currentMode);
+        const auto tree = createFileTree();
 
         if (! tree.isValid())
             return juce::Result::fail ("Could not save current mapping to disk");
@@ -183,24 +303,38 @@ namespace zelmo
         return MappingFile::write (tree, file);
     }
 
+    juce::ValueTree MappingSession::createFileTree() const
+    {
+        const auto tree = getModeTree (currentMode);
+
+        if (! tree.isValid())
+            return {};
+
+        auto withOptions = tree.createCopy();
+        withOptions.setProperty (ModelIds::trigger, getTriggerModeName (triggerMode), nullptr);
+        withOptions.setProperty (ModelIds::status, getDeviceStatusName (deviceStatus), nullptr);
+        return withOptions;
+    }
+
     juce::File MappingSession::withMappingExtension (const juce::File& file)
     {
-        // Only the exact extension counts: the Load chooser lists "*.zelmo", letter case included.
-        if (file == juce::File() || file.getFileName().endsWith (".zelmo"))
-            return file;
-
-        return juce::File (file.getFullPathName() + ".zelmo");
+        return MappingFile::withExtension (file, ".zelmo");
     }
 
     void MappingSession::setPortName (const juce::String& name)
     {
-        portName = name;
+        setPort (MidiPortInfo (name, {}));
+    }
+
+    void MappingSession::setPort (const MidiPortInfo& chosen)
+    {
+        port = chosen;
         changed();
     }
 
     juce::Result MappingSession::send() const
     {
-        return ControllerLink::sendConfiguration (portName, getMessage());
+        return ControllerLink::sendConfiguration (port, getMessage());
     }
 
     //==============================================================================
@@ -253,8 +387,8 @@ namespace zelmo
     juce::ValueTree MappingSession::createSavedState() const
     {
         auto saved = modes.createCopy();
-        saved.setProperty (triggerId, triggerMode == TriggerMode::toggle ? "Toggle" : "Trigger", nullptr);
-        saved.setProperty (statusId, deviceStatus == DeviceStatus::slave ? "Slave" : "Master", nullptr);
+        saved.setProperty (ModelIds::trigger, getTriggerModeName (triggerMode), nullptr);
+        saved.setProperty (ModelIds::status, getDeviceStatusName (deviceStatus), nullptr);
 
         juce::StringArray used;
 
@@ -262,7 +396,7 @@ namespace zelmo
             if (filled[(size_t) m])
                 used.add (shortModeName (Mode (m)));
 
-        saved.setProperty (filledId, used.joinIntoString (" "), nullptr);
+        saved.setProperty (ModelIds::filled, used.joinIntoString (" "), nullptr);
         return saved;
     }
 
@@ -271,17 +405,31 @@ namespace zelmo
         if (saved.getNumChildren() != Mode::count)
             return;
 
+        takeState (saved);
+        undoManager.clearUndoHistory();
+        topStep = lastResetStep = 0;
+        changed();
+    }
+
+    void MappingSession::takeSavedState (const juce::ValueTree& saved, const juce::String& stepName)
+    {
+        if (saved.getNumChildren() == Mode::count)
+            edit (stepName, [&] { takeState (saved); });
+    }
+
+    void MappingSession::takeState (const juce::ValueTree& saved)
+    {
         modes.removeAllChildren (nullptr);
 
         for (const auto& tree : saved)
             modes.appendChild (tree.createCopy(), nullptr);
 
-        const auto used = juce::StringArray::fromTokens (saved[filledId].toString(), " ", {});
+        const auto used = juce::StringArray::fromTokens (saved[ModelIds::filled].toString(), " ", {});
 
         for (int m = 0; m < Mode::count; ++m)
         {
             // Before "filled" was kept, a tree still as fresh had not been used.
-            filled[(size_t) m] = saved.hasProperty (filledId) ? used.contains (shortModeName (Mode (m)))
+            filled[(size_t) m] = saved.hasProperty (ModelIds::filled) ? used.contains (shortModeName (Mode (m)))
                                                               : modes.getChild (m).toXmlString() != freshTreeText (Mode (m));
         }
 
@@ -292,12 +440,10 @@ namespace zelmo
             if (current == shortModeName (Mode (m)))
                 mode = Mode (m);
 
-        triggerMode = saved[triggerId].toString() == "Toggle" ? TriggerMode::toggle : TriggerMode::trigger;
-        deviceStatus = saved[statusId].toString() == "Slave" ? DeviceStatus::slave : DeviceStatus::master;
-        filled[(size_t) mode.toInt()] = true;   // shown at start as it was kept
-        undo.reset();
+        triggerMode = parseTriggerMode (saved[ModelIds::trigger].toString()).value_or (TriggerMode::trigger);
+        deviceStatus = parseDeviceStatus (saved[ModelIds::status].toString()).value_or (DeviceStatus::master);
+        filled[(size_t) mode.toInt()] = true;   // shown as it was kept
         makeCurrent (mode);
-        changed();
     }
 
     void MappingSession::addListener (Listener* listener)      { listeners.add (listener); }
@@ -340,7 +486,7 @@ namespace zelmo
         modes.setProperty (ModelIds::current, shortModeName (mode), nullptr);
     }
 
-    void MappingSession::fillFrom (Mode mode, const std::array<int, 8>& channels, const std::array<int, 8>& values)
+    void MappingSession::fillFrom (Mode mode, const std::array<int, ControllerLayout::numButtons>& channels, const std::array<int, ControllerLayout::numButtons>& values)
     {
         const Mapping mapping (getModeTree (mode));
 
@@ -360,6 +506,10 @@ namespace zelmo
 
     void MappingSession::changed()
     {
+        // GCC 12 at -O2 takes the iterator that JUCE's ListenerList links into the list while it
+        // calls (and unlinks when it goes) for a dangling pointer.
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
         listeners.call ([this] (Listener& l) { l.mappingSessionChanged (*this); });
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     }
 }

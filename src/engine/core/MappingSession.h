@@ -1,9 +1,14 @@
 #pragma once
 
+#include <midi/MidiPortInfo.h>
 #include <model/ConfigMessage.h>
 #include <model/Mapping.h>
+#include "MappingFile.h"
+
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace zelmo
@@ -11,12 +16,25 @@ namespace zelmo
     /** One editing session: the one owner of the seven mode trees, the current mode, the trigger
         mode, the device status and the chosen port. The panel and the command line both drive it
         by its operations; the 40-byte message is derived from it whenever it is sent or printed,
-        so nothing is ever kept in step by hand. No GUI; message thread only. */
+        so nothing is ever kept in step by hand. Every operation that changes what would be sent
+        or saved is one step of its undo history (the port is not: it names where, not what).
+        No GUI; message thread only. */
     class MappingSession
     {
     public:
         enum class TriggerMode { trigger, toggle };
         enum class DeviceStatus { master, slave };
+
+        /** How the settings write the options, in the order of the enums. */
+        static constexpr std::array<const char*, 2> triggerModeNames { "Trigger", "Toggle" };
+        static constexpr std::array<const char*, 2> deviceStatusNames { "Master", "Slave" };
+
+        /** The options' words, as the selectors show them and files and settings hold them:
+            "Trigger", "Toggle", "Master", "Slave"; parsing is exact, nullopt for anything else. */
+        static juce::String getTriggerModeName (TriggerMode);
+        static juce::String getDeviceStatusName (DeviceStatus);
+        static std::optional<TriggerMode> parseTriggerMode (const juce::String&);
+        static std::optional<DeviceStatus> parseDeviceStatus (const juce::String&);
 
         /** Told after every operation that changed what the session holds (also after a load
             that failed: nothing changed then, but the caller may show the state again). */
@@ -46,33 +64,62 @@ namespace zelmo
         void setDeviceStatus (DeviceStatus);
 
         /** Puts the current mode's controls 1..8 back to its template (GTR's values for Note, CC
-            and Program, as a fresh tree has them); undoReset brings the tree back as it was. */
+            and Program, as a fresh tree has them). */
         void resetMode();
 
-        /** Whether undoReset would do anything: only right after resetMode, until the next change
-            of a tree or the mode. */
-        bool canUndoReset() const noexcept { return undo.has_value(); }
+        /** Takes back the last resetMode while it is still the step undo would take back (the
+            reset alert's Undo: an edit made since then is not undone in its place). */
+        bool canUndoReset() const;
         void undoReset();
 
+        //==============================================================================
+        /** The undo history: one step per operation that changed the session (an operation that
+            changed nothing, a refused file and the port leave no step). Undo and redo tell the
+            listeners like any operation. The oldest steps go beyond maxUndoSteps. */
+        bool canUndo() const             { return undoManager.canUndo(); }
+        bool canRedo() const             { return undoManager.canRedo(); }
+        void undo();
+        void redo();
+
+        /** The name of the step undo / redo would take ("Channel", "Reset Mapping", …); empty if none. */
+        juce::String getUndoName() const { return undoManager.getUndoDescription(); }
+        juce::String getRedoName() const { return undoManager.getRedoDescription(); }
+
+        static constexpr int maxUndoSteps = 200;
+
         /** Replaces the tree of the file's mode with the file's tree (taking that mode's exact
-            names) and makes that mode current. On failure nothing changes and the text is
-            "Could not load mapping data", then on a second line the path and the reason. */
-        juce::Result loadFile (const juce::File&);
+            names) and makes that mode current; the file's trigger mode and device status, where
+            it records them, are taken too. On failure nothing changes and the text is
+            "Could not load mapping data", then on a second line the path and the reason; problem,
+            when given, says what the failure means for the user. */
+        juce::Result loadFile (const juce::File&, MappingFile::Problem* problem = nullptr);
 
         /** loadFile for a file's bytes already in memory; the second line holds only the reason. */
         juce::Result loadData (const void* data, size_t size);
 
-        /** Writes the current mode's tree. "Could not save current mapping to disk" or
-            "Failed to write mapping file". */
+        /** Writes the current mode's tree with the trigger mode and device status on its root
+            (attributes that versions before them ignore). "Could not save current mapping to
+            disk" or "Failed to write mapping file". */
         juce::Result saveFile (const juce::File&) const;
 
-        /** The name a save writes to: the name as given when it ends in ".zelmo", else the name with
-            ".zelmo" added (a dot elsewhere in the name is part of the name: "gig v1.2.zelmo"). */
+        /** What a save writes: a copy of the current mode's tree with the trigger mode and device
+            status on its root; invalid when the tree is. */
+        juce::ValueTree createFileTree() const;
+
+        /** The name a save writes to: the name without blanks around it, ending in ".zelmo" (typed in
+            any letter case, written in lower case), else with ".zelmo" added (a dot elsewhere in the
+            name is part of the name: "gig v1.2.zelmo"); no file for a name of blanks only. */
         static juce::File withMappingExtension (const juce::File&);
 
-        /** No test of any kind: an empty name means no port chosen. */
+        /** No test of any kind: an empty name means no port chosen. A name alone stands for the
+            first output of that name. */
         void setPortName (const juce::String&);
-        juce::String getPortName() const { return portName; }
+        juce::String getPortName() const { return port.name; }
+
+        /** The unit chosen: a port with its identifier, which sends reach and no other unit of
+            its name; the unit a send went to, for the history of what was sent. */
+        void setPort (const MidiPortInfo&);
+        const MidiPortInfo& getPort() const noexcept { return port; }
 
         /** Sends getMessage to the port (see ControllerLink for the failure texts). */
         juce::Result send() const;
@@ -111,8 +158,12 @@ namespace zelmo
         /** Takes a whole set of seven trees as SavedModes::read gives it, with the mode, options
             and filled modes held on its root. A value without "filled" (written before it existed)
             counts a tree as used when it differs from a fresh one. Missing or unknown options keep
-            their defaults. */
+            their defaults. The start of a run: the undo history is cleared. */
         void restoreSavedState (const juce::ValueTree& saved);
+
+        /** restoreSavedState as one undoable step named stepName (Import All, a revision of the
+            history); a tree that is not a whole set of seven changes nothing. */
+        void takeSavedState (const juce::ValueTree& saved, const juce::String& stepName);
 
         void addListener (Listener*);
         void removeListener (Listener*);
@@ -122,22 +173,41 @@ namespace zelmo
         Mode currentMode { Mode::GTR };
         TriggerMode triggerMode = TriggerMode::trigger;
         DeviceStatus deviceStatus = DeviceStatus::master;
-        juce::String portName;
+        MidiPortInfo port;
         std::array<bool, Mode::count> filled {};
 
-        struct ResetUndo
+        /** Everything an undo step puts back: all but the port. The trees in JUCE's binary form
+            (types kept), shared between steps where equal: a step costs a few KiB, not a copy of
+            every node twice. */
+        struct State
         {
-            Mode mode;
-            juce::ValueTree before;
+            std::shared_ptr<const juce::MemoryBlock> modes;
+            Mode currentMode;
+            TriggerMode triggerMode;
+            DeviceStatus deviceStatus;
+            std::array<bool, Mode::count> filled;
         };
-        std::optional<ResetUndo> undo;
 
-        juce::ListenerList<Listener> listeners;
+        class Step;
+        juce::UndoManager undoManager { 0, maxUndoSteps };
+        mutable std::shared_ptr<const juce::MemoryBlock> lastCapturedModes;
+        int nextStepNumber = 1;
+        int topStep = 0;         // the step undo would take back
+        int lastResetStep = 0;
+
+        // Storage kept for one: JUCE frees an emptied array's storage, and destroying it then
+        // binds a reference to its null pointer (UBSan stops there).
+        juce::ListenerList<Listener, juce::Array<Listener*, juce::DummyCriticalSection, 1>> listeners;
+
+        State captureState() const;
+        void applyState (const State&);
+        template <typename Change> int edit (const juce::String& stepName, Change&&);
+        void takeState (const juce::ValueTree& saved);
 
         juce::ValueTree getModeTree (Mode) const;
         juce::ValueTree getOrAddControl (int controlId);
         void makeCurrent (Mode);
-        void fillFrom (Mode, const std::array<int, 8>& channels, const std::array<int, 8>& values);
+        void fillFrom (Mode, const std::array<int, ControllerLayout::numButtons>& channels, const std::array<int, ControllerLayout::numButtons>& values);
         juce::Result takeLoadedTree (const juce::ValueTree& loaded, const juce::String& failurePrefix, const juce::String& reason);
         void changed();
 

@@ -20,7 +20,10 @@ namespace zelmo
                 properties.getAllProperties().addArray (*entries);
         }
 
-        ~Pending()
+        ~Pending() { save(); }
+
+        /** Writes what changed since the last write; a failed write is tried again next time. */
+        void save()
         {
             if (! properties.needsToBeSaved())
                 return;
@@ -29,12 +32,13 @@ namespace zelmo
             const auto entries = properties.getAllProperties();
             const auto bytes = toCompressedBinary (entries);
 
-            if (target.getParentDirectory().createDirectory())
-                WholeFileWriter::write (target, bytes.getData(), bytes.getSize(), [&entries] (const juce::File& written)
-                {
-                    const auto back = readEntries (written);
-                    return back.has_value() && *back == entries;
-                });
+            if (target.getParentDirectory().createDirectory()
+                 && WholeFileWriter::write (target, bytes.getData(), bytes.getSize(), [&entries] (const juce::File& written)
+                    {
+                        const auto back = readEntries (written);
+                        return back.has_value() && *back == entries;
+                    }).wasOk())
+                properties.setNeedsToBeSaved (false);
         }
 
         static juce::PropertiesFile::Options withoutSaving (juce::PropertiesFile::Options options)
@@ -53,32 +57,48 @@ namespace zelmo
         constexpr int magicPlain      = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
         constexpr int magicCompressed = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
 
-        // JUCE's layout: an int32 count, then NUL-terminated UTF-8 keys and values.
-        std::optional<juce::StringPairArray> parseEntries (const juce::MemoryBlock& data)
+        /** The longest start of the bytes that is whole UTF-8: a value cut inside a character loses it. */
+        int wholeUtf8Length (const char* p, int length)
+        {
+            for (int cut = 0; cut < 4 && cut <= length; ++cut)
+                if (juce::CharPointer_UTF8::isValidString (p, length - cut))
+                    return length - cut;
+
+            return -1;
+        }
+
+        // JUCE's layout: an int32 count, then NUL-terminated UTF-8 keys and values. salvaging:
+        // a damaged or cut-off file gives the entries up to the damage and the one it cuts.
+        std::optional<juce::StringPairArray> parseEntries (const juce::MemoryBlock& data, bool salvaging)
         {
             juce::StringPairArray entries;
             auto* p = static_cast<const char*> (data.getData());
             const auto* end = p + data.getSize();
 
             if (data.getSize() < 4)
-                return std::nullopt;
+                return salvaging ? std::optional (entries) : std::nullopt;
 
             auto count = (juce::int64) juce::ByteOrder::littleEndianInt (p);
             p += 4;
 
-            const auto nextString = [&p, end] (juce::String& text)
+            // Returns false at the damage; cut gets the text up to there when it is whole UTF-8.
+            const auto nextString = [&p, end] (juce::String& text, bool& cut)
             {
                 const auto* terminator = static_cast<const char*> (std::memchr (p, 0, (size_t) (end - p)));
-
-                if (terminator == nullptr)
-                    return false;
+                const auto length = (int) ((terminator != nullptr ? terminator : end) - p);
 
                 // JUCE writes well-formed UTF-8 only; other bytes (an overlong form, say) would
                 // not even be written back whole.
-                const auto length = (int) (terminator - p);
+                if (terminator == nullptr || ! juce::CharPointer_UTF8::isValidString (p, length))
+                {
+                    const auto whole = wholeUtf8Length (p, length);
+                    cut = terminator == nullptr && whole >= 0;
 
-                if (! juce::CharPointer_UTF8::isValidString (p, length))
+                    if (cut)
+                        text = juce::String::fromUTF8 (p, whole);
+
                     return false;
+                }
 
                 text = juce::String::fromUTF8 (p, length);
 
@@ -91,18 +111,78 @@ namespace zelmo
 
             // JUCE reads on past a short count or a cut-off end; a file that holds anything but
             // exactly the entries it counts is refused here.
-            if (count < 0 || count > (juce::int64) data.getSize())
+            if (! salvaging && (count < 0 || count > (juce::int64) data.getSize()))
                 return std::nullopt;
 
-            for (; count > 0; --count)
+            for (; count > 0 || salvaging; --count)
             {
-                juce::String key, value;
+                if (salvaging && p >= end)
+                    break;
 
-                if (! nextString (key) || ! nextString (value) || key.isEmpty())
-                    return std::nullopt;
+                juce::String key, value;
+                bool cut = false;
+
+                if (! nextString (key, cut) || key.isEmpty())
+                    return salvaging ? std::optional (entries) : std::nullopt;
+
+                if (! nextString (value, cut))
+                {
+                    if (salvaging && cut)
+                        entries.set (key, value);
+
+                    return salvaging ? std::optional (entries) : std::nullopt;
+                }
 
                 entries.set (key, value);
             }
+
+            return entries;
+        }
+
+        std::optional<juce::StringPairArray> readEntriesFrom (juce::InputStream& in, bool salvaging)
+        {
+            if (in.getTotalLength() > SettingsStore::maxFileSize)
+                return std::nullopt;
+
+            const auto magic = in.readInt();
+            juce::MemoryBlock data;
+
+            if (magic == magicCompressed)
+            {
+                juce::GZIPDecompressorInputStream unzipped (&in, false);
+                unzipped.readIntoMemoryBlock (data, SettingsStore::maxFileSize + 1);
+
+                // A stream cut short or damaged ends early without saying so: the count and the
+                // terminators catch what matters.
+                if (data.getSize() > (size_t) SettingsStore::maxFileSize)
+                    return std::nullopt;
+            }
+            else if (magic == magicPlain)
+            {
+                in.readIntoMemoryBlock (data, SettingsStore::maxFileSize + 1);
+            }
+            else
+            {
+                return std::nullopt;
+            }
+
+            return parseEntries (data, salvaging);
+        }
+
+        std::optional<juce::StringPairArray> readFile (const juce::File& file, bool salvaging)
+        {
+            if (! WholeFileWriter::isRegularFile (file) || file.getSize() > SettingsStore::maxFileSize)
+                return std::nullopt;
+
+            juce::FileInputStream in (file);
+
+            if (! in.openedOk())
+                return std::nullopt;
+
+            auto entries = readEntriesFrom (in, salvaging);
+
+            if (in.getStatus().failed())
+                return std::nullopt;
 
             return entries;
         }
@@ -127,6 +207,13 @@ namespace zelmo
         options.commonToAllUsers = true;
         options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
         return options;
+    }
+
+    void SettingsStore::saveChanges()
+    {
+        for (auto* pending : { commonFile.get(), userFile.get() })
+            if (pending != nullptr)
+                pending->save();
     }
 
     juce::File SettingsStore::getUserSettingsFile()
@@ -205,49 +292,69 @@ namespace zelmo
 
     std::optional<juce::StringPairArray> SettingsStore::readEntries (const juce::File& file)
     {
-        if (! file.existsAsFile() || file.getSize() > maxFileSize)
-            return std::nullopt;
-
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-            return std::nullopt;
-
-        auto entries = readEntries (in);
-
-        if (in.getStatus().failed())
-            return std::nullopt;
-
-        return entries;
+        return readFile (file, false);
     }
 
     std::optional<juce::StringPairArray> SettingsStore::readEntries (juce::InputStream& in)
     {
-        if (in.getTotalLength() > maxFileSize)
-            return std::nullopt;
+        return readEntriesFrom (in, false);
+    }
 
-        const auto magic = in.readInt();
-        juce::MemoryBlock data;
+    std::optional<juce::StringPairArray> SettingsStore::salvageEntries (const juce::File& file)
+    {
+        return readFile (file, true);
+    }
 
-        if (magic == magicCompressed)
+    SettingsStore::Stored SettingsStore::readStored()
+    {
+        Stored stored;
+
+        for (const auto& file : { getChosenFile(), places.common })
         {
-            juce::GZIPDecompressorInputStream unzipped (&in, false);
-            unzipped.readIntoMemoryBlock (data, maxFileSize + 1);
+            // Anything but a regular file (a FIFO would block the start) is no settings to read or keep.
+            if (file == juce::File() || ! WholeFileWriter::isRegularFile (file))
+                continue;
 
-            // A stream cut short or damaged ends early without saying so: the count and the
-            // terminators below catch what matters.
-            if (data.getSize() > (size_t) maxFileSize)
-                return std::nullopt;
-        }
-        else if (magic == magicPlain)
-        {
-            in.readIntoMemoryBlock (data, maxFileSize + 1);
-        }
-        else
-        {
-            return std::nullopt;
+            stored.file = file;
+
+            if (const auto entries = readEntries (file))
+            {
+                stored.entries = *entries;
+            }
+            else
+            {
+                stored.whole = false;
+
+                if (const auto salvaged = salvageEntries (file))
+                    stored.entries = *salvaged;
+            }
+
+            break;
         }
 
-        return parseEntries (data);
+        return stored;
+    }
+
+    juce::Result SettingsStore::keepDamagedCopy (const juce::File& file, juce::File& copy)
+    {
+        juce::MemoryBlock bytes;
+
+        {
+            juce::FileInputStream in (file);
+
+            if (! in.openedOk())
+                return juce::Result::fail ("it cannot be read");
+
+            // A file past the limit is copied only as far as the limit: it never was settings.
+            in.readIntoMemoryBlock (bytes, maxFileSize);
+        }
+
+        const juce::File target (file.getFullPathName() + ".damaged");
+        const auto written = WholeFileWriter::write (target, bytes.getData(), bytes.getSize());
+
+        if (written.wasOk())
+            copy = target;
+
+        return written;
     }
 }

@@ -6,7 +6,8 @@
 
 namespace zelmo
 {
-    /** The program's settings: JUCE properties files with the options below, written at exit.
+    /** The program's settings: JUCE properties files with the options below, written when
+        asked (saveChanges) and at exit.
         The places are per platform (SettingsPaths): on Linux the XDG per-user file only, on
         Windows the framework's common file with the per-user one as fallback.
         The files are outside input: they are read only through readEntries, never by JUCE's
@@ -26,6 +27,9 @@ namespace zelmo
         SettingsStore();                    // SettingsPaths' places
         explicit SettingsStore (Places);    // tests: files of their own
         ~SettingsStore();                   // writes what was changed
+
+        /** Writes what was changed now (through the verified writer), not only at the end. */
+        void saveChanges();
 
         /** "VLarno", "OrvexAudio/VLarno", ".conf", common to all users, compressed binary. */
         static juce::PropertiesFile::Options getOptions();
@@ -48,8 +52,26 @@ namespace zelmo
             Empty when missing or refused by readEntries. */
         juce::String readStoredValue (const juce::String& key);
 
-        /** A settings file larger than this, or whose entries take more once decompressed, is refused. */
-        static constexpr int maxFileSize = 4 * 1024 * 1024;
+        /** A settings file larger than this, or whose entries take more once decompressed, is
+            refused (seven modes at their limit fit, SavedModes::maxValueLength). */
+        static constexpr int maxFileSize = 16 * 1024 * 1024;
+
+        /** What a settings file holds as far as it can be read. */
+        struct Stored
+        {
+            juce::File file;                // the file read; File() when there is none
+            juce::StringPairArray entries;
+            bool whole = true;              // false: the file is there but damaged or cut off
+        };
+
+        /** The chosen file's entries (else the common file's, where the chosen one is missing).
+            From a file that is damaged or cut off: the entries whole in it, then the one it cuts
+            (its value as far as it goes), with whole false. */
+        Stored readStored();
+
+        /** Copies the file's bytes as they are to "<name>.damaged" beside it (the newest copy
+            only) through the verified writer; the copy's place on success. */
+        static juce::Result keepDamagedCopy (const juce::File&, juce::File& copy);
 
         /** The entries of a compressed (or plain) binary properties file as JUCE writes it; nullopt
             when the file is missing, unreadable, too large, or anything else. */
@@ -57,6 +79,10 @@ namespace zelmo
 
         /** The same from a stream's bytes, from its position on. */
         static std::optional<juce::StringPairArray> readEntries (juce::InputStream&);
+
+        /** As readEntries, but from a damaged or cut-off file the entries up to the damage, the
+            last one cut where the bytes end; nullopt only when nothing at all can be read. */
+        static std::optional<juce::StringPairArray> salvageEntries (const juce::File&);
 
         /** The entries in JUCE's compressed binary properties format. */
         static juce::MemoryBlock toCompressedBinary (const juce::StringPairArray&);

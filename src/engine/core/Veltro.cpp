@@ -8,7 +8,10 @@ namespace zelmo
 {
     namespace
     {
-        const juce::String modesKey ("modes"), lastFolderKey ("lastFolder"), sentKey ("sentConfigurations");
+        const juce::String modesKey ("modes"), lastFolderKey ("lastFolder"), lastFirmwareFolderKey ("lastFirmwareFolder"), historyKey ("history");
+
+        // Before the history: the last message per port, read once into revisions, then dropped.
+        const juce::String sentKey ("sentConfigurations");
 
         std::atomic<Veltro*> instance { nullptr };
         juce::CriticalSection creationLock;
@@ -17,6 +20,70 @@ namespace zelmo
     }
 
     //==============================================================================
+    Veltro::Impl::Impl()
+    {
+        savedState = describeState();
+        session.addListener (this);
+    }
+
+    Veltro::Impl::~Impl()
+    {
+        stopTimer();
+        session.removeListener (this);
+    }
+
+    void Veltro::Impl::mappingSessionChanged (MappingSession&)
+    {
+        changedSettings();
+    }
+
+    void Veltro::Impl::changedSettings()
+    {
+        if (! writesSettings)
+            return;
+
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (! changePending)
+        {
+            changePending = true;
+            firstUnsavedChange = now;
+        }
+
+        const auto waited = (int) (now - firstUnsavedChange);
+        startTimer (juce::jmax (1, juce::jmin (pauseMs, saveDelayMs - waited)));
+    }
+
+    void Veltro::Impl::timerCallback()
+    {
+        stopTimer();
+        saveNow();
+    }
+
+    void Veltro::Impl::saveNow()
+    {
+        changePending = false;
+        const auto state = describeState();
+
+        // Operations that change nothing kept (a mode chosen again, the panel's start) write nothing.
+        if (state == savedState)
+            return;
+
+        saveSettings();
+        settings.saveChanges();
+        savedState = state;
+    }
+
+    juce::String Veltro::Impl::describeState() const
+    {
+        juce::String state;
+
+        if (const auto xml = session.createSavedState().createXml())
+            state << xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+        return state << "\n" << lastFolder.getFullPathName() << "\n" << lastFirmwareFolder.getFullPathName() << "\n" << history.toText();
+    }
+
     void Veltro::Impl::saveSettings()
     {
         auto* file = settings.getCommonSettings();
@@ -30,25 +97,80 @@ namespace zelmo
         if (lastFolder != juce::File())
             file->setValue (lastFolderKey, lastFolder.getFullPathName());
 
-        if (! sent.getEntries().empty())
-            file->setValue (sentKey, sent.toText());
+        if (lastFirmwareFolder != juce::File())
+            file->setValue (lastFirmwareFolderKey, lastFirmwareFolder.getFullPathName());
+
+        if (! history.getRevisions().empty())
+        {
+            file->setValue (historyKey, history.toText());
+            file->removeValue (sentKey);
+        }
     }
 
-    bool Veltro::Impl::restoreSettings()
+    Veltro::RestoreReport Veltro::Impl::restoreSettings()
     {
-        const auto folder = settings.readStoredValue (lastFolderKey);
+        RestoreReport report;
+        const auto stored = settings.readStored();
+        const auto folder = stored.entries[lastFolderKey];
 
         if (juce::File::isAbsolutePath (folder))
             lastFolder = juce::File (folder);
 
-        sent = SentConfigurations::fromText (settings.readStoredValue (sentKey));
+        if (const auto firmwareFolder = stored.entries[lastFirmwareFolderKey]; juce::File::isAbsolutePath (firmwareFolder))
+            lastFirmwareFolder = juce::File (firmwareFolder);
 
-        const auto restored = SavedModes::read (settings.readStoredValue (modesKey));
+        history = stored.entries.containsKey (historyKey) ? SendHistory::fromText (stored.entries[historyKey])
+                                                          : SendHistory::fromSentConfigurations (stored.entries[sentKey]);
 
-        if (restored.isValid())
-            session.restoreSavedState (restored);
+        auto restored = SavedModes::restore (stored.entries[modesKey]);
 
-        return restored.isValid();
+        if (restored.modes.isValid())
+        {
+            session.restoreSavedState (restored.modes);
+            report.restored = true;
+        }
+
+        // What came back is what the file holds: nothing to write until the user changes it.
+        // (A file that lost something is written at the first change, its copy kept first.)
+        stopTimer();
+        changePending = false;
+        savedState = describeState();
+
+        report.problems = restored.problems;
+
+        if (! stored.whole)
+        {
+            report.problems.insert (0, "the settings file is damaged");
+
+            if (! restored.modes.isValid() && report.problems.size() == 1)
+                report.problems.add ("every mode was reset");
+        }
+
+        // Kept before anything can write over it: what could not be read may still be mended by hand.
+        if (! report.problems.isEmpty() && stored.file.existsAsFile())
+        {
+            const auto copied = SettingsStore::keepDamagedCopy (stored.file, report.damagedCopy);
+
+            if (copied.failed())
+                report.copyFailure = copied.getErrorMessage();
+        }
+
+        return report;
+    }
+
+    juce::String Veltro::RestoreReport::describe() const
+    {
+        if (problems.isEmpty())
+            return {};
+
+        auto text = "Some saved settings could not be read: " + problems.joinIntoString ("; ") + ".";
+
+        if (damagedCopy != juce::File())
+            text << " The file as it was is kept as " << damagedCopy.getFullPathName() << ".";
+        else if (copyFailure.isNotEmpty())
+            text << " The file as it was could not be kept: " << copyFailure << ".";
+
+        return text;
     }
 
     //==============================================================================
@@ -98,7 +220,7 @@ namespace zelmo
     }
 
     MappingSession& Veltro::getSession() noexcept         { return impl->session; }
-    const SentConfigurations& Veltro::getSentConfigurations() const { return impl->sent; }
+    const SendHistory& Veltro::getHistory() const          { return impl->history; }
 
     juce::Result Veltro::sendMapping()
     {
@@ -107,17 +229,34 @@ namespace zelmo
         const auto result = session.send();
 
         if (result.wasOk())
-            impl->sent.record (session.getPortName(), message, juce::Time::getCurrentTime());
+        {
+            impl->history.record ({ juce::Time::getCurrentTime(), session.getPortName(), SendHistory::unitOf (session.getPort()),
+                                    message, session.createSavedState() });
+            impl->changedSettings();
+        }
 
         return result;
     }
 
-    SentConfigurations::State Veltro::describeSendState() const
+    void Veltro::restoreRevision (int index)
+    {
+        const auto& revisions = impl->history.getRevisions();
+
+        if (index >= 0 && index < (int) revisions.size())
+            impl->session.takeSavedState (revisions[(size_t) index].state, "Restore Revision");
+    }
+
+    SendHistory::State Veltro::describeSendState() const
     {
         const auto& session = impl->session;
-        return impl->sent.describe (session.getPortName(), session.getMessage(), juce::Time::getCurrentTime());
+        return impl->history.describeSendState (session.getPortName(), SendHistory::unitOf (session.getPort()), session.getMessage(),
+                                                juce::Time::getCurrentTime());
     }
-    bool Veltro::restoreSettings()                       { return impl->restoreSettings(); }
+
+    Veltro::RestoreReport Veltro::restoreSettings()      { return impl->restoreSettings(); }
     juce::File Veltro::getLastFolder() const             { return impl->lastFolder; }
-    void Veltro::setLastFolder (const juce::File& f)     { impl->lastFolder = f; }
+    void Veltro::setLastFolder (const juce::File& f)     { impl->lastFolder = f; impl->changedSettings(); }
+    juce::File Veltro::getLastFirmwareFolder() const     { return impl->lastFirmwareFolder; }
+    void Veltro::setLastFirmwareFolder (const juce::File& f) { impl->lastFirmwareFolder = f; impl->changedSettings(); }
+    void Veltro::saveSettingsNow()                       { impl->saveNow(); }
 }

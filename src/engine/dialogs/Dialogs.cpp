@@ -21,10 +21,22 @@ namespace zelmo
         Dialogs* defaultDialogs = nullptr;
     }
 
+    void Dialogs::showMessageWithDetail (DialogIcon icon, const juce::String& title, const juce::String& text,
+                                         const juce::String& detail, bool async)
+    {
+        showMessage (icon, title, detail.isEmpty() ? text : text + "\n" + detail, {}, async);
+    }
+
     void Dialogs::showChoiceAsync (DialogIcon icon, const juce::String& title, const juce::String& text,
                                    const juce::String& firstText, const juce::String&, std::function<void (bool)>)
     {
         showMessage (icon, title, text, firstText, true);
+    }
+
+    int Dialogs::askThreeWay (DialogIcon icon, const juce::String& title, const juce::String& text,
+                              const juce::String& firstText, const juce::String&, const juce::String& thirdText)
+    {
+        return askOkCancel (icon, title, text, firstText, thirdText) ? 1 : 0;
     }
 
     Dialogs& Dialogs::get()

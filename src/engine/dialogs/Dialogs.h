@@ -44,6 +44,19 @@ namespace zelmo
             /** Asked before the close button or Escape closes the dialog; false keeps it open
                 (a step of its content is still running). Unset: it always closes. */
             std::function<bool()> mayClose;
+
+            /** A fixed-size dialog that Escape closes, over centreAround (null: the screen's middle). */
+            static DialogOptions fixedSize (const juce::String& title, juce::Component* content, bool contentOwned,
+                                            juce::Component* centreAround, bool nativeTitleBar = true)
+            {
+                DialogOptions options;
+                options.title = title;
+                options.content = content;
+                options.contentOwned = contentOwned;
+                options.centreAround = centreAround;
+                options.nativeTitleBar = nativeTitleBar;
+                return options;
+            }
         };
 
         virtual ~Dialogs() = default;
@@ -51,6 +64,12 @@ namespace zelmo
         /** A message box with one button (empty text: the framework's default). Async returns at once. */
         virtual void showMessage (DialogIcon, const juce::String& title, const juce::String& text,
                                   const juce::String& buttonText, bool async) = 0;
+
+        /** A message box with one "OK" button whose text says what happened in words for the user,
+            and under it, smaller, the technical detail. The default shows the detail as the text's
+            second line. */
+        virtual void showMessageWithDetail (DialogIcon, const juce::String& title, const juce::String& text,
+                                            const juce::String& detail, bool async);
 
         /** A message box with two buttons that returns at once; done gets true for the first button,
             false for the second (or Escape). The default shows a one-button message with the first
@@ -62,6 +81,12 @@ namespace zelmo
         /** A modal OK/Cancel box; true for OK. */
         virtual bool askOkCancel (DialogIcon, const juce::String& title, const juce::String& text,
                                   const juce::String& okText, const juce::String& cancelText) = 0;
+
+        /** A modal box with three buttons: 1 for the first, 2 for the second, 0 for the third
+            (or Escape). The default asks askOkCancel with the first and the third. */
+        virtual int askThreeWay (DialogIcon, const juce::String& title, const juce::String& text,
+                                 const juce::String& firstText, const juce::String& secondText,
+                                 const juce::String& thirdText);
 
         /** The native open dialog; a default File when cancelled. */
         virtual juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,

@@ -20,11 +20,14 @@ namespace zelmo::orvex
         }
     }
 
-    void FrameSender::sendBlockFrame (const BootloaderFrames::BlockFrame& frame)
+    void FrameSender::sendBlockFrame (const BootloaderFrames::BlockFrame& frame, const std::function<void()>& beforeLastMessage)
     {
-        for (auto byte : frame)
+        for (size_t i = 0; i < frame.size(); ++i)
         {
-            buffer.addEvent (BootloaderFrames::encodeFrameByte (byte), 0);
+            if (i + 1 == frame.size() && beforeLastMessage != nullptr)
+                beforeLastMessage();
+
+            buffer.addEvent (BootloaderFrames::encodeFrameByte (frame[i]), 0);
             output.sendBlockOfMessagesNow (buffer);
             buffer.clear();
             pace();

@@ -5,6 +5,8 @@
 
 #include <midi/MidiOutputPort.h>
 
+#include <functional>
+
 namespace zelmo::orvex
 {
     /** Puts bootloader frames on a MIDI output, one Note On per frame byte, each sent at
@@ -17,8 +19,9 @@ namespace zelmo::orvex
         /** The lead-in message, then the frame. */
         void sendCommandFrame (const BootloaderFrames::CommandFrame&);
 
-        /** The frame alone; each message travels in a one-message block. */
-        void sendBlockFrame (const BootloaderFrames::BlockFrame&);
+        /** The frame alone; each message travels in a one-message block. beforeLastMessage,
+            if any, runs right before the frame's last message goes out. */
+        void sendBlockFrame (const BootloaderFrames::BlockFrame&, const std::function<void()>& beforeLastMessage = {});
 
     private:
         MidiOutputPort& output;

@@ -8,42 +8,59 @@
 
 #include <midi/MidiService.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 namespace zelmo::orvex
 {
     namespace
     {
         /** Waits for a reply mark while the message loop keeps turning. The time-out is
-            measured, not counted in slices; a mark set on the MIDI thread ends the wait
-            within a fraction of a millisecond, not at the end of a 33 ms slice. */
+            measured, not counted in slices; a reply wakes the wait at once, not at the end of a
+            33 ms slice or of a poll. */
         class ReplyWait
         {
         public:
-            explicit ReplyWait (const FlashTimings& t) : timings (t) {}
+            ReplyWait (const FlashTimings& t, const std::atomic<bool>& strayMark, const juce::WaitableEvent& wake)
+                : timings (t), stray (strayMark), replyArrived (wake) {}
 
             /** True when the mark is set (before the first slice or during the wait); false
-                after the time-out, or as soon as stopMark is seen after a slice. */
+                after the time-out, as soon as stopMark is seen after a slice, or as soon as a
+                reply came that no frame waited for. */
             bool waitFor (const std::atomic<bool>& mark, int slices, const std::atomic<bool>* stopMark = nullptr)
             {
+                if (stray.load())
+                    return false;
+
                 if (mark.load())
                     return true;
 
                 const auto start = now();
                 const auto limitMs = slices * timings.sliceMs;
 
+                // A reply that is already on its way is caught without a sleep and a wake-up.
+                while (now() - start < spinMs)
+                    if (mark.load() || stray.load())
+                        return mark.load() && ! stray.load();
+
                 for (;;)
                 {
-                    if (now() - lastTurnMs >= loopTurnIntervalMs)
+                    // A turn of JUCE's loop sleeps a whole millisecond when nothing is queued:
+                    // it is spent once per display frame on a wait that has lasted a while (a
+                    // quick reply never pays for it), and at least every tenth of a second.
+                    const auto sinceTurn = now() - lastTurnMs;
+
+                    if (sinceTurn >= longestWithoutTurnMs || (sinceTurn >= loopTurnIntervalMs && now() - start >= quickReplyMs))
                     {
                         turnMessageLoop();
                         lastTurnMs = now();
                     }
                     else
                     {
-                        std::this_thread::sleep_for (pollInterval);
+                        replyArrived.wait ((int) quickReplyMs);
                     }
+
+                    if (stray.load())
+                        return false;
 
                     if (mark.load())
                         return true;
@@ -57,14 +74,15 @@ namespace zelmo::orvex
             }
 
         private:
-            // A turn of JUCE's loop sleeps a whole millisecond when nothing is queued, so the
-            // loop is turned once per display frame and the mark is watched in short sleeps in
-            // between. (Spinning with yields was tried: on a busy machine it answers later.)
             static constexpr double loopTurnIntervalMs = 16.0;
-            static constexpr std::chrono::microseconds pollInterval { 100 };
+            static constexpr double longestWithoutTurnMs = 100.0;
+            static constexpr double quickReplyMs = 1.0;
+            static constexpr double spinMs = 0.05;
 
             const FlashTimings& timings;
-            double lastTurnMs = -1.0e9;
+            const std::atomic<bool>& stray;
+            const juce::WaitableEvent& replyArrived;
+            double lastTurnMs = now();
 
             static double now() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -100,6 +118,11 @@ namespace zelmo::orvex
 
     void MidiInputHandler::openDevices (const juce::String& portName)
     {
+        openDevices (MidiPortInfo (portName, {}));
+    }
+
+    void MidiInputHandler::openDevices (const MidiPortInfo& input)
+    {
         if (flashing)
         {
             jassertfalse;
@@ -109,8 +132,21 @@ namespace zelmo::orvex
         closeDevices();
 
         auto& service = MidiService::get();
-        midiInput = service.openInputNamed (portName, *this);
-        midiOutput = service.openOutputNamed (portName);
+
+        if (input.identifier.isEmpty())
+        {
+            midiInput = service.openInputNamed (input.name, *this);
+            midiOutput = service.openOutputNamed (input.name);
+        }
+        else
+        {
+            const auto inputs = service.getInputPorts();
+            const auto outputs = service.getOutputPorts();
+            midiInput = service.openInputWithId (input.identifier, *this);
+
+            if (const auto* output = MidiPortInfo::findCounterpart (input, inputs, outputs))
+                midiOutput = service.openOutputWithId (output->identifier);
+        }
 
         if (midiInput != nullptr)
             midiInput->start();
@@ -184,19 +220,84 @@ namespace zelmo::orvex
 
     void MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
     {
-        switch (decodeBootloaderReply (message))
+        const auto reply = decodeBootloaderReply (message);
+
+        if (reply == BootloaderReply::none)
+            return;
+
+        // Whatever the reply, the run's wait looks at the marks again at once.
+        const juce::ScopeGuard wakeTheRun { [this] { replyArrived.signal(); } };
+
+        if (reply == BootloaderReply::powerCycle)
         {
-            case BootloaderReply::powerCycle:          powerCycleReply = true; break;
+            logReply (message, false);
+            powerCycleReply = true;
+            return;
+        }
+
+        // During a run a reply counts only for the frame that waits for it, and only once.
+        auto expected = reply;
+
+        if (countingReplies.load() && ! awaitedReply.compare_exchange_strong (expected, BootloaderReply::none))
+        {
+            logReply (message, true);
+            strayReply = true;
+            return;
+        }
+
+        logReply (message, false);
+
+        switch (reply)
+        {
             case BootloaderReply::eraseAcknowledged:   eraseAcknowledged = true; break;
             case BootloaderReply::blockAcknowledged:   blockAcknowledged = true; break;
             case BootloaderReply::resetAcknowledged:   resetAcknowledged = true; break;
             case BootloaderReply::connectAcknowledged: connectAcknowledged = true; break;
+            case BootloaderReply::powerCycle:
             case BootloaderReply::none:                break;
         }
     }
 
+    void MidiInputHandler::logReply (const juce::MidiMessage& message, bool stray) noexcept
+    {
+        const auto written = replyLogWritten.load (std::memory_order_relaxed);
+
+        if (written - replyLogRead.load (std::memory_order_acquire) >= replyLogSize)
+            return;
+
+        auto& slot = replyLog[written % replyLogSize];
+        slot.timeMs = juce::Time::getMillisecondCounterHiRes();
+        std::copy_n (message.getRawData(), 3, slot.bytes);
+        slot.stray = stray;
+        replyLogWritten.store (written + 1, std::memory_order_release);
+    }
+
+    void MidiInputHandler::drainReplyLog()
+    {
+        const auto written = replyLogWritten.load (std::memory_order_acquire);
+        auto read = replyLogRead.load (std::memory_order_relaxed);
+
+        for (; read != written; ++read)
+        {
+            const auto& slot = replyLog[read % replyLogSize];
+
+            if (transcript != nullptr)
+                transcript->addAt (slot.timeMs, slot.stray ? "stray-reply" : "reply", UpgradeTranscript::describeBytes (slot.bytes, 3));
+        }
+
+        replyLogRead.store (read, std::memory_order_release);
+    }
+
+    void MidiInputHandler::note (const juce::String& kind, const juce::String& text)
+    {
+        if (transcript != nullptr)
+            transcript->add (kind, text);
+    }
+
     juce::Result MidiInputHandler::failAndClear (const juce::String& text)
     {
+        // No frame waits any more: a reply still on its way is a stray, not a mark.
+        awaitedReply = BootloaderReply::none;
         clearReplyMarks();
         return juce::Result::fail (text);
     }
@@ -210,7 +311,16 @@ namespace zelmo::orvex
         }
 
         const juce::ScopedValueSetter<bool> running (flashing, true);
-        return runFlashing();
+        note ("run", juce::String (firmwareSize) + " bytes" + (pacing ? ", paced" : ""));
+
+        auto result = runFlashing();
+
+        // Counting goes on: a reply that comes after the run (the answer to the frame it gave up
+        // on) waits for no frame either, and sets no mark for the next run.
+        awaitedReply = BootloaderReply::none;
+        drainReplyLog();
+        note ("result", result.wasOk() ? juce::String ("ok") : "failed: " + result.getErrorMessage());
+        return result;
     }
 
     juce::Result MidiInputHandler::runFlashing()
@@ -227,26 +337,59 @@ namespace zelmo::orvex
             return failAndClear ("Firmware Error!");
 
         clearReplyMarks();
+        drainReplyLog();   // replies from before the run are not this run's
+        strayReply = false;
+        awaitedReply = BootloaderReply::none;
+        countingReplies = true;
 
         FrameSender sender (*midiOutput, pacing);
-        ReplyWait wait (timings);
+        ReplyWait wait (timings, strayReply, replyArrived);
         const auto total = (int) firmwareSize + 3;
+
+        // A frame may take its reply from its first message on when no earlier frame of its
+        // kind could still be answering; otherwise only from its last message on, so that a
+        // late copy of the previous block's reply cannot pass for this block's.
+        const auto expect = [this] (BootloaderReply reply) { awaitedReply = reply; };
+
+        // The wait for the frame just sent, recorded: false on a time-out or a stray reply.
+        const auto awaitReply = [&] (const std::atomic<bool>& mark, const juce::String& frame, int waits = 1,
+                                     const std::atomic<bool>* stopMark = nullptr)
+        {
+            auto answered = wait.waitFor (mark, timings.replySlices, stopMark);
+
+            for (int i = 1; i < waits && ! answered && ! strayReply; ++i)
+            {
+                note ("wait", frame + " again");
+                answered = wait.waitFor (mark, timings.replySlices);
+            }
+
+            drainReplyLog();
+
+            if (! answered && ! strayReply && (stopMark == nullptr || ! stopMark->load()))
+                note ("timeout", frame);
+
+            return answered;
+        };
 
         owner.setFlashProgress (0, total);
         owner.setStatusText ("Connecting...");
 
+        expect (BootloaderReply::connectAcknowledged);
         sender.sendCommandFrame (makeCommandFrame (connectCode, 0x00));
+        note ("frame", "connect");
 
-        if (! wait.waitFor (connectAcknowledged, timings.replySlices))
+        if (! awaitReply (connectAcknowledged, "connect"))
             return failAndClear ("Could not connect to hardware");
 
         juce::Thread::sleep (timings.phasePauseMs);
         owner.setFlashProgress (1, total);
         owner.setStatusText ("Erasing...");
 
+        expect (BootloaderReply::eraseAcknowledged);
         sender.sendCommandFrame (makeCommandFrame (eraseCode, getEraseParameter (productId)));
+        note ("frame", "erase");
 
-        if (! wait.waitFor (eraseAcknowledged, timings.replySlices))
+        if (! awaitReply (eraseAcknowledged, "erase"))
             return failAndClear ("Could not erase existing firmware");
 
         juce::Thread::sleep (timings.phasePauseMs);
@@ -254,21 +397,23 @@ namespace zelmo::orvex
         owner.setStatusText ("Installing...");
 
         juce::uint8 blockNumber = 0;
+        const std::function<void()> armBlock = [&expect] { expect (BootloaderReply::blockAcknowledged); }, armedAlready;
 
         for (size_t offset = 0; offset < firmwareSize;)
         {
+            const auto number = blockNumber;
             const auto frame = makeBlockFrame (blockNumber++, firmwareData.get(), firmwareSize, offset);
             offset += blockSize;
 
             blockAcknowledged = false;
-            sender.sendBlockFrame (frame);
 
-            auto acknowledged = false;
+            if (number == 0)
+                armBlock();
 
-            for (int i = 0; i < timings.blockWaits && ! acknowledged; ++i)
-                acknowledged = wait.waitFor (blockAcknowledged, timings.replySlices);
+            sender.sendBlockFrame (frame, number == 0 ? armedAlready : armBlock);
+            note ("frame", "block " + juce::String (number));   // once sent: a paced block takes a while
 
-            if (! acknowledged)
+            if (! awaitReply (blockAcknowledged, "block " + juce::String (number), timings.blockWaits))
                 return failAndClear ("Could not write new firmware");
 
             // The padded last block reports the image size, so progress never passes its total.
@@ -279,8 +424,14 @@ namespace zelmo::orvex
         owner.setStatusText ("Resetting...");
 
         resetAcknowledged = false;
+        expect (BootloaderReply::resetAcknowledged);
         sender.sendCommandFrame (makeCommandFrame (resetCode, 0x00));
-        wait.waitFor (resetAcknowledged, timings.replySlices, &powerCycleReply);
+        note ("frame", "reset");
+        awaitReply (resetAcknowledged, "reset", 1, &powerCycleReply);
+
+        // A reply counted twice somewhere means a block may not have been written.
+        if (strayReply)
+            return failAndClear ("Could not write new firmware");
 
         // Silence after reset is a success: the unit may restart before it can answer.
         if (! resetAcknowledged && powerCycleReply)

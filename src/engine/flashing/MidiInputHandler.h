@@ -1,22 +1,28 @@
 #pragma once
 
+#include "BootloaderReply.h"
 #include "FlashTimings.h"
 #include "UpgradeLinkOwner.h"
+#include "UpgradeTranscript.h"
 
 #include <midi/MidiInputPort.h>
 #include <midi/MidiOutputPort.h>
+#include <midi/MidiPortInfo.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
 namespace zelmo::orvex
 {
-    /** The link to a controller in firmware-upgrade mode: its MIDI ports, the firmware
+    /** MidiInputHandler: the design's name for the upgrade link, more than a MIDI input handler.
+        The link to a controller in firmware-upgrade mode: its MIDI ports, the firmware
         image, the bootloader's reply marks, and the flashing run that uses them.
         Everything runs on the message thread except handleIncomingMidiMessage, which runs
-        on the MIDI input thread and touches nothing but the atomic reply marks. */
+        on the MIDI input thread and touches nothing but the atomic reply marks, the reply
+        log's ring and the event that wakes the run. */
     class MidiInputHandler final : public juce::MidiInputCallback
     {
     public:
@@ -32,6 +38,10 @@ namespace zelmo::orvex
             Like closeDevices and loadFirmware, it does nothing while a flashing run is under
             way: the run turns the message loop, and must keep its ports and image. */
         void openDevices (const juce::String& portName);
+
+        /** The same for one unit: the input with that identifier and the output of the same
+            unit (MidiPortInfo::findCounterpart); by name when the identifier is empty. */
+        void openDevices (const MidiPortInfo& input);
 
         /** Stops and releases both, but only when an input is open: an output opened alone
             stays until the next openDevices or the end of the link. */
@@ -57,7 +67,10 @@ namespace zelmo::orvex
         int getProductId() const noexcept { return productId; }
 
         /** Writes the image into the bootloader: connect, erase, every block, reset.
-            Fails with the text to show to the user; the devices stay open either way. */
+            Fails with the text to show to the user; the devices stay open either way.
+            Every frame takes exactly one reply: a reply that comes while no frame waits for
+            one (a duplicate, a late answer to the previous block) fails the run with the
+            phase's text and never counts for the next frame. */
         juce::Result flashFirmware();
         bool isFlashing() const noexcept { return flashing; }
 
@@ -78,6 +91,9 @@ namespace zelmo::orvex
 
         void setTimings (const FlashTimings& t) noexcept { timings = t; }
 
+        /** Where the run records its frames, replies, waits and result (not owned; null: nowhere). */
+        void setTranscript (UpgradeTranscript* t) noexcept { transcript = t; }
+
         void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
         void handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double) override {}
 
@@ -96,12 +112,39 @@ namespace zelmo::orvex
         std::atomic<bool> connectAcknowledged { false };
         std::atomic<bool> powerCycleReply { false };
 
+        // From the first run on, replies are counted: the one reply the frame on the wire may take (none when
+        // no frame waits), and whether any other came.
+        std::atomic<bool> countingReplies { false };
+        std::atomic<BootloaderReply> awaitedReply { BootloaderReply::none };
+        std::atomic<bool> strayReply { false };
+
+        // The one thing besides atomics the MIDI thread touches: it wakes the run's wait, which
+        // otherwise would have to poll (an event's lock is held only for the signal itself).
+        juce::WaitableEvent replyArrived;
+
+        // Replies stamped on the MIDI thread for the transcript: a ring that the input thread
+        // fills and the message thread drains, without a lock (a full ring drops the newest).
+        struct StampedReply
+        {
+            double timeMs;
+            juce::uint8 bytes[3];
+            bool stray;
+        };
+
+        static constexpr unsigned replyLogSize = 512;
+        std::array<StampedReply, replyLogSize> replyLog {};
+        std::atomic<unsigned> replyLogWritten { 0 }, replyLogRead { 0 };
+        UpgradeTranscript* transcript = nullptr;
+
         bool pacing;
         FlashTimings timings;
         bool flashing = false;
 
         juce::Result failAndClear (const juce::String& text);
         juce::Result runFlashing();
+        void logReply (const juce::MidiMessage&, bool stray) noexcept;
+        void drainReplyLog();
+        void note (const juce::String& kind, const juce::String& text = {});
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInputHandler)
     };

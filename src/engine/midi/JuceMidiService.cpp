@@ -2,20 +2,22 @@
 
 #if JUCE_LINUX
  #include <alsa/asoundlib.h>
+ #include <climits>
+ #include <cstdlib>
 #endif
 
 namespace zelmo
 {
     namespace
     {
-        juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+        juce::Array<MidiPortInfo> portsOf (const juce::Array<juce::MidiDeviceInfo>& devices)
         {
-            juce::StringArray names;
+            juce::Array<MidiPortInfo> ports;
 
             for (const auto& device : devices)
-                names.add (device.name);
+                ports.add ({ device.name, device.identifier });
 
-            return names;
+            return ports;
         }
 
         class JuceOutputPort final : public MidiOutputPort
@@ -65,13 +67,82 @@ namespace zelmo
         snd_seq_close (sequencer);
         return {};
     }
+
+    namespace
+    {
+        /** The card's USB device folder in sysfs (its interface's parent), if it sits on USB. */
+        juce::File findUsbDeviceFolder (int card)
+        {
+            const auto link = "/sys/class/sound/card" + juce::String (card) + "/device";
+            char resolved[PATH_MAX];
+
+            if (realpath (link.toRawUTF8(), resolved) == nullptr)
+                return {};
+
+            const juce::File interfaceFolder (resolved);
+            const auto device = interfaceFolder.getParentDirectory();
+
+            if (! interfaceFolder.getFileName().containsChar (':') || ! device.getChildFile ("busnum").existsAsFile())
+                return {};
+
+            return device;
+        }
+    }
+
+    void JuceMidiService::addSystemDetails (juce::Array<MidiPortInfo>& ports)
+    {
+        snd_seq_t* sequencer = nullptr;
+
+        if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0)
+            return;
+
+        snd_seq_client_info_t* client = nullptr;
+        snd_seq_client_info_alloca (&client);
+
+        for (auto& port : ports)
+        {
+            // JUCE's identifier is "client-port".
+            const auto clientText = port.identifier.upToFirstOccurrenceOf ("-", false, false);
+
+            if (clientText.isEmpty() || ! clientText.containsOnly ("0123456789")
+                || snd_seq_get_any_client_info (sequencer, clientText.getIntValue(), client) < 0)
+                continue;
+
+            port.card = snd_seq_client_info_get_card (client);
+
+            if (port.card < 0)
+                continue;
+
+            if (const auto device = findUsbDeviceFolder (port.card); device != juce::File())
+            {
+                port.usbPath = device.getFileName();
+                port.serial = device.getChildFile ("serial").loadFileAsString().trim();
+            }
+        }
+
+        snd_seq_close (sequencer);
+    }
 #else
     JuceMidiService::JuceMidiService() = default;
     juce::String JuceMidiService::getUnavailableReason() { return {}; }
+
+    // The identifier is all the system's MIDI API offers to tell two units apart.
+    void JuceMidiService::addSystemDetails (juce::Array<MidiPortInfo>&) {}
 #endif
 
-    juce::StringArray JuceMidiService::getInputNames()  { return namesOf (juce::MidiInput::getAvailableDevices()); }
-    juce::StringArray JuceMidiService::getOutputNames() { return namesOf (juce::MidiOutput::getAvailableDevices()); }
+    juce::Array<MidiPortInfo> JuceMidiService::getInputPorts()
+    {
+        auto ports = portsOf (juce::MidiInput::getAvailableDevices());
+        addSystemDetails (ports);
+        return ports;
+    }
+
+    juce::Array<MidiPortInfo> JuceMidiService::getOutputPorts()
+    {
+        auto ports = portsOf (juce::MidiOutput::getAvailableDevices());
+        addSystemDetails (ports);
+        return ports;
+    }
 
     std::unique_ptr<MidiOutputPort> JuceMidiService::openOutput (int index)
     {

@@ -2,6 +2,7 @@
 
 #include "MidiInputPort.h"
 #include "MidiOutputPort.h"
+#include "MidiPortInfo.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -16,11 +17,15 @@ namespace zelmo
     public:
         virtual ~MidiService() = default;
 
-        /** Port names in the system's order, duplicates kept. */
-        virtual juce::StringArray getInputNames() = 0;
-        virtual juce::StringArray getOutputNames() = 0;
+        /** The ports in the system's order, duplicate names kept, each with its identifier. */
+        virtual juce::Array<MidiPortInfo> getInputPorts() = 0;
+        virtual juce::Array<MidiPortInfo> getOutputPorts() = 0;
 
-        /** Opens the port at that index of the current name list; null on failure. */
+        /** The ports' names in the same order. */
+        juce::StringArray getInputNames();
+        juce::StringArray getOutputNames();
+
+        /** Opens the port at that index of the current list; null on failure. */
         virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
         virtual std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback&) = 0;
 
@@ -35,6 +40,11 @@ namespace zelmo
             the one named. */
         std::unique_ptr<MidiOutputPort> openOutputNamed (const juce::String& name);
         std::unique_ptr<MidiInputPort> openInputNamed (const juce::String& name, juce::MidiInputCallback&);
+
+        /** Open the port with that identifier, or give null; checked against a changing list
+            as openOutputNamed is. */
+        std::unique_ptr<MidiOutputPort> openOutputWithId (const juce::String& identifier);
+        std::unique_ptr<MidiInputPort> openInputWithId (const juce::String& identifier, juce::MidiInputCallback&);
 
         /** The installed service, or the platform's own one. */
         static MidiService& get();

@@ -4,39 +4,48 @@ namespace zelmo
 {
     namespace
     {
-        constexpr ConfigMessage makeMessage (std::array<uint8_t, 8> values, uint8_t status, uint8_t mode)
+        constexpr ConfigMessage makeTemplate (Mode mode)
         {
             ConfigMessage m {};
-            const uint8_t header[] { 0xF0, 0x1D, 0x03, 0x00, 0x4E, 0x4E };
 
-            for (size_t i = 0; i < 6; ++i)
-                m.bytes[i] = header[i];
+            for (size_t i = 0; i < ConfigMessage::header.size(); ++i)
+                m.bytes[i] = ConfigMessage::header[i];
 
-            for (size_t i = 0; i < 8; ++i)
-                m.bytes[(size_t) ConfigMessage::valueBase + i] = values[i];
+            for (size_t i = 0; i < (size_t) ControllerLayout::numButtons; ++i)
+                m.bytes[(size_t) ConfigMessage::valueBase + i] = mode.info().templateValues[i];
 
-            m.bytes[ConfigMessage::statusByte] = status;
-            m.bytes[ConfigMessage::modeByte] = mode;
-            m.bytes[ConfigMessage::size - 1] = 0xF7;
+            m.bytes[ConfigMessage::statusByte] = (uint8_t) statusNibbleOf (mode.info().messageType);
+            m.bytes[ConfigMessage::modeByte] = (uint8_t) mode.toInt();
+            m.bytes[ConfigMessage::endByte] = 0xF7;
             return m;
         }
 
-        constexpr ConfigMessage gtrTemplate        = makeMessage ({ 23, 24, 20, 21, 16, 17, 18, 19 }, 11, 0);
-        constexpr ConfigMessage liveTemplate       = makeMessage ({ 40, 41, 42, 43, 44, 45, 46, 47 }, 9, 1);
-        constexpr ConfigMessage logicTemplate      = makeMessage ({ 89, 88, 86, 95, 91, 92, 93, 94 }, 9, 2);
-        constexpr ConfigMessage samplitudeTemplate = makeMessage ({ 78, 89, 86, 95, 91, 92, 93, 94 }, 9, 3);
+        constexpr auto templateMessages = []
+        {
+            std::array<ConfigMessage, Mode::count> all {};
 
-        struct ModeStatus { Mode mode; uint8_t status; };
-        constexpr ModeStatus plainModeStatus[] { { Mode::Note, 9 }, { Mode::CC, 11 }, { Mode::Program, 12 } };
+            for (int m = 0; m < Mode::count; ++m)
+                all[(size_t) m] = makeTemplate (Mode (m));
+
+            return all;
+        }();
+
+        constexpr auto templatePointers = []
+        {
+            std::array<const ConfigMessage*, Mode::count> all {};
+
+            for (size_t m = 0; m < all.size(); ++m)
+                all[m] = modeTable[m].hasTemplate ? &templateMessages[m] : nullptr;
+
+            return all;
+        }();
     }
 
-    const std::array<const ConfigMessage*, Mode::count> configTemplates {
-        &gtrTemplate, &liveTemplate, &logicTemplate, &samplitudeTemplate, nullptr, nullptr, nullptr
-    };
+    const std::array<const ConfigMessage*, Mode::count> configTemplates = templatePointers;
 
     int slotForControlId (int controlId)
     {
-        return controlId >= 1 && controlId <= 8 ? controlId - 1 : -1;
+        return ControllerLayout::isButtonId (controlId) ? controlId - ControllerLayout::firstButtonId : -1;
     }
 
     void ConfigMessage::stampMode (Mode mode)
@@ -45,17 +54,7 @@ namespace zelmo
             return;
 
         bytes[modeByte] = (uint8_t) mode.toInt();
-
-        for (const auto& entry : plainModeStatus)
-        {
-            if (entry.mode == mode)
-            {
-                bytes[statusByte] = entry.status;
-                return;
-            }
-        }
-
-        bytes[statusByte] = configTemplates[(size_t) mode.toInt()]->bytes[statusByte];
+        bytes[statusByte] = (uint8_t) statusNibbleOf (mode.info().messageType);
     }
 
     void ConfigMessage::setChannel (int controlId, int channel)

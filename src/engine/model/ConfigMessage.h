@@ -15,12 +15,14 @@ namespace zelmo
     {
     public:
         static constexpr int size = 40;
+        static constexpr std::array<uint8_t, 6> header { 0xF0, 0x1D, 0x03, 0x00, 0x4E, 0x4E };
         static constexpr int channelBase = 6;
         static constexpr int valueBase = 14;
         static constexpr int statusByte = 22;
         static constexpr int triggerModeByte = 23;
         static constexpr int deviceStatusByte = 24;
         static constexpr int modeByte = 29;
+        static constexpr int endByte = size - 1;
         static constexpr uint8_t toggleValue = 85;
 
         std::array<uint8_t, size> bytes {};
@@ -57,7 +59,7 @@ namespace zelmo
     /** slot = id - 1 for ids 1..8, -1 otherwise. */
     int slotForControlId (int controlId);
 
-    /** Per-mode templates: GTR, Live, Logic, Samplitude; null for Note, CC and Program, which
-        take the channels and values they find. */
+    /** Per-mode templates, made from modeTable: null for the modes without one (Note, CC and
+        Program), which take the channels and values they find. */
     extern const std::array<const ConfigMessage*, Mode::count> configTemplates;
 }

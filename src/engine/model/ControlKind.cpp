@@ -1,5 +1,7 @@
 #include "ControlKind.h"
 
+#include "ControllerLayout.h"
+
 #include <array>
 
 namespace zelmo
@@ -17,6 +19,6 @@ namespace zelmo
 
     ControlKind kindForControlId (int id)
     {
-        return id >= 1 && id <= 8 ? ControlKind::button : ControlKind::invalid;
+        return ControllerLayout::isButtonId (id) ? ControlKind::button : ControlKind::invalid;
     }
 }

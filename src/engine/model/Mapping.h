@@ -21,7 +21,7 @@ namespace zelmo
         explicit Mapping (const juce::ValueTree& existing);
 
         Mode getMode() const;
-        int getNumControls() const noexcept { return 8; }
+        int getNumControls() const noexcept { return ControllerLayout::numButtons; }
 
         /** The index-th child of "controls"; invalid when out of range or "controls" is missing. */
         juce::ValueTree getControl (int index) const;

@@ -6,7 +6,9 @@ namespace zelmo
 {
     namespace
     {
-        constexpr int noteStatus = 9, controllerStatus = 11, programStatus = 12;
+        constexpr int noteStatus = statusNibbleOf (MessageType::note);
+        constexpr int controllerStatus = statusNibbleOf (MessageType::cc);
+        constexpr int programStatus = statusNibbleOf (MessageType::program);
 
         const juce::String dot (juce::CharPointer_UTF8 (" \xc2\xb7 "));
 
@@ -57,7 +59,7 @@ namespace zelmo
 
         // All eight buttons share the message type; each has its own channel and number.
         if (config.getStatusNibble() == result.statusNibble)
-            for (int id = 1; id <= 8; ++id)
+            for (int id = ControllerLayout::firstButtonId; id <= ControllerLayout::lastButtonId; ++id)
                 if (config.getChannel (id) == result.channel && config.getValue (id) == result.number)
                     result.buttons.add (id);
 

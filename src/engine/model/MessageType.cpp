@@ -1,17 +1,19 @@
 #include "MessageType.h"
 
-#include <array>
-
 namespace zelmo
 {
-    namespace
-    {
-        constexpr std::array<const char*, 4> typeNames { "note", "cc", "program", "pitch" };
-    }
-
     juce::String messageTypeName (MessageType type)
     {
         const auto index = (int) type;
-        return index >= 0 && index < (int) typeNames.size() ? juce::String (typeNames[(size_t) index]) : juce::String();
+        return index >= 0 && index < (int) messageTypeTable.size() ? juce::String (messageTypeTable[(size_t) index].name) : juce::String();
+    }
+
+    MessageType messageTypeForStatus (int statusNibble)
+    {
+        for (size_t i = 0; i < messageTypeTable.size(); ++i)
+            if (statusNibble != 0 && messageTypeTable[i].statusNibble == statusNibble)
+                return (MessageType) i;
+
+        return MessageType::none;
     }
 }

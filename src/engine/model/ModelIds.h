@@ -17,4 +17,9 @@ namespace zelmo::ModelIds
     static const juce::Identifier mode ("mode");
     static const juce::Identifier name ("name");
     static const juce::Identifier current ("current");
+
+    // The options the settings keep on the "modes" root beside "current".
+    static const juce::Identifier trigger ("trigger");
+    static const juce::Identifier status ("status");
+    static const juce::Identifier filled ("filled");
 }

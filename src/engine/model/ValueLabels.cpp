@@ -45,32 +45,57 @@ namespace zelmo
 
         constexpr const char* pitchClasses[] { " C", "C#", " D", "D#", " E", " F", "F#", " G", "G#", " A", "A#", " B" };
 
-        Table makeNoteNames()
+        constexpr Table makeNoteNames()
         {
             Table table {};
 
             for (int n = 0; n < numValues; ++n)
             {
-                const auto text = juce::String (pitchClasses[n % 12]) + "(" + juce::String (n / 12 - 1) + ")";
-                table[(size_t) n] = record<recordSize> (text.toRawUTF8());
+                // " C(4)": the pitch class, then the octave, -1 to 9.
+                auto& r = table[(size_t) n];
+                size_t i = 0;
+
+                for (const auto* c = pitchClasses[n % 12]; *c != 0; ++c)
+                    r[i++] = *c;
+
+                r[i++] = '(';
+                const auto octave = n / 12 - 1;
+
+                if (octave < 0)
+                    r[i++] = '-';
+
+                r[i++] = (char) ('0' + (octave < 0 ? -octave : octave));
+                r[i] = ')';
             }
 
             return table;
         }
 
-        Table makeControllerNames()
+        constexpr Table makeControllerNames()
         {
             Table table {};
-            table.fill (record<recordSize> ("--"));
+
+            for (auto& r : table)
+                r = record<recordSize> ("--");
 
             for (const auto& entry : controllerNames)
                 table[(size_t) entry.number] = record<recordSize> (entry.label);
 
             return table;
         }
+
+        constexpr Table makeProgramLabels()
+        {
+            Table table {};
+
+            for (auto& r : table)
+                r = record<recordSize> ("---");
+
+            return table;
+        }
     }
 
-    std::array<Table, 3> valueLabelTables { makeNoteNames(), makeControllerNames(), Table {} };
+    constexpr std::array<Table, 3> valueLabelTables { makeNoteNames(), makeControllerNames(), makeProgramLabels() };
 
     const std::array<std::array<char, 20>, 3> messageTypeLabels { record<20> ("Note"), record<20> ("CC"), record<20> ("Program") };
     const std::array<int, 4> messageTypeStatus { 0, 9, 11, 12 };
@@ -104,11 +129,6 @@ namespace zelmo
     int getSelectableValue (ControlKind kind, int n)
     {
         return kind == ControlKind::button ? n : 0;
-    }
-
-    void fillProgramChangeLabels()
-    {
-        valueLabelTables[2].fill (record<recordSize> ("---"));
     }
     }
 }

@@ -14,7 +14,7 @@ namespace zelmo::ValueLabels
     using Table = std::array<Record, numValues>;
 
     /** Note names, controller names and program-change labels, indexed by typeIndexForStatus. */
-    extern std::array<Table, 3> valueLabelTables;
+    extern const std::array<Table, 3> valueLabelTables;
 
     /** Message-type item labels (items 1..3) and status nibbles (items 0..3). */
     extern const std::array<std::array<char, 20>, 3> messageTypeLabels;
@@ -35,7 +35,4 @@ namespace zelmo::ValueLabels
 
     /** n for a button, 0 for any other kind. */
     int getSelectableValue (ControlKind, int n);
-
-    /** Sets every program-change label to "---"; done once at start-up. */
-    void fillProgramChangeLabels();
 }

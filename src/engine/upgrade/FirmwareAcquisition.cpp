@@ -82,6 +82,8 @@ namespace zelmo::orvex
         if (! response.isSuccess())
             return DownloadResult::failed;
 
+        contentType = response.contentType;
+
         if (loadImage != nullptr)
             loadImage (response.body);
 

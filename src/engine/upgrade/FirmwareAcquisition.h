@@ -41,6 +41,9 @@ namespace zelmo::orvex
 
         bool isDownloading() const noexcept { return downloading; }
 
+        /** The Content-Type the server gave the last image it handed to the loader. */
+        const juce::String& getContentType() const noexcept { return contentType; }
+
         /** Connection and stall time-outs of 10 s, one minute in all, maxImageBytes at most,
             and an announced length. */
         static SafeHttp::Limits defaultDownloadLimits();
@@ -55,6 +58,7 @@ namespace zelmo::orvex
         SafeHttp::Limits downloadLimits = defaultDownloadLimits();
         bool downloading = false;
         bool cancelRequested = false;
+        juce::String contentType;
         std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
         JUCE_DECLARE_NON_COPYABLE (FirmwareAcquisition)

@@ -2,6 +2,7 @@
 
 #include <core/XmlReader.h>
 
+#include "FirmwareCheck.h"
 #include "ProductCatalogue.h"
 
 #ifndef ZELMO_FIRMWARE_SERVER_URL
@@ -101,6 +102,23 @@ namespace zelmo::orvex
         return (int) value;
     }
 
+    void keepProductEntries (juce::ValueTree& index, int productId)
+    {
+        // Kept entries are taken out and put back in order: removing the others one by one
+        // costs a search and a shift each, which a large index of other products made quadratic.
+        static const juce::Identifier pid ("pid");   // made once: each Identifier made from text looks it up in a pool
+        juce::Array<juce::ValueTree> kept;
+
+        for (const auto& entry : index)
+            if (parseFirmwarePid (entry.getProperty (pid).toString()) == productId && namesAnImage (entry))
+                kept.add (entry);
+
+        index.removeAllChildren (nullptr);
+
+        for (const auto& entry : kept)
+            index.appendChild (entry, nullptr);
+    }
+
     juce::Result readFirmwareIndex (const juce::String& documentText, int productId, juce::ValueTree& destination)
     {
         juce::ValueTree tree;
@@ -113,14 +131,7 @@ namespace zelmo::orvex
 
         destination = tree;
 
-        juce::Array<juce::ValueTree> others;
-
-        for (const auto& entry : tree)
-            if (parseFirmwarePid (entry.getProperty ("pid").toString()) != productId)
-                others.add (entry);
-
-        for (auto& entry : others)
-            tree.removeChild (entry, nullptr);
+        keepProductEntries (tree, productId);
 
         if (tree.getNumChildren() == 0)
             return fail ("No firmware matches in the server, please try again manually!");
@@ -137,6 +148,9 @@ namespace zelmo::orvex
     {
         if (productId < 0 || productId == noProduct)
             return fail ("Cannot fetch firmware details for Unknown product");
+
+        if (const auto transport = SafeHttp::checkTransport(); transport.failed())
+            return transport;
 
         const auto baseUrl = options.baseUrl.isNotEmpty() ? withFinalSlash (options.baseUrl) : firmwareServerBaseUrl();
         const auto indexUrl = baseUrl + getFirmwareIndexFileName (productId);

@@ -43,13 +43,18 @@ namespace zelmo::orvex
     juce::String getFirmwareEntryLabel (const juce::ValueTree& entry);
 
     /** Fetches the index for the product into destination, keeping only the product's entries
-        in the server's order. Fails with the text the user is meant to see. */
+        that name an image ("fw" not empty), in the server's order. Fails with the text the user is meant to see. */
     juce::Result fetchFirmwareList (int productId, juce::ValueTree& destination);
     juce::Result fetchFirmwareList (int productId, juce::ValueTree& destination, const FirmwareIndexOptions&);
 
     /** The part of the fetch that needs no network: parse the document text, keep the
-        product's entries, and make destination refer to the result. */
+        product's entries that name an image, and make destination refer to the result. In
+        time linear in the number of entries. */
     juce::Result readFirmwareIndex (const juce::String& documentText, int productId, juce::ValueTree& destination);
+
+    /** Removes every entry of the index that is not for the product or names no image,
+        keeping the others in order; linear in the number of entries. */
+    void keepProductEntries (juce::ValueTree& index, int productId);
 
     /** A "pid" attribute read as a leading decimal integer: blanks before it and text after
         the digits are ignored, no digits give 0; a number beyond the int range gives nothing. */

@@ -1,21 +1,86 @@
 #include "ProductCatalogue.h"
 
+#include <string>
+
 namespace zelmo::orvex
 {
     namespace
     {
+        /** A name read once as characters, lower-cased (every rule ignores case). */
+        using Characters = std::u32string;
+
         // Names come from the system and the disk as bytes. JUCE keeps malformed UTF-8 (an
         // overlong NUL, say) as it came, and some of its functions read such text up to the
-        // NUL and others past it; read once as characters, every rule sees the same name.
-        juce::String asCharacters (const juce::String& text)
+        // NUL and others past it; read once as characters, up to the first that reads as NUL,
+        // every rule sees the same name. Once per name, not once per rule: it was most of the
+        // time a name took.
+        Characters foldedCharacters (const juce::String& text)
         {
-            return juce::String (text.toUTF32());
+            Characters folded;
+            auto p = text.getCharPointer();
+
+            for (auto c = p.getAndAdvance(); c != 0; c = p.getAndAdvance())
+                folded.push_back ((char32_t) juce::CharacterFunctions::toLowerCase (c));
+
+            return folded;
         }
 
-        // Wildcards: the whole text, '*' any run, '?' one character, case ignored.
-        bool matches (const juce::String& text, const char* pattern)
+        Characters trimmed (const Characters& text)
         {
-            return pattern != nullptr && text.matchesWildcard (pattern, true);
+            size_t start = 0, end = text.size();
+
+            while (start < end && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) text[start]))
+                ++start;
+
+            while (end > start && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) text[end - 1]))
+                --end;
+
+            return text.substr (start, end - start);
+        }
+
+        // Wildcards: the whole text, '*' any run, '?' one character, case ignored, as JUCE's
+        // matchesWildcard for these patterns (ASCII, none holding "**"). JUCE's tries every split
+        // at every '*' again: on a long name (port names come from any local program) that took
+        // time growing with a power of the length. This keeps only the last '*' to fall back to,
+        // so a match costs at most the name's length times the pattern's.
+        bool matches (const Characters& text, const char* pattern)
+        {
+            if (pattern == nullptr)
+                return false;
+
+            const auto lower = [] (char c) { return (char32_t) (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+            size_t t = 0, mark = 0;
+            const char* p = pattern;
+            const char* afterStar = nullptr;
+
+            while (t < text.size())
+            {
+                if (*p == '*')
+                {
+                    afterStar = ++p;
+                    mark = t;
+                }
+                else if (*p != 0 && (*p == '?' || lower (*p) == text[t]))
+                {
+                    ++p;
+                    ++t;
+                }
+                else if (afterStar != nullptr)
+                {
+                    // The last '*' takes one character more, and the rest is tried from there.
+                    p = afterStar;
+                    t = ++mark;
+                }
+                else
+                {
+                    return false;
+                }
+            }
+
+            while (*p == '*')
+                ++p;
+
+            return *p == 0;
         }
 
         struct PortNameTest
@@ -150,7 +215,7 @@ namespace zelmo::orvex
             return nullptr;
         }
 
-        bool isTLineVariantName (const juce::String& name)
+        bool isTLineVariantName (const Characters& name)
         {
             return matches (name, tLineVariantHmz) || matches (name, tLineVariantTamBlore);
         }
@@ -158,7 +223,7 @@ namespace zelmo::orvex
 
     int identifyProduct (const juce::String& portName)
     {
-        const auto name = asCharacters (portName).toLowerCase().trim();
+        const auto name = trimmed (foldedCharacters (portName));
 
         for (auto& test : portNameTests)
             if (matches (name, test.pattern) || matches (name, test.alternative))
@@ -187,7 +252,7 @@ namespace zelmo::orvex
         if (product == nullptr)
             return true;
 
-        const auto fileName = asCharacters (name);
+        const auto fileName = foldedCharacters (name);
 
         switch (product->fileRule)
         {

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+// orvex: the firmware upgrader's namespace, named after the maker whose controllers it flashes.
 namespace zelmo::orvex
 {
     /** The product id of a port name that no test recognised. */

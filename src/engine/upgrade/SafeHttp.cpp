@@ -6,6 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 namespace zelmo::orvex
 {
     namespace
@@ -281,6 +285,7 @@ namespace zelmo::orvex
 
                 lastProgress = now();
                 answerStarted = true;
+                response.contentType = webStream.getResponseHeaders()["Content-Type"];
 
                 if (! limits.readBody || status < 200 || status > 299)
                     return Outcome::answered;
@@ -417,6 +422,28 @@ namespace zelmo::orvex
         return origin + path.upToLastOccurrenceOf ("/", true, false) + (path.isEmpty() ? "/" : "") + loc;
     }
 
+    juce::Result SafeHttp::checkTransport()
+    {
+       #if JUCE_LINUX
+        // The names JUCE's lazy loader tries, in its order (JUCE_LOAD_CURL_SYMBOLS_LAZILY). Kept
+        // loaded to the end: JUCE unloads libcurl at exit without its global clean-up, and the
+        // TLS library's process-wide caches would then be reported by a leak checker as ours.
+        static const bool found = []
+        {
+            for (auto* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
+                if (dlopen (name, RTLD_LAZY | RTLD_NODELETE) != nullptr)
+                    return true;
+
+            return false;
+        }();
+
+        if (! found)
+            return juce::Result::fail ("The firmware server cannot be reached: libcurl (libcurl.so.4) is not installed");
+       #endif
+
+        return juce::Result::ok();
+    }
+
     SafeHttp::Response SafeHttp::get (const juce::String& url, const Limits& limits, std::function<void()> waitSlice, Watch watch)
     {
         if (! isPermittedUrl (url))
@@ -425,6 +452,13 @@ namespace zelmo::orvex
             refused.outcome = Outcome::refusedUrl;
             refused.finalUrl = url;
             return refused;
+        }
+
+        if (checkTransport().failed())
+        {
+            Response failed;
+            failed.finalUrl = url;
+            return failed;
         }
 
         registerExitWait();

@@ -49,6 +49,7 @@ namespace zelmo::orvex
             int statusCode = 0;
             juce::MemoryBlock body;
             juce::String finalUrl;
+            juce::String contentType;   ///< the final answer's Content-Type header, as sent
 
             /** An answer with a status of 200..299 (its body, if wanted, complete). */
             bool isSuccess() const noexcept;
@@ -65,6 +66,10 @@ namespace zelmo::orvex
             stream under the thread that reads it. */
         static Response get (const juce::String& url, const Limits&, std::function<void()> waitSlice = {},
                              Watch watch = {});
+
+        /** Whether the system's HTTP library can be loaded: on Linux libcurl, which is loaded the
+            first time a request needs it, not at start-up. Fails with a text naming it. */
+        static juce::Result checkTransport();
 
         /** Requests whose workers are still running, cancelled ones included. */
         static int countRunningRequests();

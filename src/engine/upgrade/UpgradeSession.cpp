@@ -10,6 +10,9 @@
 
 #include <midi/MidiService.h>
 
+#include <ZelmoVersion.h>
+#include <juce_cryptography/juce_cryptography.h>
+
 namespace zelmo::orvex
 {
     namespace
@@ -23,6 +26,19 @@ namespace zelmo::orvex
 
         constexpr int connectBit = 1 << 0, eraseBit = 1 << 1;
 
+        /** The port, input and output, is listed (by its identifier when it has one). */
+        bool isStillListed (const MidiPortInfo& port)
+        {
+            auto& midi = MidiService::get();
+
+            if (port.identifier.isEmpty())
+                return midi.getInputNames().contains (port.name) && midi.getOutputNames().contains (port.name);
+
+            const auto inputs = midi.getInputPorts();
+            return std::any_of (inputs.begin(), inputs.end(), [&] (const MidiPortInfo& p) { return p.isSamePortAs (port); })
+                && MidiPortInfo::findCounterpart (port, inputs, midi.getOutputPorts()) != nullptr;
+        }
+
         bool isQuitRequested()
         {
             auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -30,27 +46,25 @@ namespace zelmo::orvex
         }
     }
 
-    juce::StringArray getMidiPortNames (bool outputs)
+    std::vector<PortChoice> getMidiPortChoices (bool outputs)
     {
         auto& service = MidiService::get();
-        const auto all = outputs ? service.getOutputNames() : service.getInputNames();
+        return PortChoice::listFor (outputs ? service.getOutputPorts() : service.getInputPorts());
+    }
 
-        juce::StringArray names;
-
-        for (const auto& name : all)
-            if (name.trim().isNotEmpty() && ! names.contains (name))
-                names.add (name);
-
-        return names;
+    UpgradeSession::Outcome UpgradeSession::Outcome::success (DialogIcon icon, const juce::String& title, const juce::String& text)
+    {
+        Outcome outcome;
+        outcome.notice.icon = icon;
+        outcome.notice.title = title;
+        outcome.notice.text = text;
+        return outcome;
     }
 
     UpgradeSession::Outcome UpgradeSession::Outcome::failure (DialogIcon icon, const juce::String& title, const juce::String& text, bool shown)
     {
-        Outcome outcome;
+        auto outcome = success (icon, title, text);
         outcome.ok = false;
-        outcome.notice.icon = icon;
-        outcome.notice.title = title;
-        outcome.notice.text = text;
         outcome.notice.shown = shown;
         return outcome;
     }
@@ -59,9 +73,11 @@ namespace zelmo::orvex
     UpgradeSession::UpgradeSession (int productIdToUse)
         : productId (productIdToUse),
           defaultProductId (productIdToUse),
-          acquisition ([this] (const juce::MemoryBlock& bytes) { downloaded = bytes; }),
+          // Not MemoryBlock's copy assignment: from an empty body it copies from a null pointer.
+          acquisition ([this] (const juce::MemoryBlock& bytes) { downloaded.replaceAll (bytes.getData(), bytes.getSize()); }),
           pacing (isPacingWanted (juce::SystemStats::getOperatingSystemType()))
     {
+        startTranscript();
     }
 
     UpgradeSession::~UpgradeSession()
@@ -199,11 +215,37 @@ namespace zelmo::orvex
             link->setPacing (shouldPace);
     }
 
+    void UpgradeSession::startTranscript()
+    {
+        transcript.clear();
+        transcript.add ("program", juce::String ("V-Larno Zelmo ") + ZelmoVersion::number + " ("
+                                       + juce::SystemStats::getOperatingSystemName() + ")");
+        transcript.add ("model", juce::String (productId) + " " + getProductName (productId));
+    }
+
+    void UpgradeSession::recordPorts (const juce::String& when)
+    {
+        auto& midi = MidiService::get();
+
+        for (const auto& port : midi.getInputPorts())
+            transcript.add ("port", when + " in " + port.name + " [" + port.identifier + "]");
+
+        for (const auto& port : midi.getOutputPorts())
+            transcript.add ("port", when + " out " + port.name + " [" + port.identifier + "]");
+    }
+
+    void UpgradeSession::recordImage (const juce::String& source, const juce::MemoryBlock& image)
+    {
+        transcript.add ("image", source + " " + juce::String ((juce::int64) image.getSize()) + " bytes, sha256 "
+                                     + juce::SHA256 (image.getData(), image.getSize()).toHexString().toLowerCase());
+    }
+
     MidiInputHandler& UpgradeSession::getOrCreateLink()
     {
         if (link == nullptr)
         {
             link = std::make_unique<MidiInputHandler> (*this);
+            link->setTranscript (&transcript);
             link->setPacing (pacing);
 
             if (flashTimings != nullptr)
@@ -216,11 +258,12 @@ namespace zelmo::orvex
     //==============================================================================
     void UpgradeSession::startConnect (const std::function<void (int)>& onTry)
     {
-        deviceName = {};
+        device = {};
         lockedSteps = 0;
+        finished = false;
         setCompletedStep (-1);
 
-        for (int n = 1; n <= 5 && getMidiPortNames (false).isEmpty(); ++n)
+        for (int n = 1; n <= 5 && getMidiPortChoices (false).empty(); ++n)
         {
             pause (timings.connectWaitMs);
 
@@ -231,8 +274,16 @@ namespace zelmo::orvex
 
     UpgradeSession::Outcome UpgradeSession::connect (const juce::String& portName, bool anyPort)
     {
-        deviceName = portName;
-        productId = identifyProduct (portName);
+        return connect (MidiPortInfo (portName, {}), anyPort);
+    }
+
+    UpgradeSession::Outcome UpgradeSession::connect (const MidiPortInfo& input, bool anyPort)
+    {
+        device = input;
+        const auto& deviceName = device.name;
+        productId = identifyProduct (deviceName);
+        startTranscript();
+        transcript.add ("connect", deviceName + (device.identifier.isEmpty() ? juce::String() : " [" + device.identifier + "]"));
 
         if (! isKnownProduct (productId))
         {
@@ -260,12 +311,22 @@ namespace zelmo::orvex
         setCompletedStep (0);
 
         auto& midi = MidiService::get();
-        auto output = midi.getOutputNames().contains (deviceName) ? midi.openOutputNamed (deviceName) : nullptr;
+        recordPorts ("before-erase");
+        transcript.add ("erase", device.name);
+        upgradePortsBeforeErase = listUpgradePorts();
+
+        // The Connect port's own unit: by name its output is the first of that name.
+        const auto outputs = midi.getOutputPorts();
+        const auto* unitOutput = device.identifier.isEmpty() ? nullptr
+                               : MidiPortInfo::findCounterpart (device, midi.getInputPorts(), outputs);
+        const auto exists = device.identifier.isEmpty() ? midi.getOutputNames().contains (device.name) : unitOutput != nullptr;
+        auto output = ! exists ? nullptr
+                    : unitOutput != nullptr ? midi.openOutputWithId (unitOutput->identifier)
+                                            : midi.openOutputNamed (device.name);
 
         if (output == nullptr)
             return Outcome::failure (DialogIcon::WarningIcon, wizardTitle,
-                                     deviceName + (midi.getOutputNames().contains (deviceName) ? ": could not open device"
-                                                                                               : ": device does not exist"),
+                                     device.name + (exists ? ": could not open device" : ": device does not exist"),
                                      false);
 
         for (const auto& message : buildEnterUpgradeModeSequence (productId, getUpgradeModeCode (productId)))
@@ -292,8 +353,16 @@ namespace zelmo::orvex
 
     UpgradeSession::Outcome UpgradeSession::activate (const juce::String& portName, bool anyPort)
     {
-        upgradePortName = portName;
+        return activate (MidiPortInfo (portName, {}), anyPort);
+    }
+
+    UpgradeSession::Outcome UpgradeSession::activate (const MidiPortInfo& input, bool anyPort)
+    {
+        upgradePort = input;
+        const auto& upgradePortName = upgradePort.name;
         auto& upgradeLink = getOrCreateLink();
+        recordPorts ("after-erase");
+        transcript.add ("activate", upgradePortName + (upgradePort.identifier.isEmpty() ? juce::String() : " [" + upgradePort.identifier + "]"));
 
         if (! anyPort && ! upgradePortName.contains (upgradePortText))
         {
@@ -301,7 +370,7 @@ namespace zelmo::orvex
             return Outcome::failure (DialogIcon::WarningIcon, "Step 3", "Please select the unit \"Orvex firmware upgrade\"");
         }
 
-        upgradeLink.openDevices (upgradePortName);
+        upgradeLink.openDevices (upgradePort);
 
         if (! upgradeLink.isOpen())
         {
@@ -314,6 +383,52 @@ namespace zelmo::orvex
         lockedSteps = connectBit;
         setCompletedStep (2);
         return Outcome::success();
+    }
+
+    std::vector<PortChoice> UpgradeSession::getActivateChoices() const
+    {
+        const auto listed = MidiService::get().getInputPorts();
+        std::vector<PortChoice> fresh, others;
+
+        for (auto& choice : PortChoice::listFor (listed))
+        {
+            if (! isUpgradePort (choice.port.name))
+                others.push_back (choice);
+            else if (wasListedBeforeErase (choice.port))
+                others.push_back ({ choice.port, choice.label + " (" + oldUpgradePortText + ")" });
+            else
+                fresh.push_back (choice);
+        }
+
+        fresh.insert (fresh.end(), others.begin(), others.end());
+        return fresh;
+    }
+
+    juce::Array<MidiPortInfo> UpgradeSession::listUpgradePorts()
+    {
+        auto& midi = MidiService::get();
+        const auto inputs = midi.getInputPorts();
+        const auto outputs = midi.getOutputPorts();
+        juce::Array<MidiPortInfo> ports;
+
+        for (const auto& input : inputs)
+            if (isUpgradePort (input.name) && MidiPortInfo::findCounterpart (input, inputs, outputs) != nullptr)
+                ports.add (input);
+
+        return ports;
+    }
+
+    bool UpgradeSession::wasListedBeforeErase (const MidiPortInfo& port) const
+    {
+        return std::any_of (upgradePortsBeforeErase.begin(), upgradePortsBeforeErase.end(),
+                            [&] (const MidiPortInfo& before) { return before.isSamePortAs (port); });
+    }
+
+    juce::Array<MidiPortInfo> UpgradeSession::getNewUpgradePorts() const
+    {
+        auto ports = listUpgradePorts();
+        ports.removeIf ([this] (const MidiPortInfo& port) { return wasListedBeforeErase (port); });
+        return ports;
     }
 
     void UpgradeSession::cancelActivate()
@@ -351,9 +466,37 @@ namespace zelmo::orvex
         return Outcome::success();
     }
 
-    UpgradeSession::Outcome UpgradeSession::download (const juce::URL& url)
+    UpgradeSession::Outcome UpgradeSession::download (const juce::URL& url, const juce::String& label)
     {
         downloaded.reset();
+
+        auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Firmware Donwload", "Could not download firmware file");
+        outcome.notice.buttonText = "OK";
+
+        const auto refuse = [this, &outcome] (const FirmwareProblem& problem)
+        {
+            outcome.notice.text = problem.text;
+            outcome.notice.detail = problem.reason;
+            transcript.add ("refused", problem.text + ": " + problem.reason);
+            setCompletedStep (2);
+            return outcome;
+        };
+
+        // The index entry behind the address says what may come: its name and, when given,
+        // its size and SHA-256. An address from no index is checked by its last path segment.
+        juce::ValueTree entry;
+
+        for (const auto& e : firmwares)
+            if (getFirmwareEntryUrl (e) == url.toString (true))
+                entry = e;
+
+        if (! entry.isValid())
+            entry = juce::ValueTree ("firmware").setProperty ("fw", url.toString (false), nullptr);
+
+        transcript.add ("download", getEntryFileName (entry));
+
+        if (const auto problem = checkEntry (entry, productId); problem.exists())
+            return refuse (problem);
 
         const auto result = acquisition.download (url, [this] (juce::int64 received, juce::int64 total)
                                                   {
@@ -365,30 +508,26 @@ namespace zelmo::orvex
 
         if (result == FirmwareAcquisition::DownloadResult::cancelled)
         {
+            transcript.add ("download-cancelled");
             setCompletedStep (2);
             return Outcome::failure (DialogIcon::NoIcon, wizardTitle, "Download cancelled", false);
         }
 
-        auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Firmware Donwload", "Could not download firmware file");
-        outcome.notice.buttonText = "OK";
-
-        if (result == FirmwareAcquisition::DownloadResult::loaded)
+        if (result != FirmwareAcquisition::DownloadResult::loaded)
         {
-            if (const auto problem = checkImageSize ((juce::int64) image.getSize()); problem.exists())
-            {
-                outcome.notice.text = problem.text;
-                outcome.notice.detail = problem.reason;
-            }
-            else
-            {
-                getOrCreateLink().setFirmware (image);
-                setCompletedStep (3);
-                return Outcome::success();
-            }
+            transcript.add ("refused", outcome.notice.text);
+            setCompletedStep (2);
+            return outcome;
         }
 
-        setCompletedStep (2);
-        return outcome;
+        if (const auto problem = checkDownload (entry, acquisition.getContentType(), image); problem.exists())
+            return refuse (problem);
+
+        recordImage (getEntryFileName (entry) + " from the server", image);
+        getOrCreateLink().setFirmware (image);
+        imageRecord = { label.isNotEmpty() ? label : url.getFileName(), true, {} };
+        setCompletedStep (3);
+        return Outcome::success();
     }
 
     void UpgradeSession::cancel()
@@ -411,9 +550,24 @@ namespace zelmo::orvex
             return outcome;
         }
 
+        recordImage (file.getFileName() + " from this computer", image);
         upgradeLink.setFirmware (image, file);
+        imageRecord = { file.getFileName(), false, {} };
         setCompletedStep (3);
         return Outcome::success();
+    }
+
+    juce::File UpgradeSession::getFirmwareChooserStart (const juce::File& lastFirmwareFolder) const
+    {
+        if (firmwareFile != juce::File())
+            return firmwareFile;
+
+        if (lastFirmwareFolder.isDirectory())
+            return lastFirmwareFolder;
+
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        const auto downloads = home.getChildFile ("Downloads");
+        return downloads.isDirectory() ? downloads : home;
     }
 
     UpgradeSession::Outcome UpgradeSession::flash()
@@ -426,30 +580,41 @@ namespace zelmo::orvex
         upgradeLink.closeDevices();
         pause (timings.afterFlashMs);
 
+        const auto written = [this] (Outcome outcome)
+        {
+            outcome.written = true;
+            imageRecord.when = juce::Time::getCurrentTime();
+            outcome.notice.detail = imageRecord.describeSource();
+
+            // The record is a help, not the upgrade: a file that cannot be written costs nothing else.
+            if (remembersInstalls && device.name.isNotEmpty() && imageRecord.firmware.isNotEmpty())
+                InstalledFirmware::remember (productId, device.name, imageRecord);
+
+            return outcome;
+        };
+
         if (result.wasOk())
         {
-            auto outcome = Outcome::failure (DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
-            outcome.ok = true;
-            outcome.written = true;
-            return outcome;
+            return written (Outcome::success (DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!"));
         }
 
         auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Firmware Upgrade Error", result.getErrorMessage());
-        outcome.written = result.getErrorMessage() == MidiInputHandler::powerCycleText;
+
+        if (result.getErrorMessage() == MidiInputHandler::powerCycleText)
+            return written (outcome);
 
         // Still in its bootloader, still listed: the same port can take another run.
-        auto& midi = MidiService::get();
-        outcome.canRetry = ! outcome.written && upgradePortName.isNotEmpty()
-                           && midi.getInputNames().contains (upgradePortName)
-                           && midi.getOutputNames().contains (upgradePortName);
+        outcome.canRetry = ! outcome.written && upgradePort.name.isNotEmpty() && isStillListed (upgradePort);
         return outcome;
     }
 
     UpgradeSession::Outcome UpgradeSession::retryOnSameLink()
     {
-        if (link != nullptr && upgradePortName.isNotEmpty() && link->getFirmwareSize() > 0)
+        transcript.add ("retry", upgradePort.name);
+
+        if (link != nullptr && upgradePort.name.isNotEmpty() && link->getFirmwareSize() > 0)
         {
-            link->openDevices (upgradePortName);
+            link->openDevices (upgradePort);
 
             if (link->isOpen())
             {
@@ -461,7 +626,7 @@ namespace zelmo::orvex
             link->closeDevices();
         }
 
-        return Outcome::failure (DialogIcon::InfoIcon, "Midi Device", "Could not open the selected MIDI input device: " + upgradePortName);
+        return Outcome::failure (DialogIcon::InfoIcon, "Midi Device", "Could not open the selected MIDI input device: " + upgradePort.name);
     }
 
     void UpgradeSession::finishUpgrade (bool succeeded)
@@ -469,28 +634,82 @@ namespace zelmo::orvex
         if (succeeded)
         {
             pause (timings.afterSuccessMs);
+            finished = true;
+            lockedSteps = (1 << numSteps) - 1 - connectBit;
             setCompletedStep (4);
         }
+        else
+        {
+            pause (timings.beforeIdleMs);
+            setCompletedStep (-1);
+            pause (timings.afterIdleMs);
+            device = {};
+        }
 
-        pause (timings.beforeIdleMs);
-        setCompletedStep (-1);
-        pause (timings.afterIdleMs);
-        deviceName = {};
-        upgradePortName = {};
+        // The Connect port stays known after a success, for Send Mapping Again.
+        upgradePort = {};
     }
 
-    juce::String UpgradeSession::waitForUpgradePort (int waitMs)
+    UpgradeSession::Outcome UpgradeSession::resendMapping (const std::function<juce::Result (const MidiPortInfo&)>& send, int waitMs)
     {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         auto& midi = MidiService::get();
+
+        for (;;)
+        {
+            // A unit that restarted is a new device to the system: found again by its name.
+            for (const auto& output : midi.getOutputPorts())
+            {
+                if (output.name != device.name || device.name.isEmpty())
+                    continue;
+
+                const auto sent = send (output);
+                auto outcome = sent.wasOk() ? Outcome::failure (DialogIcon::InfoIcon, "Send Mapping", "Done!")
+                                            : Outcome::failure (DialogIcon::WarningIcon, "Send Mapping", sent.getErrorMessage());
+                outcome.ok = sent.wasOk();
+                return outcome;
+            }
+
+            if (juce::Time::getMillisecondCounterHiRes() - start > waitMs || isQuitRequested())
+                break;
+
+            pause (100);
+        }
+
+        auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Send Mapping",
+                                         (device.name.isEmpty() ? juce::String ("No device selected") : device.name + ": device does not exist"));
+        outcome.notice.detail = "It did not come back within " + juce::String (waitMs / 1000) + " s of the upgrade.";
+        return outcome;
+    }
+
+    std::optional<InstalledFirmware::Record> UpgradeSession::getLastInstalled() const
+    {
+        return device.name.isEmpty() ? std::nullopt : InstalledFirmware::find (productId, device.name);
+    }
+
+    juce::Array<MidiPortInfo> UpgradeSession::waitForNewUpgradePorts (int waitMs, const juce::String& wanted) const
+    {
         const auto start = juce::Time::getMillisecondCounterHiRes();
 
         for (;;)
         {
-            const auto outputs = midi.getOutputNames();
+            if (wanted.isEmpty())
+            {
+                if (auto fresh = getNewUpgradePorts(); ! fresh.isEmpty())
+                    return fresh;
+            }
+            else
+            {
+                // An identifier is the user's pick even if it was there before Erase; a name
+                // stands only for a port that is new.
+                for (const auto& port : listUpgradePorts())
+                    if (port.identifier == wanted)
+                        return { port };
 
-            for (const auto& name : midi.getInputNames())
-                if (isUpgradePort (name) && outputs.contains (name))
-                    return name;
+                for (const auto& port : getNewUpgradePorts())
+                    if (port.name == wanted)
+                        return { port };
+            }
 
             if (juce::Time::getMillisecondCounterHiRes() - start > waitMs)
                 return {};
@@ -499,25 +718,46 @@ namespace zelmo::orvex
         }
     }
 
-    UpgradeSession::Outcome UpgradeSession::runUnattended (const juce::String& portName, const Unattended& plan)
+    UpgradeSession::Outcome UpgradeSession::activateNewUpgradePort (const Unattended& plan)
     {
-        const auto activateFirstUpgradePort = [this, &plan]
+        const auto found = waitForNewUpgradePorts (plan.upgradePortWaitMs, plan.upgradePort);
+
+        if (found.size() == 1)
         {
-            const auto port = waitForUpgradePort (plan.upgradePortWaitMs);
-
-            if (port.isEmpty())
-                return Outcome::failure (DialogIcon::WarningIcon, wizardTitle,
-                                         "No \"" + juce::String (upgradePortText) + "\" port appeared: the device did not enter firmware upgrade mode");
-
             startActivate();
-            return activate (port);
-        };
+            return activate (found.getReference (0));
+        }
 
+        juce::StringArray seen;
+
+        for (const auto& port : listUpgradePorts())
+            seen.add (port.name + " (" + port.identifier
+                      + (wasListedBeforeErase (port) ? juce::String (", ") + oldUpgradePortText : juce::String())
+                      + ")");
+
+        const auto quotedText = "\"" + juce::String (upgradePortText) + "\"";
+        const auto text = found.size() > 1
+                              ? juce::String (found.size()) + " new " + quotedText + " ports appeared after Erase, so the one to flash is not known; nothing was flashed"
+                          : plan.upgradePort.isNotEmpty()
+                              ? "No new " + quotedText + " port " + plan.upgradePort.quoted() + " appeared after Erase; nothing was flashed"
+                          : seen.isEmpty()
+                              ? "No " + quotedText + " port appeared: the device did not enter firmware upgrade mode"
+                              : "No new " + quotedText + " port appeared after Erase: the device did not enter firmware upgrade mode; nothing was flashed";
+
+        auto outcome = Outcome::failure (DialogIcon::WarningIcon, wizardTitle, text);
+        outcome.notice.detail = seen.isEmpty() ? juce::String() : "Ports seen: " + seen.joinIntoString ("; ");
+        recordPorts ("after-erase");
+        transcript.add ("refused", text);
+        return outcome;
+    }
+
+    UpgradeSession::Outcome UpgradeSession::runUnattended (const MidiPortInfo& input, const Unattended& plan)
+    {
         const std::pair<int, std::function<Outcome()>> steps[] = {
-            { connectStep, [&] { return connect (portName); } },
+            { connectStep, [&] { return connect (input); } },
             { imageStep, [&] { return plan.getImage != nullptr ? plan.getImage (*this) : Outcome::failure (DialogIcon::WarningIcon, wizardTitle, "No image"); } },
             { eraseStep, [&] { return enterUpgradeMode(); } },
-            { activateStep, activateFirstUpgradePort },
+            { activateStep, [&] { return activateNewUpgradePort (plan); } },
             { upgradeStep, [&] { return flash(); } },
         };
 
@@ -552,12 +792,12 @@ namespace zelmo::orvex
 
         const auto resetFrame = BootloaderFrames::makeCommandFrame (BootloaderFrames::resetCode, 0);
 
-        for (const auto& name : getMidiPortNames (true))
+        for (const auto& choice : getMidiPortChoices (true))
         {
-            if (! isUpgradePort (name))
+            if (! isUpgradePort (choice.port.name))
                 continue;
 
-            if (auto port = MidiService::get().openOutputNamed (name))
+            if (auto port = MidiService::get().openOutputWithId (choice.port.identifier))
             {
                 port->sendMessageNow (makeLeadInMessage());
                 wait (timings.closeResetGapMs);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "FirmwareAcquisition.h"
+#include "InstalledFirmware.h"
 #include <flashing/FlashTimings.h>
 #include <flashing/UpgradeLinkOwner.h>
+#include <flashing/UpgradeTranscript.h>
 
 #include <dialogs/Dialogs.h>
+#include <midi/PortChoice.h>
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -15,9 +18,9 @@ namespace zelmo::orvex
 {
     class MidiInputHandler;
 
-    /** MIDI output (true) or input (false) port names as the system lists them, with
-        repeated names (exact comparison, first kept) and empty or blank names removed. */
-    juce::StringArray getMidiPortNames (bool outputs);
+    /** MIDI output (true) or input (false) ports as the choosers offer them: blank names
+        left out, ports of one name labelled with what tells their units apart. */
+    std::vector<PortChoice> getMidiPortChoices (bool outputs);
 
     /** One firmware upgrade of one controller, outside any window: Connect (its port and
         model), Erase (switch it into firmware-upgrade mode), Activate (open its upgrade
@@ -75,6 +78,10 @@ namespace zelmo::orvex
             bool canRetry = false;
 
             static Outcome success() { return {}; }
+
+            /** A success that tells the user so. */
+            static Outcome success (DialogIcon icon, const juce::String& title, const juce::String& text);
+
             static Outcome failure (DialogIcon icon, const juce::String& title, const juce::String& text, bool shown = true);
         };
 
@@ -113,9 +120,12 @@ namespace zelmo::orvex
         /** Connect: the chosen port and its model. An unknown model fails ("already in
             firmware upgrade mode" or "not able to be upgraded") unless anyPort is set, which
             takes it as the default product. */
-        Outcome connect (const juce::String& portName, bool anyPort = false);
+        Outcome connect (const MidiPortInfo& input, bool anyPort = false);
+        Outcome connect (const juce::String& portName, bool anyPort = false); // the first input of that name
 
-        /** Erase: the enter-upgrade-mode messages to the Connect port, then the settle pause. */
+        /** Erase: the enter-upgrade-mode messages to the Connect port's unit (its output), then
+            the settle pause. The upgrade ports listed just before are remembered: a port that
+            was there already belongs to another unit. */
         Outcome enterUpgradeMode();
 
         /** Activate, first half: the pause before the question, and the link. */
@@ -123,7 +133,23 @@ namespace zelmo::orvex
 
         /** Activate: opens the chosen upgrade port. Unless anyPort, a port without the
             upgrade-port text is refused. */
-        Outcome activate (const juce::String& portName, bool anyPort = false);
+        Outcome activate (const MidiPortInfo& input, bool anyPort = false);
+        Outcome activate (const juce::String& portName, bool anyPort = false); // the first input of that name
+
+        /** The mark of an upgrade port that was listed before Erase, in Activate's chooser. */
+        static constexpr const char* oldUpgradePortText = "already in upgrade mode before Erase";
+
+        /** Activate's chooser: the input ports, those upgrade ports first that appeared since
+            Erase, and those that were there before it marked with oldUpgradePortText. */
+        std::vector<PortChoice> getActivateChoices() const;
+
+        /** The upgrade ports (inputs carrying the upgrade-port text, with an output of the same
+            unit) listed now. */
+        static juce::Array<MidiPortInfo> listUpgradePorts();
+
+        /** Those of listUpgradePorts that were not listed before the last Erase. */
+        juce::Array<MidiPortInfo> getNewUpgradePorts() const;
+        const juce::Array<MidiPortInfo>& getUpgradePortsBeforeErase() const noexcept { return upgradePortsBeforeErase; }
 
         /** Activate cancelled by the user. */
         void cancelActivate();
@@ -138,9 +164,12 @@ namespace zelmo::orvex
 
         /** Downloads the image and hands it to the link in memory. Progress goes to
             onDownloadProgress; cancel(), a request to quit the message loop or a failure
-            leaves the image before and the step before. A body that no bootloader takes is
-            refused with the size ("Firmware Error!" and why). */
-        Outcome download (const juce::URL&);
+            leaves the image before and the step before. The entry of getFirmwares() with this
+            address is checked first (checkEntry: its file name must fit the product) and its
+            body after (checkDownload: no web page, the announced size and SHA-256); a refusal
+            is "Could not download firmware file" with the reason as its detail. A body that no
+            bootloader takes is refused with the size ("Firmware Error!" and why). */
+        Outcome download (const juce::URL&, const juce::String& label = {});
 
         /** Stops a download under way: it ends cancelled, with nothing to tell. */
         void cancel();
@@ -152,7 +181,11 @@ namespace zelmo::orvex
             and why), and the step, the link and the image before stay as they were. */
         Outcome loadImage (const juce::File&, bool requireMatchingName = true);
 
-        /** Upgrade: the flashing run, the link's ports closed afterwards, then afterFlashMs. */
+        /** Upgrade: the flashing run, the link's ports closed afterwards, then afterFlashMs. An
+            image written whole says what went in on the notice's second line ("V-Larno v1.10
+            from the server", "v_larno_v1.10.bin from this computer") and, when installs are
+            remembered, is kept as the last firmware this computer installed on the Connect
+            port's model and name. */
         Outcome flash();
 
         /** After an Upgrade that canRetry: reopens the upgrade port on the same link, keeps the
@@ -160,8 +193,31 @@ namespace zelmo::orvex
             Activate when the port will not open (then the upgrade starts over). */
         Outcome retryOnSameLink();
 
-        /** After Upgrade's notice: the pauses, then back to the start (nothing completed). */
+        /** After Upgrade's notice: the pauses, then a finished state after a success (every
+            step done, progress full, only Connect may start again, isFinished), else back to
+            the start (nothing completed). */
         void finishUpgrade (bool succeeded);
+        bool isFinished() const noexcept { return finished; }
+
+        /** How long Send Mapping Again waits for the controller to come back, in ms. */
+        static constexpr int resendWaitMs = 15000;
+
+        /** "Send Mapping Again", after a success (a unit may restart with its factory mapping):
+            waits up to waitMs for an output named as the Connect port to show again, then
+            hands it to send (which sends the mapping, as "Send Data" does). The notice is the
+            editor's "Send Mapping" result: "Done!", or why not. */
+        Outcome resendMapping (const std::function<juce::Result (const MidiPortInfo& output)>& send,
+                               int waitMs = resendWaitMs);
+
+        /** The image taken so far, and where it came from (its date: when it was written). */
+        const InstalledFirmware::Record& getImageRecord() const noexcept { return imageRecord; }
+
+        /** What this computer last installed on the Connect port's model and name. */
+        std::optional<InstalledFirmware::Record> getLastInstalled() const;
+
+        /** Whether a success is kept in InstalledFirmware (off by default: a test or a simulated
+            unit is no unit of this computer). */
+        void setRemembersInstalls (bool shouldRemember) noexcept { remembersInstalls = shouldRemember; }
 
         //==============================================================================
         /** The steps by number, as the wizard's buttons are numbered. */
@@ -173,17 +229,22 @@ namespace zelmo::orvex
             std::function<Outcome (UpgradeSession&)> getImage; // loadImage or fetchIndex + download
             std::function<void (int step)> onStep;             // each step as it starts
             int upgradePortWaitMs = 10000;                     // for the upgrade port to show after Erase
+            juce::String upgradePort;                          // the user's pick: an identifier, or a name
         };
 
         /** The whole upgrade without questions, in the session's order: Connect on the port,
             the image (before Erase, so that a refused file or a failed download leaves the
-            controller in its normal mode), Erase, Activate on the first upgrade port to show,
-            Upgrade. The first failure ends it with its outcome; else Upgrade's outcome. */
-        Outcome runUnattended (const juce::String& portName, const Unattended&);
+            controller in its normal mode), Erase, Activate, Upgrade. Activate takes only an
+            upgrade port that appeared after Erase: the one port that did (or, with
+            upgradePort, the port of that identifier, or the first new one of that name).
+            None, or several, stop it before anything is flashed, with a text that names the
+            ports seen. The first failure ends it with its outcome; else Upgrade's outcome. */
+        Outcome runUnattended (const MidiPortInfo& input, const Unattended&);
 
-        /** The first port listed as input and output that carries the upgrade-port text,
-            waiting up to waitMs for one to show; empty if none did. */
-        static juce::String waitForUpgradePort (int waitMs);
+        /** Waits up to waitMs for an upgrade port that was not there before Erase (or, when
+            wanted is given, for the port it names, as Unattended::upgradePort does); gives the
+            new ones listed then (or the one wanted), none if the wait ran out. */
+        juce::Array<MidiPortInfo> waitForNewUpgradePorts (int waitMs, const juce::String& wanted = {}) const;
 
         /** Tells every upgrade port to restart the controller into its firmware (the lead-in
             and the reset frame), then waits closeSettleMs. turnLoop false: plain sleeps, for
@@ -198,11 +259,21 @@ namespace zelmo::orvex
 
         int getProductId() const override { return productId; }
         int getDefaultProductId() const noexcept { return defaultProductId; }
-        const juce::String& getDeviceName() const noexcept { return deviceName; }
-        const juce::String& getUpgradePortName() const noexcept { return upgradePortName; }
+        const juce::String& getDeviceName() const noexcept { return device.name; }
+        const juce::String& getUpgradePortName() const noexcept { return upgradePort.name; }
+        const MidiPortInfo& getDevicePort() const noexcept { return device; }
+        const MidiPortInfo& getUpgradePort() const noexcept { return upgradePort; }
         const juce::File& getFirmwareFile() const noexcept { return firmwareFile; }
+
+        /** Where the firmware file chooser opens: the file chosen last in this session, else the
+            folder the last firmware file came from (kept in the settings), else the user's
+            download folder, else home. */
+        juce::File getFirmwareChooserStart (const juce::File& lastFirmwareFolder) const;
         const juce::ValueTree& getFirmwares() const noexcept { return firmwares; }
         MidiInputHandler* getLink() const noexcept { return link.get(); }
+
+        /** What this upgrade did, from Connect (or the session's start) on. */
+        const UpgradeTranscript& getTranscript() const noexcept { return transcript; }
         MidiInputHandler& getOrCreateLink();
 
         void setTimings (const Timings& t) noexcept { timings = t; }
@@ -233,12 +304,14 @@ namespace zelmo::orvex
     private:
         int productId;
         const int defaultProductId;
-        juce::String deviceName, upgradePortName;
+        MidiPortInfo device, upgradePort; // the Connect and Activate inputs
+        juce::Array<MidiPortInfo> upgradePortsBeforeErase;
         juce::File firmwareFile;
         juce::ValueTree firmwares { "firmwares" };
         std::unique_ptr<MidiInputHandler> link;
         juce::MemoryBlock downloaded; // handed over by the acquisition, then to the link
         FirmwareAcquisition acquisition;
+        UpgradeTranscript transcript;
 
         juce::CriticalSection progressLock;
         int completedStep = -1;
@@ -250,8 +323,16 @@ namespace zelmo::orvex
         Timings timings;
         std::unique_ptr<FlashTimings> flashTimings;
         bool pacing;
+        InstalledFirmware::Record imageRecord;
+        bool remembersInstalls = false;
+        bool finished = false;
 
         void progressChanged();
+        void startTranscript();
+        void recordPorts (const juce::String& when);
+        void recordImage (const juce::String& source, const juce::MemoryBlock&);
+        Outcome activateNewUpgradePort (const Unattended&);
+        bool wasListedBeforeErase (const MidiPortInfo&) const;
 
         JUCE_DECLARE_NON_COPYABLE (UpgradeSession)
     };

@@ -3,12 +3,15 @@
 
 #include "AppLauncher.h"
 
+#include "DisplayLoss.h"
 #include "InstanceHandover.h"
 
 #include <ZelmoVersion.h>
+#include <core/SettingsPaths.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -36,22 +39,37 @@ namespace zelmo
         }
     }
 
-    int AppLauncher::run (int argc, char* argv[], const char* programName, juce::JUCEApplicationBase* (*createApp)())
+    int AppLauncher::run (int argc, char* argv[], const char* programName, juce::JUCEApplicationBase* (*createApp)(),
+                          std::initializer_list<ValueOption> valueOptions)
     {
-        const auto usage = juce::String ("usage: ") + programName + " [--version | --help]";
-        juce::String unknown;
+        auto usage = juce::String ("usage: ") + programName + " [--version | --help]";
+
+        for (const auto& option : valueOptions)
+            usage << " [" << option.name << " " << option.valueName << "]";
+
+        juce::String mistake;
         bool versionWanted = false, helpWanted = false;
+
+        const auto takesValue = [valueOptions] (const juce::String& argument)
+        {
+            return std::any_of (valueOptions.begin(), valueOptions.end(), [&] (const ValueOption& o) { return argument == o.name; });
+        };
 
         for (int i = 1; i < argc; ++i)
         {
             const juce::String argument (juce::CharPointer_UTF8 (argv[i]));
 
-            if (isOneOf (argument, "--version", "-V"))
+            if (takesValue (argument))
+            {
+                if (++i >= argc && mistake.isEmpty())
+                    mistake = argument + " needs a value";
+            }
+            else if (isOneOf (argument, "--version", "-V"))
                 versionWanted = true;
             else if (isOneOf (argument, "--help", "-h"))
                 helpWanted = true;
-            else if (unknown.isEmpty())
-                unknown = argument.isEmpty() ? juce::String ("\"\"") : argument.quoted ('\'');
+            else if (mistake.isEmpty())
+                mistake = "unknown argument " + (argument.isEmpty() ? juce::String ("\"\"") : argument.quoted ('\''));
         }
 
         // As zelmo does: --help and --version answer whatever else is on the line.
@@ -69,13 +87,14 @@ namespace zelmo
         }
 
         // A mistyped option must not start the editor as if nothing had been asked.
-        if (unknown.isNotEmpty())
+        if (mistake.isNotEmpty())
         {
-            std::cerr << programName << ": unknown argument " << unknown << "; " << usage << std::endl;
+            std::cerr << programName << ": " << mistake << "; " << usage << std::endl;
             return 2;
         }
 
-        InstanceHandover instance (programName);
+        // The lock is the settings file's: two editors never share one, whatever their runtime folders.
+        InstanceHandover instance (programName, juce::File (SettingsPaths::userFile().getFullPathName() + ".lock"));
         juce::String whyNotStarted;
 
         switch (instance.claimOrHandOver (commandLineOf (argc, argv), whyNotStarted))
@@ -88,8 +107,8 @@ namespace zelmo
                 return 1;
 
             case InstanceHandover::Claim::unguarded:
-                std::cerr << programName << ": no private folder for the instance lock (XDG_RUNTIME_DIR), "
-                             "so a second start is not stopped" << std::endl;
+                std::cerr << programName << ": the instance lock " << instance.getLockFile().getFullPathName()
+                          << " cannot be made, so a second start is not stopped" << std::endl;
                 break;
 
             case InstanceHandover::Claim::first:
@@ -118,6 +137,8 @@ namespace zelmo
             std::cerr << programName << ": cannot open display '" << displayName << "'" << std::endl;
             return 1;
         }
+
+        DisplayLoss::install (programName);
 
         return juce::JUCEApplicationBase::main (argc, (const char**) argv);
     }

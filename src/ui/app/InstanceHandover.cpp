@@ -1,6 +1,7 @@
 #include "InstanceHandover.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -146,21 +147,29 @@ namespace zelmo
                 data.append (buffer, (size_t) n);
             }
 
-            // Taken only once the message thread has run the receiver: a quit that comes first
-            // leaves it unanswered, and the new start waits for the lock and starts itself.
-            auto handled = std::make_shared<juce::WaitableEvent>();
-
-            juce::MessageManager::callAsync ([r = receiver, commandLine = data.toString(), handled]
+            // Taken only once the message thread has run the receiver and it took it: a quit
+            // that comes first leaves it unanswered, and the new start waits for the lock and
+            // starts itself.
+            struct Answer
             {
-                r (commandLine);
-                handled->signal();
+                juce::WaitableEvent handled;
+                std::atomic<bool> taken { false };
+            };
+
+            auto answer = std::make_shared<Answer>();
+
+            juce::MessageManager::callAsync ([r = receiver, commandLine = data.toString(), answer]
+            {
+                answer->taken = r (commandLine);
+                answer->handled.signal();
             });
 
-            while (! handled->wait (20))
+            while (! answer->handled.wait (20))
                 if (threadShouldExit() || (int) (juce::Time::getMillisecondCounter() - deadline) >= 0)
                     return;
 
-            [[maybe_unused]] const auto sent = ::send (connection, &takenByte, 1, MSG_NOSIGNAL);
+            if (answer->taken)
+                [[maybe_unused]] const auto sent = ::send (connection, &takenByte, 1, MSG_NOSIGNAL);
         }
 
         const int fd;
@@ -171,8 +180,8 @@ namespace zelmo
     class InstanceHandover::Listener {};
 #endif
 
-    InstanceHandover::InstanceHandover (const juce::String& programName)
-        : name (programName), folder (getRuntimeFolder())
+    InstanceHandover::InstanceHandover (const juce::String& programName, const juce::File& lockFile)
+        : name (programName), folder (getRuntimeFolder()), lockBesideSettings (lockFile)
     {
     }
 
@@ -198,7 +207,13 @@ namespace zelmo
     }
 
     juce::File InstanceHandover::getSocketFile() const { return folder == juce::File() ? juce::File() : folder.getChildFile (name + ".sock"); }
-    juce::File InstanceHandover::getLockFile() const   { return folder == juce::File() ? juce::File() : folder.getChildFile (name + ".lock"); }
+    juce::File InstanceHandover::getLockFile() const
+    {
+        if (lockBesideSettings != juce::File())
+            return lockBesideSettings;
+
+        return folder == juce::File() ? juce::File() : folder.getChildFile (name + ".lock");
+    }
     InstanceHandover* InstanceHandover::getClaimed()   { return claimedInstance; }
 
     juce::File InstanceHandover::getRuntimeFolder()
@@ -226,11 +241,15 @@ namespace zelmo
     {
        #if JUCE_LINUX
         sockaddr_un address;
+        const auto lockFile = getLockFile();
+        const auto canHandOver = makeAddress (getSocketFile(), address);
 
-        if (lockFd >= 0 || ! makeAddress (getSocketFile(), address))
+        // Without a runtime folder there is no hand-over, but the settings are still guarded.
+        if (lockFd >= 0 || lockFile == juce::File() || (lockBesideSettings == juce::File() && ! canHandOver))
             return Claim::unguarded;
 
-        lockFd = open (getLockFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        lockFile.getParentDirectory().createDirectory();
+        lockFd = open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 
         if (lockFd < 0)
             return Claim::unguarded;
@@ -244,6 +263,15 @@ namespace zelmo
         }
 
         claimedInstance = this;
+
+        // Who holds it, for a start that cannot hand over to us.
+        const auto holder = "process " + juce::String ((int) getpid()) + "\n";
+
+        if (ftruncate (lockFd, 0) == 0)
+            [[maybe_unused]] const auto written = pwrite (lockFd, holder.toRawUTF8(), holder.getNumBytesAsUTF8(), 0);
+
+        if (! canHandOver)
+            return Claim::first;
 
         // We hold the lock: whatever socket is there is stale.
         unlink (address.sun_path);
@@ -365,8 +393,19 @@ namespace zelmo
             juce::Thread::sleep (50);
         }
 
-        reason = "another instance holds the lock " + getLockFile().getFullPathName()
+        const auto holder = describeHolder();
+        reason = "another editor" + (holder.isNotEmpty() ? " (" + holder + ")" : juce::String())
+               + " holds the lock " + getLockFile().getFullPathName()
+               + (lockBesideSettings != juce::File() ? " of the settings " + lockBesideSettings.getSiblingFile (lockBesideSettings.getFileNameWithoutExtension()).getFullPathName()
+                                                     : juce::String())
                + " but did not answer; not started";
         return Claim::refused;
+    }
+
+    juce::String InstanceHandover::describeHolder() const
+    {
+        // Read without following a link, and only the first line: the file is anyone's to write.
+        const auto text = getLockFile().isSymbolicLink() ? juce::String() : getLockFile().loadFileAsString().upToFirstOccurrenceOf ("\n", false, false);
+        return text.startsWith ("process ") && text.substring (8).containsOnly ("0123456789") && text.length() < 20 ? text : juce::String();
     }
 }

@@ -6,17 +6,22 @@
 
 namespace zelmo
 {
-    /** One running instance per user and program name: a lock file and a local socket in the
+    /** One running instance per settings file: a lock file beside it and a local socket in the
         user's runtime folder. A second start hands its command line to the first over the socket
-        and ends. JUCE's own lock is one file for the whole machine, and its hand-over does
-        nothing on Linux. */
+        and ends; one that cannot reach it (another runtime folder) says who holds the settings.
+        JUCE's own lock is one file for the whole machine, and its hand-over does nothing on Linux. */
     class InstanceHandover
     {
     public:
-        using Receiver = std::function<void (const juce::String& commandLine)>;
+        /** Runs a hand-over on the message thread; false leaves it untaken (the new start then
+            waits for the lock). */
+        using Receiver = std::function<bool (const juce::String& commandLine)>;
 
-        /** name: the program's, "vlarno-zelmo" or "zelmo-demo"; each has its own lock. */
-        explicit InstanceHandover (const juce::String& name);
+        /** name: the program's, "vlarno-zelmo" or "zelmo-demo"; each has its own lock and socket.
+            lockFile: where the lock is, beside the settings file in use, so that two editors never
+            share one settings file whatever their runtime folders; File() puts it in the runtime
+            folder (name + ".lock"). */
+        explicit InstanceHandover (const juce::String& name, const juce::File& lockFile = {});
         ~InstanceHandover();
 
         enum class Claim
@@ -63,8 +68,12 @@ namespace zelmo
         /** One try: connect, send, wait for the answer until the deadline (a millisecond counter). */
         bool handOverOnce (const juce::String& commandLine, juce::uint32 deadline) const;
 
+        /** Who holds the lock, as its holder wrote it: "process 1234", or empty. */
+        juce::String describeHolder() const;
+
         const juce::String name;
         const juce::File folder;
+        const juce::File lockBesideSettings;
         int lockFd = -1;
         int socketFd = -1;
         std::unique_ptr<Listener> listener;

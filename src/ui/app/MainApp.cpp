@@ -2,8 +2,10 @@
 
 #include "DesktopScale.h"
 #include "MainWindow.h"
+#include "QuitRequest.h"
 
 #include <core/Veltro.h>
+#include <dialogs/Dialogs.h>
 #include <dialogs/JuceDialogs.h>
 #include <model/ValueLabels.h>
 
@@ -48,12 +50,20 @@ namespace zelmo
        #endif
 
         if (auto* handover = InstanceHandover::getClaimed())
-            handover->listen ([this] (const juce::String& commandLine) { anotherInstanceStarted (commandLine); });
+            handover->listen ([this] (const juce::String& commandLine)
+            {
+                // One that is closing leaves it untaken: the new start waits for the lock and
+                // opens its own window.
+                if (QuitRequest::isNoted())
+                    return false;
+
+                anotherInstanceStarted (commandLine);
+                return true;
+            });
 
         quitSignals = std::make_unique<QuitSignals>();
 
         JuceDialogs::installAsDefault();
-        ValueLabels::fillProgramChangeLabels();
         DesktopScale::apply();   // before any window exists
 
        #if JUCE_LINUX && JUCE_DEBUG
@@ -64,10 +74,21 @@ namespace zelmo
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         prepareServices();
         // The user's edits of the last run come back; the command line never reads them.
+        juce::String lostSettings;
+
         if (auto* veltro = Veltro::getInstance())
-            veltro->restoreSettings();
+            lostSettings = veltro->restoreSettings().describe();
 
         mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion());
+
+        // Once, over the open window: what did not come back, and where the file as it was is kept.
+        if (lostSettings.isNotEmpty())
+            juce::MessageManager::callAsync ([lostSettings]
+            {
+                Dialogs::get().showMessage (DialogIcon::WarningIcon, "Saved Settings", lostSettings, {}, true);
+            });
+
+        mainWindowOpened (*mainWindow);
     }
 
     void MainApp::shutdown()
@@ -114,6 +135,7 @@ namespace zelmo
 
     void MainApp::systemRequestedQuit()
     {
+        QuitRequest::note();
         quit();
     }
 }

@@ -32,6 +32,9 @@ namespace zelmo
         /** Runs before Veltro is created: the demo installs its simulated MIDI service here. */
         virtual void prepareServices() {}
 
+        /** Runs once the main window is on the screen: the demo places its own window beside it. */
+        virtual void mainWindowOpened (juce::DocumentWindow&) {}
+
     private:
         /** Deletes every dialog window still open (the wizard and its choosers, the About box). */
         static void closeDialogs();

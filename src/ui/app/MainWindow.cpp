@@ -25,7 +25,7 @@ namespace zelmo
     {
         if (key.getKeyCode() == juce::KeyPress::escapeKey)
         {
-            juce::JUCEApplication::quit();
+            juce::JUCEApplication::getInstance()->systemRequestedQuit();   // the close button's path
             return true;
         }
 

@@ -1,5 +1,7 @@
 #include "QuitSignals.h"
 
+#include "QuitRequest.h"
+
 #if JUCE_LINUX
  #include <cerrno>
  #include <csignal>
@@ -20,6 +22,10 @@ namespace zelmo
         {
             const auto savedErrno = errno;
             std::signal (signalNumber, SIG_DFL);
+
+            // At once, not when the message thread reads the pipe: a hand-over it runs before
+            // that would go to an editor that is closing.
+            QuitRequest::note();
 
             if (writeEnd >= 0)
             {

@@ -27,7 +27,8 @@ namespace zelmo
     class SimulatedDeviceWindow::FootSwitch : public juce::TextButton
     {
     public:
-        FootSwitch (sim::SimulatedController& c, int n) : juce::TextButton ("Foot switch " + juce::String (n)), controller (c), number (n)
+        FootSwitch (sim::SimulatedController& c, int n, std::function<void (int, bool)> changed)
+            : juce::TextButton ("Foot switch " + juce::String (n)), controller (c), number (n), onChange (std::move (changed))
         {
             setButtonText (juce::String (n));
             setTitle ("Foot switch " + juce::String (n));
@@ -54,11 +55,15 @@ namespace zelmo
                 controller.footSwitchDown (number);
             else
                 controller.footSwitchUp (number);
+
+            if (onChange)
+                onChange (number, down);
         }
 
     private:
         sim::SimulatedController& controller;
         const int number;
+        const std::function<void (int, bool)> onChange;
         bool down = false;
     };
 
@@ -68,12 +73,13 @@ namespace zelmo
                                         private juce::Timer
     {
     public:
-        View (sim::SimulatedController& c, BootloaderSource b) : controller (c), bootloader (std::move (b))
+        View (sim::SimulatedController& c, BootloaderSource b, std::function<void (int, bool)> footSwitchChanged)
+            : controller (c), bootloader (std::move (b))
         {
             for (int n = 1; n <= sim::FootSwitches::count; ++n)
-                addAndMakeVisible (switches.add (std::make_unique<FootSwitch> (controller, n)));
+                addAndMakeVisible (switches.add (std::make_unique<FootSwitch> (controller, n, footSwitchChanged)));
 
-            setSize (480, textHeight + switchesHeight);
+            setSize (getContentSize (false).x, getContentSize (false).y);
             refresh();
             startTimer (100);
         }
@@ -84,10 +90,10 @@ namespace zelmo
             g.setColour (juce::Colour (0xffe8eef4));
             g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain));
 
-            auto area = getLocalBounds().removeFromTop (textHeight).reduced (12, 10);
+            auto area = getLocalBounds().removeFromTop (getHeight() - switchesHeight).reduced (12, 10);
 
-            for (const auto& line : lines)
-                g.drawText (line, area.removeFromTop (18), juce::Justification::centredLeft, true);
+            for (const auto& line : compact ? compactLines() : lines)
+                g.drawText (line, area.removeFromTop (lineHeight), juce::Justification::centredLeft, true);
         }
 
         void resized() override
@@ -108,8 +114,33 @@ namespace zelmo
 
         FootSwitch& getFootSwitch (int number) { return *switches[number - 1]; }
 
+        void setCompact (bool shouldBeCompact)
+        {
+            compact = shouldBeCompact;
+            const auto size = getContentSize (compact);
+            setSize (size.x, size.y);
+            repaint();
+        }
+
+        bool isCompact() const noexcept { return compact; }
+
+        static constexpr int width = 480, lineHeight = 18, textMargin = 20, switchesHeight = 100;
+        static constexpr int textHeight = 330, compactLineCount = 3;
+
     private:
-        static constexpr int textHeight = 330, switchesHeight = 100;
+        bool compact = false;
+
+        // The state, the configurations counted and the firmware's size: what a walkthrough changes.
+        juce::StringArray compactLines() const
+        {
+            juce::StringArray shown;
+
+            for (const auto& line : lines)
+                if (line.startsWith ("State:") || line.startsWith ("Configurations") || line.startsWith ("Firmware:"))
+                    shown.add (line);
+
+            return shown;
+        }
 
         sim::SimulatedController& controller;
         BootloaderSource bootloader;
@@ -138,7 +169,12 @@ namespace zelmo
         : juce::DocumentWindow ("Simulated V-Larno", juce::Colour (0xff1e2a38), minimiseButton, true)
     {
         setUsingNativeTitleBar (true);
-        setContentOwned (new View (controller, std::move (bootloader)), true);
+        setContentOwned (new View (controller, std::move (bootloader), [this] (int number, bool down)
+                                   {
+                                       if (onFootSwitch)
+                                           onFootSwitch (number, down);
+                                   }),
+                         true);
         setResizable (false, false);
 
         // Beside the editor rather than over it.
@@ -153,6 +189,22 @@ namespace zelmo
     juce::Button& SimulatedDeviceWindow::getFootSwitch (int number)
     {
         return static_cast<View*> (getContentComponent())->getFootSwitch (number);
+    }
+
+    void SimulatedDeviceWindow::setCompact (bool compact)
+    {
+        static_cast<View*> (getContentComponent())->setCompact (compact);
+    }
+
+    bool SimulatedDeviceWindow::isCompact() const
+    {
+        return static_cast<View*> (getContentComponent())->isCompact();
+    }
+
+    juce::Point<int> SimulatedDeviceWindow::getContentSize (bool compact)
+    {
+        const auto text = compact ? View::compactLineCount * View::lineHeight + View::textMargin : View::textHeight;
+        return { View::width, text + View::switchesHeight };
     }
 
     void SimulatedDeviceWindow::closeButtonPressed()
@@ -180,7 +232,7 @@ namespace zelmo
             lines.add (juce::String ("Trigger mode: ") + (c[ConfigMessage::triggerModeByte] == 0 ? "Trigger" : "Toggle")
                        + juce::String ("   Device status: ") + (c[ConfigMessage::deviceStatusByte] == 0 ? "Master" : "Slave"));
 
-            for (int id = 1; id <= 8; ++id)
+            for (int id = ControllerLayout::firstButtonId; id <= ControllerLayout::lastButtonId; ++id)
             {
                 const auto value = c.getValue (id);
                 lines.add ("Button " + juce::String (id) + ": channel " + juce::String (c.getChannel (id)).paddedLeft (' ', 2)

@@ -32,6 +32,16 @@ namespace zelmo
         /** Foot switch 1..8: pressing it sends what the device's configuration says. */
         juce::Button& getFootSwitch (int number);
 
+        /** Called on the message thread when a foot switch goes down (true) or up. */
+        std::function<void (int number, bool down)> onFootSwitch;
+
+        /** Compact: only the state, the last firmware and the foot switches, for a small screen. */
+        void setCompact (bool);
+        bool isCompact() const;
+
+        /** The content's size in either form. */
+        static juce::Point<int> getContentSize (bool compact);
+
     private:
         class FootSwitch;
         class View;

@@ -6,11 +6,12 @@ namespace zelmo
 {
     namespace
     {
-        /** LaunchOptions' own window, with two differences. It asks mayClose before the close
+        /** LaunchOptions' own window, with three differences. It asks mayClose before the close
             button or Escape hides it: hiding a modal window that deletes itself would delete its
             content under a step still running in a nested message loop. And it takes the native
             title bar before the content, so the content keeps its designed size (the other order
-            leaves the room of JUCE's own title bar and border to the content). */
+            leaves the room of JUCE's own title bar and border to the content). And it hands the key focus
+            to its content. */
         class SeamDialogWindow final : public juce::DialogWindow
         {
         public:
@@ -38,6 +39,15 @@ namespace zelmo
                     setVisible (false);
             }
 
+            void focusGained (FocusChangeType) override
+            {
+                // The window itself took the focus (it opened, or a click hit no control): the
+                // content takes it over, so that keys work at once and Tab has a place to start.
+                if (auto* content = getContentComponent(); content != nullptr && hasKeyboardFocus (false)
+                                                            && ! isCurrentlyBlockedByAnotherModalComponent())
+                    content->grabKeyboardFocus();
+            }
+
             bool escapeKeyPressed() override
             {
                 if (mayClose && ! mayClose())
@@ -57,6 +67,43 @@ namespace zelmo
         {
             return static_cast<juce::MessageBoxIconType> (static_cast<int> (icon));
         }
+
+        /** Gives the key focus back to where it was when a dialog opened. Without a window manager
+            X hands the focus of a closed window to the screen's root, and then no key reaches the
+            program at all until a click. */
+        class FocusReturn
+        {
+        public:
+            FocusReturn() : previous (juce::Component::getCurrentlyFocusedComponent()) {}
+
+            void operator() () const
+            {
+                auto* component = previous.getComponent();
+
+                if (component == nullptr || ! component->isShowing() || component->isCurrentlyBlockedByAnotherModalComponent())
+                    return;
+
+                if (auto* peer = component->getPeer())
+                    peer->grabFocus();
+
+                component->grabKeyboardFocus();
+            }
+
+            /** For the asynchronous forms: runs when the dialog is dismissed. */
+            juce::ModalComponentManager::Callback* whenDismissed (std::function<void (int)> then = {}) const
+            {
+                return juce::ModalCallbackFunction::create ([back = *this, then] (int result)
+                {
+                    back();
+
+                    if (then)
+                        then (result);
+                });
+            }
+
+        private:
+            juce::Component::SafePointer<juce::Component> previous;
+        };
     }
 
     void JuceDialogs::installAsDefault()
@@ -68,10 +115,67 @@ namespace zelmo
     void JuceDialogs::showMessage (DialogIcon icon, const juce::String& title, const juce::String& text,
                                    const juce::String& buttonText, bool async)
     {
+        const FocusReturn focusReturn;
+
         if (async)
-            juce::AlertWindow::showMessageBoxAsync (toJuce (icon), title, text, buttonText);
+        {
+            juce::AlertWindow::showMessageBoxAsync (toJuce (icon), title, text, buttonText, nullptr, focusReturn.whenDismissed());
+        }
         else
+        {
             juce::AlertWindow::showMessageBox (toJuce (icon), title, text, buttonText);
+            focusReturn();
+        }
+    }
+
+    namespace
+    {
+        /** An alert whose detail sits under its text in a smaller font. */
+        class DetailedAlert final : public juce::AlertWindow
+        {
+        public:
+            DetailedAlert (DialogIcon icon, const juce::String& title, const juce::String& text, const juce::String& detail)
+                : juce::AlertWindow (title, text, toJuce (icon))
+            {
+                const juce::Font font (13.0f);
+                juce::AttributedString attributed (detail);
+                attributed.setFont (font);
+                juce::TextLayout layout;
+                layout.createLayout (attributed, (float) detailWidth);
+
+                detailLabel.setText (detail, juce::dontSendNotification);
+                detailLabel.setFont (font);
+                detailLabel.setJustificationType (juce::Justification::topLeft);
+                detailLabel.setMinimumHorizontalScale (0.7f);
+                detailLabel.setColour (juce::Label::textColourId, findColour (juce::AlertWindow::textColourId));
+                detailLabel.setSize (detailWidth, (int) std::ceil (layout.getHeight()) + 8);
+                addCustomComponent (&detailLabel);
+
+                addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+            }
+
+        private:
+            static constexpr int detailWidth = 400;
+            juce::Label detailLabel;
+        };
+    }
+
+    void JuceDialogs::showMessageWithDetail (DialogIcon icon, const juce::String& title, const juce::String& text,
+                                             const juce::String& detail, bool async)
+    {
+        const FocusReturn focusReturn;
+        auto alert = std::make_unique<DetailedAlert> (icon, title, text, detail);
+
+        if (async)
+        {
+            alert.release()->enterModalState (true, focusReturn.whenDismissed(), true);
+        }
+        else
+        {
+            alert->runModalLoop();
+            alert.reset();
+            focusReturn();
+        }
     }
 
     void JuceDialogs::showChoiceAsync (DialogIcon icon, const juce::String& title, const juce::String& text,
@@ -79,8 +183,9 @@ namespace zelmo
                                        std::function<void (bool)> done)
     {
         // With a callback the box is asynchronous: the first button gives 1, the second and Escape 0.
+        const FocusReturn focusReturn;
         juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, firstText, secondText, nullptr,
-                                            juce::ModalCallbackFunction::create ([done] (int result)
+                                            focusReturn.whenDismissed ([done] (int result)
                                             {
                                                 if (done)
                                                     done (result == 1);
@@ -90,7 +195,16 @@ namespace zelmo
     bool JuceDialogs::askOkCancel (DialogIcon icon, const juce::String& title, const juce::String& text,
                                    const juce::String& okText, const juce::String& cancelText)
     {
-        return juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, okText, cancelText, nullptr, nullptr);
+        const FocusReturn focusReturn;
+        const auto ok = juce::AlertWindow::showOkCancelBox (toJuce (icon), title, text, okText, cancelText, nullptr, nullptr);
+        focusReturn();
+        return ok;
+    }
+
+    int JuceDialogs::askThreeWay (DialogIcon icon, const juce::String& title, const juce::String& text, const juce::String& firstText,
+                                  const juce::String& secondText, const juce::String& thirdText)
+    {
+        return juce::AlertWindow::showYesNoCancelBox (toJuce (icon), title, text, firstText, secondText, thirdText, nullptr, nullptr);
     }
 
     namespace
@@ -123,15 +237,21 @@ namespace zelmo
 
     juce::File JuceDialogs::browseForFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns)
     {
-        return runFileChooser (title, initial, patterns, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+        const FocusReturn focusReturn;
+        const auto chosen = runFileChooser (title, initial, patterns, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+        focusReturn();
+        return chosen;
     }
 
     juce::File JuceDialogs::browseForFileToSave (const juce::String& title, const juce::File& initial,
                                                  const juce::String& patterns, bool warnAboutOverwriting)
     {
-        return runFileChooser (title, initial, patterns,
+        const FocusReturn focusReturn;
+        const auto chosen = runFileChooser (title, initial, patterns,
                                juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                    | (warnAboutOverwriting ? juce::FileBrowserComponent::warnAboutOverwriting : 0));
+        focusReturn();
+        return chosen;
     }
 
     void JuceDialogs::fillLaunchOptions (const DialogOptions& options, juce::DialogWindow::LaunchOptions& launch)
@@ -158,6 +278,7 @@ namespace zelmo
 
     int JuceDialogs::runModalDialog (const DialogOptions& options)
     {
+        const FocusReturn focusReturn;
         auto* window = createWindow (options).release();
         juce::Component::SafePointer<juce::Component> stillOpen (window);
         window->enterModalState (true, nullptr, true);   // deletes itself when dismissed, as LaunchOptions does
@@ -168,11 +289,12 @@ namespace zelmo
         if (stillOpen != nullptr)
             delete stillOpen.getComponent();
 
+        focusReturn();
         return result;
     }
 
     void JuceDialogs::launchAsyncDialog (const DialogOptions& options)
     {
-        createWindow (options).release()->enterModalState (true, nullptr, true);
+        createWindow (options).release()->enterModalState (true, FocusReturn().whenDismissed(), true);
     }
 }

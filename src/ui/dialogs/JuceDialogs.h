@@ -15,9 +15,13 @@ namespace zelmo
 
         void showMessage (DialogIcon, const juce::String& title, const juce::String& text,
                           const juce::String& buttonText, bool async) override;
+        void showMessageWithDetail (DialogIcon, const juce::String& title, const juce::String& text,
+                                    const juce::String& detail, bool async) override;
         void showChoiceAsync (DialogIcon, const juce::String& title, const juce::String& text,
                               const juce::String& firstText, const juce::String& secondText,
                               std::function<void (bool)> done) override;
+        int askThreeWay (DialogIcon, const juce::String& title, const juce::String& text, const juce::String& firstText,
+                         const juce::String& secondText, const juce::String& thirdText) override;
         bool askOkCancel (DialogIcon, const juce::String& title, const juce::String& text,
                           const juce::String& okText, const juce::String& cancelText) override;
         juce::File browseForFileToOpen (const juce::String& title, const juce::File& initial,

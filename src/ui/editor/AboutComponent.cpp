@@ -43,6 +43,11 @@ namespace zelmo
         addAndMakeVisible (*versionLabel);
         setUpLabel (*versionLabel, aboutFont (18.0f, "Regular"), juce::Justification::centredLeft);
 
+        // The box holds the key focus when it opens, so Return reaches it; Tab reaches the link.
+        setWantsKeyboardFocus (true);
+        setTitle ("About V-Larno Zelmo");
+        setDescription (versionLabel->getText() + ", " + copyrightLine);
+        webLink->setDescription ("Opens the maker's web site in the browser");
         setSize (500, 278);
     }
 
@@ -52,6 +57,17 @@ namespace zelmo
         copyrightLabel.reset();
         webLink.reset();
         versionLabel.reset();
+    }
+
+    bool AboutComponent::keyPressed (const juce::KeyPress& key)
+    {
+        if (! key.isKeyCode (juce::KeyPress::returnKey))
+            return false;
+
+        if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+            dialog->closeButtonPressed();
+
+        return true;
     }
 
     void AboutComponent::paint (juce::Graphics& g)

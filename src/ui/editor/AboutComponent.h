@@ -17,6 +17,9 @@ namespace zelmo
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** Return closes the box, as Escape does (on the focused link it opens the link). */
+        bool keyPressed (const juce::KeyPress&) override;
+
         juce::Label& getTitleLabel() const             { return *titleLabel; }
         juce::Label& getCopyrightLabel() const         { return *copyrightLabel; }
         juce::HyperlinkButton& getWebLink() const      { return *webLink; }

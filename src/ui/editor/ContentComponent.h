@@ -1,16 +1,20 @@
 #pragma once
 
 #include "CommandButton.h"
+#include "ControlKeys.h"
 #include "ControlSection.h"
 #include "CtModeComboBox.h"
+#include "EditorActions.h"
+#include "EditorCommands.h"
 #include "EditorLookAndFeel.h"
-#include "ButtonLights.h"
+#include "EditorSelectors.h"
 #include "MapComboBox.h"
-
-#include <core/SentConfigurations.h>
-#include <midi/TestInput.h>
+#include "MessageListComponent.h"
+#include "WindowKeyForwarder.h"
 
 #include <core/MappingSession.h>
+#include <core/SendHistory.h>
+#include <midi/LiveListener.h>
 
 namespace zelmo
 {
@@ -19,8 +23,7 @@ namespace zelmo
         and the commands (connect, send, load, save, upgrade). A view over the editing session:
         every action is one of its operations, and whatever changes it is shown again from it. */
     class ContentComponent : public juce::Component,
-                             public juce::Button::Listener,
-                             public juce::ComboBox::Listener,
+                             public juce::TooltipClient,
                              private MappingSession::Listener
     {
     public:
@@ -41,8 +44,12 @@ namespace zelmo
         void resized() override;
         void parentHierarchyChanged() override;
 
-        void buttonClicked (juce::Button*) override;
-        void comboBoxChanged (juce::ComboBox*) override;
+        /** Over the logo: what a click there does. */
+        juce::String getTooltip() override;
+
+        /** A command's key: Ctrl+K Connect, Ctrl+Return Send Data, Ctrl+O Load File, Ctrl+S Save
+            File, Ctrl+T Test, Ctrl+U Firmware Upgrade (Cmd on a Mac); true when the key was one. */
+        bool runShortcut (const juce::KeyPress&);
 
         /** Where the logo is drawn (half its size) and where a click opens the About box. */
         juce::Rectangle<int> getLogoArea() const;
@@ -54,18 +61,28 @@ namespace zelmo
 
         // The widgets, for tests and accessibility tools.
         ControlSection& getControlSection() noexcept         { return controlSection; }
-        CtModeComboBox& getModeSelector() noexcept           { return modeSelector; }
-        MapComboBox& getChannelSelector() noexcept           { return channelSelector; }
-        MapComboBox& getValueSelector() noexcept             { return valueSelector; }
-        MapComboBox& getTriggerModeSelector() noexcept       { return triggerModeSelector; }
-        MapComboBox& getDeviceStatusSelector() noexcept      { return deviceStatusSelector; }
-        juce::Label& getValueLabel() noexcept                { return valueLabel; }
-        CommandButton& getSaveButton() noexcept              { return saveButton; }
-        CommandButton& getLoadButton() noexcept              { return loadButton; }
-        CommandButton& getSendButton() noexcept              { return sendButton; }
-        CommandButton& getUpgradeButton() noexcept           { return upgradeButton; }
-        CommandButton& getConnectButton() noexcept           { return connectButton; }
-        juce::TextButton& getTestButton() noexcept           { return testButton; }
+        CtModeComboBox& getModeSelector() noexcept           { return selectors.getModeSelector(); }
+        MapComboBox& getChannelSelector() noexcept           { return selectors.getChannelSelector(); }
+        MapComboBox& getValueSelector() noexcept             { return selectors.getValueSelector(); }
+        MapComboBox& getTriggerModeSelector() noexcept       { return selectors.getTriggerModeSelector(); }
+        MapComboBox& getDeviceStatusSelector() noexcept      { return selectors.getDeviceStatusSelector(); }
+        juce::Label& getValueLabel() noexcept                { return selectors.getValueLabel(); }
+        /** The button of a command row: a CommandButton, Test a toggle. */
+        juce::TextButton& getCommandButton (EditorCommand::Id);
+        juce::TextButton& getSaveButton() noexcept           { return getCommandButton (EditorCommand::Id::save); }
+        juce::TextButton& getLoadButton() noexcept           { return getCommandButton (EditorCommand::Id::load); }
+        juce::TextButton& getSendButton() noexcept           { return getCommandButton (EditorCommand::Id::send); }
+        juce::TextButton& getUpgradeButton() noexcept        { return getCommandButton (EditorCommand::Id::upgrade); }
+        juce::TextButton& getConnectButton() noexcept        { return getCommandButton (EditorCommand::Id::connect); }
+        juce::TextButton& getTestButton() noexcept           { return getCommandButton (EditorCommand::Id::test); }
+        juce::TextButton& getMoreButton() noexcept           { return getCommandButton (EditorCommand::Id::more); }
+        juce::TextButton& getVerifyButton() noexcept         { return getCommandButton (EditorCommand::Id::verify); }
+
+        /** While testing, under the panel: the last messages that came. */
+        MessageListComponent& getMessageList() noexcept      { return messageList; }
+
+        /** What the commands do, the "More" menu's included. */
+        EditorActions& getActions() noexcept                 { return actions; }
         juce::Label& getStatusLine() noexcept                { return statusLine; }
 
         /** Whether what the panel shows differs from what the chosen port was last sent (the dot
@@ -74,13 +91,17 @@ namespace zelmo
 
         static constexpr juce::uint32 notSentColour = 0xffe07a10;
 
+        /** Test's input: messages waiting for the message thread, and how often the port list is read. */
+        static constexpr int testQueueSize = 512;
+        static constexpr int testPortCheckIntervalMs = 500;
+
         /** Gives the key focus to the first control in Tab order (the last one backwards). */
         bool focusFirstControl (bool forwards);
 
         EditorLookAndFeel& getEditorLookAndFeel() noexcept   { return lookAndFeel; }
 
         /** The selected button (toggle state on), or null. */
-        MappableButton* getSelectedButton() const;
+        MappableButton* getSelectedButton() const noexcept   { return selectedButton; }
 
     private:
         std::unique_ptr<MappingSession> ownSession;   // only without Veltro
@@ -91,63 +112,42 @@ namespace zelmo
         juce::Image logoImage;
         juce::Image productImage;
 
-        juce::Label triggerModeLabel, deviceStatusLabel, modeLabel, channelLabel, valueLabel;
-
-        CtModeComboBox modeSelector;
-        MapComboBox channelSelector;
-        MapComboBox valueSelector;
-        MapComboBox triggerModeSelector;
-        MapComboBox deviceStatusSelector;
-
-        CommandButton saveButton, loadButton, sendButton, upgradeButton, connectButton;
+        EditorSelectors selectors { session };
+        EditorActions actions { session, *this };
+        std::array<std::unique_ptr<juce::TextButton>, numEditorCommands> commandButtons;   // as editorCommands; null for menu items
+        juce::String sendTooltip;
 
         ControlSection controlSection;
+        MappableButton* selectedButton = nullptr;
         bool logoHover = false;
 
         // Test: the controller's input, open only while the toggle is on.
-        juce::TextButton testButton;
         juce::Label statusLine;
-        ButtonLights lights;
-        TestInput testInput;           // after lights: its callbacks use them
-        juce::String testText;         // the status line while testing
+        LiveListener listener { testQueueSize, testPortCheckIntervalMs };
         juce::String note;             // a one-line note (why Test ended), until the next change
-        SentConfigurations::State sendState;
+        SendHistory::State sendState;
+        MessageListComponent messageList;
 
+        void setUpCommands();
+        void explainControls();
         void setUpTestAndStatus();
         void setTesting (bool);
         void endTest (const juce::String& noteText);
-        void showTestMessages (const std::vector<juce::MidiMessage>&, const TestInput::Overflow*);
+        void showMessageList (bool);
         void refreshSendState();
         void showStatus();
-        MappableButton* buttonForId (int id);
 
-        // Right after start (and after a click on the bare window) the window itself holds the
-        // key focus, so R and F1 would never reach the panel: this listener on the window hands
-        // over the keys that did not come through the panel.
-        class WindowKeys;
-        std::unique_ptr<WindowKeys> windowKeys;
-        bool keyPassedPanel = false;   // set by keyPressed, cleared by the window's listener next in line
+        WindowKeyForwarder windowKeys;   // R and F1 while the window itself holds the focus
+        ControlKeys controlKeys { [this] (const juce::KeyPress& key) { return runShortcut (key); } };
 
         void handleKey (const juce::KeyPress&);
 
         void initialise();
         void mappingSessionChanged (MappingSession&) override;
         void showSession();
-        void resetMode();
-        void deselectAllButtons();
         void selectButton (MappableButton&);
-        void showAssignment (const MappableButton&);
-        void setValueLabelText (const juce::String&);
-        void showAboutBox();
-        void layoutSelectors();
         void layoutCommandButtons();
         void drawArtwork (juce::Graphics&);
-
-        void connectToDevice();
-        void sendData();
-        void loadFile();
-        juce::File chooserStartFolder() const;
-        void saveFile();
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComponent)
     };

@@ -13,6 +13,11 @@ namespace zelmo
             {
                 button = std::make_unique<MappableButton> (id++);
                 addAndMakeVisible (*button);
+                button->onClick = [this, &mappable = *button]
+                {
+                    if (onButtonClicked != nullptr)
+                        onButtonClicked (mappable);
+                };
                 button->setColour (juce::TextButton::buttonColourId, juce::Colour (0x24202020));
                 button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x706655a8));
                 // Dark teal, the hue of the design's light cyan (0xffd0ffff, 2.0:1 on the grey): at
@@ -29,6 +34,21 @@ namespace zelmo
         for (auto& row : buttons)
             for (auto& button : row)
                 button.reset();
+    }
+
+    void ControlSection::explainButtons()
+    {
+        // The tooltip is also what a screen reader says about the button.
+        for (auto& row : buttons)
+        {
+            for (auto& button : row)
+            {
+                button->setTitle ("Button " + juce::String (button->getControlId()));
+                const auto text = button->getTitle() + " of the controller: select it, then set its channel and value below";
+                button->setTooltip (text);
+                button->setDescription (text);
+            }
+        }
     }
 
     void ControlSection::showSession (const MappingSession& session)

@@ -2,7 +2,10 @@
 
 #include "MappableButton.h"
 
+#include <model/ControllerLayout.h>
+
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace zelmo
@@ -14,6 +17,7 @@ namespace zelmo
     public:
         static constexpr int numRows = 2;
         static constexpr int numColumns = 4;
+        static_assert (numRows * numColumns == ControllerLayout::numButtons);
         static constexpr juce::uint32 buttonTextColour = 0xff003636;
 
         ControlSection();
@@ -23,6 +27,19 @@ namespace zelmo
         void showSession (const MappingSession&);
 
         MappableButton& getButton (int row, int column) const { return *buttons[(size_t) row][(size_t) column]; }
+
+        /** Control id 1..8, in reading order. */
+        MappableButton& getButtonById (int id) const
+        {
+            const auto slot = id - ControllerLayout::firstButtonId;
+            return getButton (slot / numColumns, slot % numColumns);
+        }
+
+        /** Each button's tooltip and description: which button it is and how to edit it. */
+        void explainButtons();
+
+        /** Called with a button when it is clicked. */
+        std::function<void (MappableButton&)> onButtonClicked;
 
         void paint (juce::Graphics&) override;
         void resized() override;

@@ -1,26 +1,11 @@
 #include "CtModeComboBox.h"
 
-#include <array>
-
 namespace zelmo
 {
-    namespace
-    {
-        // Item index → Mode.
-        constexpr std::array<Mode::Value, Mode::count> modeForItemIndex {
-            Mode::GTR, Mode::Live, Mode::Logic, Mode::Samplitude, Mode::Note, Mode::CC, Mode::Program
-        };
-    }
-
     CtModeComboBox::CtModeComboBox() : juce::ComboBox (juce::String())
     {
         for (int m = 0; m < Mode::count; ++m)
-        {
-            const auto name = modeDisplayName (Mode (m));
-
-            if (name.isNotEmpty())
-                addItem (name, m + 1);
-        }
+            addItem (modeDisplayName (Mode (m)), m + 1);
     }
 
     CtModeComboBox::~CtModeComboBox() = default;
@@ -29,10 +14,8 @@ namespace zelmo
     {
         const auto index = getSelectedItemIndex();
 
-        if (index < 0 || index >= (int) modeForItemIndex.size())
-            return Mode::GTR;
-
-        return modeForItemIndex[(size_t) index];
+        const Mode mode (index);
+        return mode.isValid() ? mode : Mode (Mode::GTR);
     }
 
     void CtModeComboBox::showMode (Mode mode)

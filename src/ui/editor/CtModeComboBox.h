@@ -6,7 +6,8 @@
 
 namespace zelmo
 {
-    /** The seven operating modes, in Mode order, item id = mode + 1. */
+    /** CtModeComboBox: the controller's ("Ct") mode selector, named so by the design. The seven
+        operating modes, in Mode order (modeTable), item id = mode + 1. */
     class CtModeComboBox : public juce::ComboBox
     {
     public:

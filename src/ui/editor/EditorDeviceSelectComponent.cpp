@@ -15,11 +15,31 @@ namespace zelmo
         cancelButton.setButtonText ("Cancel");
         addAndMakeVisible (deviceList);
         deviceList.setTitle ("MIDI port");
+        deviceList.setTooltip ("The MIDI ports whose names look like a V-Larno's; Return connects to the one shown");
+        deviceList.setDescription (deviceList.getTooltip());
 
-        deviceList.addItemList (listAcceptedPorts(), 1);
+        choices = listAcceptedPorts();
+        deviceList.addItemList (PortChoice::labelsOf (choices), 1);
         orvex::showNoPortsText (deviceList);
         deviceList.setSelectedItemIndex (0, juce::dontSendNotification);
-        chosenName = deviceList.getText();
+        comboBoxChanged (&deviceList);
+
+        // An empty list says why, and Connect, which could only do nothing, is off.
+        const auto empty = deviceList.getNumItems() == 0;
+        connectButton.setEnabled (! empty);
+        addChildComponent (reasonLabel);
+        reasonLabel.setVisible (empty);
+        reasonLabel.setJustificationType (juce::Justification::centred);
+        reasonLabel.setColour (juce::Label::textColourId, juce::Colours::black);
+
+        if (empty)
+        {
+            reasonLabel.setText (describeNoPorts (MidiService::get().getUnavailableReason()), juce::dontSendNotification);
+            deviceList.setDescription (reasonLabel.getText());
+        }
+
+        keys.setDefault (deviceList, connectButton);
+        keys.addButtons ({ &connectButton, &cancelButton });
 
         connectButton.addListener (this);
         cancelButton.addListener (this);
@@ -40,23 +60,21 @@ namespace zelmo
         return name.contains ("ORVEX") && name.contains ("Midi");
     }
 
-    juce::StringArray EditorDeviceSelectComponent::filterPortNames (juce::StringArray names)
+    std::vector<PortChoice> EditorDeviceSelectComponent::listAcceptedPorts()
     {
-        names.removeDuplicates (false);
-        names.removeEmptyStrings (true);
-
-        juce::StringArray accepted;
-
-        for (const auto& name : names)
-            if (isAcceptedPortName (name))
-                accepted.add (name);
-
-        return accepted;
+        auto choices = PortChoice::listFor (MidiService::get().getOutputPorts());
+        choices.erase (std::remove_if (choices.begin(), choices.end(),
+                                       [] (const PortChoice& c) { return ! isAcceptedPortName (c.port.name); }),
+                       choices.end());
+        return choices;
     }
 
-    juce::StringArray EditorDeviceSelectComponent::listAcceptedPorts()
+    juce::String EditorDeviceSelectComponent::describeNoPorts (const juce::String& unavailableReason)
     {
-        return filterPortNames (MidiService::get().getOutputNames());
+        if (unavailableReason.isNotEmpty())
+            return "No MIDI service: " + unavailableReason + ".";
+
+        return "No V-Larno connected: plug it in, then click Connect again.";
     }
 
     void EditorDeviceSelectComponent::paint (juce::Graphics&) {}
@@ -64,6 +82,7 @@ namespace zelmo
     void EditorDeviceSelectComponent::resized()
     {
         orvex::layOutChooser (*this, deviceList, connectButton, cancelButton);
+        reasonLabel.setBounds (deviceList.getBounds().translated (0, -deviceList.getHeight() - 24).withHeight (44));
     }
 
     void EditorDeviceSelectComponent::buttonClicked (juce::Button* button)
@@ -80,14 +99,17 @@ namespace zelmo
         }
         else if (button == &connectButton)
         {
-            if (isAcceptedPortName (deviceList.getText()))
+            if (isAcceptedPortName (chosen.name))
                 dialog->exitModalState (1);
         }
     }
 
     void EditorDeviceSelectComponent::comboBoxChanged (juce::ComboBox* box)
     {
-        if (box == &deviceList)
-            chosenName = deviceList.getText();
+        if (box != &deviceList)
+            return;
+
+        const auto index = deviceList.getSelectedItemIndex();
+        chosen = juce::isPositiveAndBelow (index, (int) choices.size()) ? choices[(size_t) index].port : MidiPortInfo();
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <midi/PortChoice.h>
+#include <dialogs/DialogKeys.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace zelmo
@@ -14,21 +17,28 @@ namespace zelmo
         EditorDeviceSelectComponent();
         ~EditorDeviceSelectComponent() override;
 
-        /** The name shown in the list when the dialog closed (empty when no port is accepted). */
-        juce::String getChosenDeviceName() const { return chosenName; }
+        /** The port's name chosen when the dialog closed (empty when no port is accepted). */
+        juce::String getChosenDeviceName() const { return chosen.name; }
+
+        /** The unit chosen: its port, the identifier included. */
+        const MidiPortInfo& getChosenPort() const noexcept { return chosen; }
 
         /** Case-sensitive: "V" and "Larn", or "ORVEX" and "Midi". */
         static bool isAcceptedPortName (const juce::String& name);
 
-        /** The accepted output port names, in the system's order, each once, blanks dropped. */
-        static juce::StringArray listAcceptedPorts();
+        /** The accepted output ports, in the system's order, blanks dropped, units of one name
+            told apart by their labels. */
+        static std::vector<PortChoice> listAcceptedPorts();
 
-        /** Pure form of listAcceptedPorts, for any list of names. */
-        static juce::StringArray filterPortNames (juce::StringArray names);
+
+        /** Why the list is empty, in one line: the MIDI service's own reason when it cannot be
+            reached, else that no controller is plugged in. */
+        static juce::String describeNoPorts (const juce::String& unavailableReason);
 
         juce::ComboBox& getDeviceList() noexcept      { return deviceList; }
         juce::TextButton& getCancelButton() noexcept  { return cancelButton; }
         juce::TextButton& getConnectButton() noexcept { return connectButton; }
+        juce::Label& getReasonLabel() noexcept        { return reasonLabel; }
 
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -36,10 +46,13 @@ namespace zelmo
         void comboBoxChanged (juce::ComboBox*) override;
 
     private:
-        juce::String chosenName;
+        std::vector<PortChoice> choices;
+        MidiPortInfo chosen;
         juce::ComboBox deviceList { juce::String() };
         juce::TextButton cancelButton;
         juce::TextButton connectButton;
+        juce::Label reasonLabel;
+        DialogKeys keys;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorDeviceSelectComponent)
     };

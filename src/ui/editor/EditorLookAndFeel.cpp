@@ -83,4 +83,31 @@ namespace zelmo
         const auto la = relativeLuminance (a), lb = relativeLuminance (b);
         return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
     }
+
+    void EditorLookAndFeel::drawPanelBackdrop (juce::Graphics& g, float w, float h)
+    {
+        g.fillAll (juce::Colour (0xffeeeeee));
+
+        const juce::Rectangle<float> selectorBackdrop (485.0f, 330.0f, 0.37f * w, 0.15f * h);
+        g.setColour (juce::Colour (0xffd8d8d8));
+        g.fillRoundedRectangle (selectorBackdrop, 5.0f);
+        g.setColour (juce::Colour (0xffbbbbbb));
+        g.drawRoundedRectangle (selectorBackdrop, 5.0f, 2.0f);
+
+        const juce::Rectangle<float> controlBackdrop (62.0f, 80.0f, w - 124.0f, 230.0f);
+        g.setColour (juce::Colour (0xffc8c8c8));
+        g.fillRoundedRectangle (controlBackdrop, 15.0f);
+        g.setColour (juce::Colour (0xffbbbbbb));
+        g.drawRoundedRectangle (controlBackdrop, 15.0f, 2.0f);
+    }
+
+    void EditorLookAndFeel::drawAboutTip (juce::Graphics& g, juce::Point<float> mouse)
+    {
+        const auto x = mouse.x;
+        const auto y = mouse.y - 10.0f;
+        g.setColour (juce::Colour (0xdfffffff));
+        g.fillRoundedRectangle (x, y, 51.8f, 20.0f, 5.0f);
+        g.setColour (juce::Colour (0xff000000));
+        g.drawText ("About..", juce::Rectangle<int> ((int) x, (int) y, 51, 20), juce::Justification::centred, true);
+    }
 }

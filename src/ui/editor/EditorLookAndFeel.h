@@ -28,6 +28,12 @@ namespace zelmo
 
         static void drawFocusRing (juce::Graphics&, juce::Rectangle<int> bounds);
 
+        /** The panel's grey fields: behind the eight buttons and behind the selectors. */
+        static void drawPanelBackdrop (juce::Graphics&, float width, float height);
+
+        /** "About.." beside the mouse, over the logo. */
+        static void drawAboutTip (juce::Graphics&, juce::Point<float> mouse);
+
         /** Black or white, whichever has the higher contrast ratio on the (opaque) background. */
         static juce::Colour readableTextOn (juce::Colour background);
 

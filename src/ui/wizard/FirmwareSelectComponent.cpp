@@ -13,6 +13,10 @@ namespace zelmo::orvex
         addAndMakeVisible (cancelButton);
         addAndMakeVisible (comboBox);
 
+        comboBox.setTitle ("Firmware version");
+        comboBox.setTooltip ("The versions the maker's server offers for your model, its first one preselected; Return takes the one shown");
+        comboBox.setDescription (comboBox.getTooltip());
+
         for (int i = 0; i < firmwares.getNumChildren(); ++i)
         {
             const auto entry = firmwares.getChild (i);
@@ -33,7 +37,16 @@ namespace zelmo::orvex
                 dialog->closeButtonPressed();
         };
 
+        keys.setDefault (comboBox, okButton);
+        keys.addButtons ({ &okButton, &cancelButton });
         setSize (300, 200);
+    }
+
+    juce::String FirmwareSelectComponent::getSelectedFirmwareLabel() const
+    {
+        const auto index = comboBox.getSelectedItemIndex();
+        return juce::isPositiveAndBelow (index, firmwares.getNumChildren()) ? getFirmwareEntryLabel (firmwares.getChild (index))
+                                                                            : juce::String();
     }
 
     juce::URL FirmwareSelectComponent::getSelectedFirmwareUrl() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dialogs/DialogKeys.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace zelmo::orvex
@@ -17,6 +19,9 @@ namespace zelmo::orvex
             entry is chosen. */
         juce::URL getSelectedFirmwareUrl() const;
 
+        /** The chosen entry as the list shows it ("V-Larno v1.05"); empty when none is chosen. */
+        juce::String getSelectedFirmwareLabel() const;
+
         juce::ComboBox& getComboBox() noexcept { return comboBox; }
         juce::TextButton& getOkButton() noexcept { return okButton; }
         juce::TextButton& getCancelButton() noexcept { return cancelButton; }
@@ -29,6 +34,7 @@ namespace zelmo::orvex
         juce::TextButton cancelButton{"Cancel"};
         juce::TextButton okButton{"OK"};
         juce::ValueTree firmwares;
+        DialogKeys keys;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareSelectComponent)
     };

@@ -2,6 +2,8 @@
 
 #include "UpgradeDeviceSelectComponent.h"
 #include "FirmwareSelectComponent.h"
+#include <core/Veltro.h>
+#include <flashing/MidiInputHandler.h>
 #include <upgrade/ProductCatalogue.h>
 
 namespace zelmo::orvex
@@ -9,6 +11,7 @@ namespace zelmo::orvex
     namespace
     {
         const juce::String wizardTitle ("Firmware Upgrade");
+        const juce::String saveReportText (juce::CharPointer_UTF8 ("Save Report\xe2\x80\xa6"));
         const juce::String deviceChooserTitle ("Choose Your Orvex Device");
         const juce::String makerWebSite ("www.orvex-audio.example");
 
@@ -17,16 +20,15 @@ namespace zelmo::orvex
 
         Dialogs::DialogOptions chooserOptions (const juce::String& title, juce::Component& content, juce::Component& centreAround)
         {
-            Dialogs::DialogOptions options;
-            options.title = title;
-            options.content = &content;
-            options.contentOwned = false;
-            options.centreAround = &centreAround;
-            options.escapeKeyCloses = true;
-            options.nativeTitleBar = true;
-            options.resizable = false;
-            options.cornerResizer = false;
-            return options;
+            return Dialogs::DialogOptions::fixedSize (title, &content, false, &centreAround);
+        }
+
+        /** The tooltip is also what a screen reader says about the control. */
+        template <typename Control>
+        void explain (Control& control, const juce::String& text)
+        {
+            control.setTooltip (text);
+            control.setDescription (text);
         }
 
         void showAlert (DialogIcon icon, const juce::String& title, const juce::String& text, bool async = false,
@@ -121,6 +123,72 @@ namespace zelmo::orvex
         }
     }
 
+    juce::String FirmwareUpgradeComponent::getStepTooltip (int step, bool useServer)
+    {
+        switch (step)
+        {
+        case 0:
+            return "Choose the controller's MIDI port; its model is recognised from the port's name";
+        case 1:
+            return "Erase switches the controller into its firmware-upgrade mode; nothing is erased until Upgrade";
+        case 2:
+            return "Choose and open the port the controller shows in its firmware-upgrade mode (\""
+                   + juce::String (UpgradeSession::upgradePortText) + "\")";
+        case 3:
+            if (useServer)
+                return "Fetch the list of firmware for your model from the maker's server, choose a version and download it";
+
+            return "Choose a firmware file (.bin) that you downloaded for your model";
+        case 4:
+            return "Write the firmware to the controller; leave it plugged in until the wizard says it is done";
+        default:
+            return {};
+        }
+    }
+
+    juce::String FirmwareUpgradeComponent::describeCompletedStep (int step) const
+    {
+        switch (step)
+        {
+        case 0:
+            // What this computer last installed on the unit says more than that it is there.
+            if (const auto installed = session.getLastInstalled())
+                return installed->describe();
+
+            return "Connected: " + getProductName (session.getProductId()) + " on " + session.getDeviceName();
+        case 1:
+            return "Erase sent: the controller is switching to its firmware-upgrade mode";
+        case 2:
+            return "Upgrade port open: " + session.getUpgradePortName();
+        case 3:
+            if (auto* link = session.getLink())
+                return "Firmware ready: " + juce::String ((int) link->getFirmwareSize()) + " bytes";
+
+            return "Firmware ready";
+        default:
+            return {};
+        }
+    }
+
+    juce::String FirmwareUpgradeComponent::describeBytesWritten (const juce::String& phase, int done, int size)
+    {
+        const auto written = phase == "Installing..." ? juce::jlimit (0, size, done) : phase == "Resetting..." ? size : 0;
+        return juce::String (written) + " of " + juce::String (size) + " bytes written";
+    }
+
+    void FirmwareUpgradeComponent::showFlashProgress (int done)
+    {
+        auto* link = session.getLink();
+
+        if (link == nullptr)
+            return;
+
+        const auto bytes = describeBytesWritten (flashPhase, done, (int) link->getFirmwareSize());
+
+        progressBar.setTextToDisplay (bytes);
+        statusLabel.setText (flashPhase.isEmpty() ? bytes : flashPhase + " " + bytes, juce::dontSendNotification);
+    }
+
     bool FirmwareUpgradeComponent::isServiceMode() noexcept { return serviceMode; }
     void FirmwareUpgradeComponent::setServiceMode (bool on) noexcept { serviceMode = on; }
 
@@ -130,12 +198,19 @@ namespace zelmo::orvex
           useServer (useServerToUse),
           useServerAtOpen (useServerToUse)
     {
+        session.setRemembersInstalls (true);
+
         session.onProgressChanged = [this]
         {
             progress = session.getProgress();
             updateStepButtons();
         };
-        session.onStatusText = [this] (const juce::String& text) { setStatusText (text); };
+        session.onStatusText = [this] (const juce::String& text)
+        {
+            flashPhase = text;
+            setStatusText (text);
+        };
+        session.onFlashProgress = [this] (int done, int) { showFlashProgress (done); };
         session.onDownloadProgress = [this] (juce::int64 received, juce::int64 total)
         { setStatusText (UpgradeSession::describeDownload (received, total)); };
 
@@ -145,6 +220,8 @@ namespace zelmo::orvex
 
         progressBar.setPercentageDisplay (true);
         progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff87ceeb));
+        explain (progressBar, "How far the upgrade has come: a fifth for each finished step; during Upgrade, the bytes written");
+        explain (statusLabel, "What the last step did, or what the running one is doing");
         addAndMakeVisible (progressBar);
 
         for (int i = 0; i < numSteps; ++i)
@@ -163,6 +240,7 @@ namespace zelmo::orvex
             stepTextLabels[index].setMinimumHorizontalScale (1.0f);
 
             stepButtons[index].setButtonText (getStepName (i, useServer));
+            explain (stepButtons[index], getStepTooltip (i, useServer));
             stepButtons[index].onClick = [this, i] { runStep (i); };
 
             addAndMakeVisible (stepHeaderLabels[index]);
@@ -173,7 +251,21 @@ namespace zelmo::orvex
 
         // Shown only while a download runs.
         cancelButton.onClick = [this] { session.cancel(); };
+        explain (cancelButton, "Stop the download; the controller stays in its firmware-upgrade mode");
         addChildComponent (cancelButton);
+
+        fromFileButton.setButtonText (juce::String (juce::CharPointer_UTF8 ("From File\xe2\x80\xa6")));
+        fromFileButton.onClick = [this] { runStep (UpgradeSession::imageStep, true); };
+        explain (fromFileButton, "Choose a firmware file (.bin) on this computer in place of the maker's server");
+        addAndMakeVisible (fromFileButton);
+
+        closeButton.onClick = [this]
+        {
+            if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+                dialog->closeButtonPressed();
+        };
+        explain (closeButton, "Close the wizard: the upgrade is done");
+        addChildComponent (closeButton);
 
         noteHeaderLabel.setText ("Note:", juce::dontSendNotification);
         noteHeaderLabel.setJustificationType (juce::Justification::topLeft);
@@ -181,6 +273,10 @@ namespace zelmo::orvex
                            "select \"USB Audio Device\" as the MIDI In/Out device",
                            juce::dontSendNotification);
         noteLabel.setJustificationType (juce::Justification::topLeft);
+
+        // The note's advice is for other systems; here the controller's port has its own name.
+        explain (noteLabel, "On this computer the controller's port carries its own name (\"V-Larno MIDI 1\"); "
+                            "if it is missing, plug the controller in directly and click Connect again");
         addAndMakeVisible (noteHeaderLabel);
         addAndMakeVisible (noteLabel);
 
@@ -188,8 +284,15 @@ namespace zelmo::orvex
             if (auto* l = dynamic_cast<juce::Label*> (label))
                 l->setColour (juce::Label::textColourId, juce::Colours::black);
 
-        // Keys (T, M, F1) must reach the wizard even while every step button is disabled.
+        // Keys (T, M, F1) must reach the wizard even while every step button is disabled. Tab
+        // goes round its own buttons (the wizard, which wants the focus too, never in the round).
         setWantsKeyboardFocus (true);
+        setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
+        for (auto& button : stepButtons)
+            keys.addButtons ({ &button });
+
+        keys.addButtons ({ &fromFileButton, &closeButton });
 
         updateStepButtons();
         setSize (514, 464);
@@ -197,9 +300,13 @@ namespace zelmo::orvex
 
     FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
     {
+        // A focused step button, destroyed after the ones behind it, would hand the focus back
+        // here, and focusGained would then look at buttons already gone.
+        giveAwayKeyboardFocus();
         windowKeys.reset();
         session.onProgressChanged = nullptr;
         session.onStatusText = nullptr;
+        session.onFlashProgress = nullptr;
         session.onDownloadProgress = nullptr;
 
         // A controller left in its bootloader (a run that failed, or a wizard closed after
@@ -213,12 +320,44 @@ namespace zelmo::orvex
     {
         for (int i = 0; i < numSteps; ++i)
             stepButtons[(size_t) i].setEnabled (session.isStepEnabled (i));
+
+        closeButton.setVisible (session.isFinished());
+        fromFileButton.setVisible (useServer);
+        fromFileButton.setEnabled (session.isStepEnabled (UpgradeSession::imageStep));
     }
 
-    void FirmwareUpgradeComponent::setBusy (bool busy)
+    void FirmwareUpgradeComponent::showStepTexts()
     {
-        for (auto& button : stepButtons)
-            button.setEnabled (! busy);
+        // Each step's button says what it does: the M key changes what step 4 does.
+        stepButtons[3].setButtonText (getStepName (3, useServer));
+        stepTextLabels[3].setText (getStepInstruction (3, useServer), juce::dontSendNotification);
+        updateStepButtons();
+    }
+
+    juce::TextButton* FirmwareUpgradeComponent::getNextStepButton()
+    {
+        for (int i = numSteps; --i >= 0;)
+            if (stepButtons[(size_t) i].isEnabled())
+                return &stepButtons[(size_t) i];
+
+        // Once finished, what is left to press is Close.
+        return closeButton.isVisible() ? &closeButton : nullptr;
+    }
+
+    void FirmwareUpgradeComponent::focusNextStep()
+    {
+        // Never from under a chooser or an alert: the focus would pull this window in front of it.
+        if (! isShowing() || isCurrentlyBlockedByAnotherModalComponent())
+            return;
+
+        if (auto* next = getNextStepButton())
+            next->grabKeyboardFocus();
+    }
+
+    void FirmwareUpgradeComponent::focusGained (FocusChangeType)
+    {
+        if (hasKeyboardFocus (false))
+            focusNextStep();
     }
 
     void FirmwareUpgradeComponent::setTitleStatus (const juce::String& text)
@@ -260,6 +399,7 @@ namespace zelmo::orvex
         statusLabel.setBounds (0, 10, w, 20);
         progressBar.setBounds (40, 36, w - 80, 24);
         cancelButton.setBounds (w - 90, 8, 80, 24);
+        closeButton.setBounds (cancelButton.getBounds());
 
         const auto y1 = progressBar.getBottom() + 6;
         const auto x0 = w / 2 - 480 / 2;
@@ -288,6 +428,11 @@ namespace zelmo::orvex
             right->setBounds (x0 + 76, y, w - left->getRight() - 20, 50);
             y = right->getBottom() + 6;
         }
+
+        // "From File…" at the end of step 4's row, its text beside it.
+        auto& imageRow = stepTextLabels[3];
+        fromFileButton.setBounds (imageRow.getRight() - 90, imageRow.getY(), 90, 20);
+        imageRow.setSize (imageRow.getWidth() - 96, imageRow.getHeight());
     }
 
     bool FirmwareUpgradeComponent::keyPressed (const juce::KeyPress& key)
@@ -314,6 +459,7 @@ namespace zelmo::orvex
         {
             useServer = ! useServer;
             showTitle (true);
+            showStepTexts();
         }
 
         // Every key goes on to the dialog, so that Escape closes it.
@@ -346,7 +492,7 @@ namespace zelmo::orvex
     }
 
     //==============================================================================
-    void FirmwareUpgradeComponent::runStep (int step)
+    void FirmwareUpgradeComponent::runStep (int step, bool fromFile)
     {
         // The session says which steps may start: a click queued before a button was
         // disabled, or one sent past it, must not start a step out of turn, or a second step
@@ -364,40 +510,51 @@ namespace zelmo::orvex
             case 0: connectStep(); break;
             case 1: eraseStep(); break;
             case 2: activateStep(); break;
-            case 3: firmwareStep(); break;
+            case 3: firmwareStep (fromFile); break;
             case 4: upgradeStep(); break;
             default: break;
             }
         }
 
         updateStepButtons();
+
+        // The bar shows its percentage again; the status line says what the step did.
+        flashPhase.clear();
+        progressBar.setTextToDisplay ({});
+
+        if (session.getCompletedStep() == step)
+            if (const auto done = describeCompletedStep (step); done.isNotEmpty())
+                setStatusText (done);
+
+        focusNextStep();
     }
 
-    bool FirmwareUpgradeComponent::askForDevice (juce::String& chosenName)
+    bool FirmwareUpgradeComponent::askForDevice (std::vector<PortChoice> choices, MidiPortInfo& chosen)
     {
-        UpgradeDeviceSelectComponent chooser;
+        UpgradeDeviceSelectComponent chooser (std::move (choices));
 
         if (Dialogs::get().runModalDialog (chooserOptions (deviceChooserTitle, chooser, *this)) != 1)
             return false;
 
-        chosenName = chooser.getDeviceName();
+        chosen = chooser.getChosenPort();
         return true;
     }
 
     void FirmwareUpgradeComponent::connectStep()
     {
         useServer = useServerAtOpen;
+        showStepTexts();
         session.startConnect ([this] (int n) { setTitleStatus ("(" + juce::String (n) + ")"); });
 
-        juce::String chosenName;
+        MidiPortInfo chosen;
 
-        if (! askForDevice (chosenName))
+        if (! askForDevice (getMidiPortChoices (false), chosen))
         {
             setTitleStatus ({});
             return;
         }
 
-        const auto outcome = session.connect (chosenName, serviceMode);
+        const auto outcome = session.connect (chosen, serviceMode);
 
         if (! outcome.ok)
         {
@@ -417,22 +574,22 @@ namespace zelmo::orvex
     {
         session.startActivate();
 
-        juce::String chosenName;
+        MidiPortInfo chosen;
 
-        if (! askForDevice (chosenName))
+        if (! askForDevice (session.getActivateChoices(), chosen))
         {
             session.cancelActivate();
             return;
         }
 
-        show (session.activate (chosenName, serviceMode).notice);
+        show (session.activate (chosen, serviceMode).notice);
     }
 
-    void FirmwareUpgradeComponent::firmwareStep()
+    void FirmwareUpgradeComponent::firmwareStep (bool fromFile)
     {
         session.startImageStep();
 
-        if (useServer)
+        if (useServer && ! fromFile)
         {
             const auto fetched = session.fetchIndex();
 
@@ -445,6 +602,7 @@ namespace zelmo::orvex
                 }
 
                 juce::URL url;
+                juce::String label;
 
                 {
                     FirmwareSelectComponent chooser (session.getFirmwares());
@@ -453,31 +611,54 @@ namespace zelmo::orvex
                         return;
 
                     url = chooser.getSelectedFirmwareUrl();
+                    label = chooser.getSelectedFirmwareLabel();
                 }
 
-                downloadImage (url);
+                downloadImage (url, label);
                 return;
             }
         }
 
-        const auto chosen = Dialogs::get().browseForFileToOpen ("Choose The Firmware File", session.getFirmwareFile(), "*.bin");
+        loadImageFromFile();
+    }
+
+    void FirmwareUpgradeComponent::loadImageFromFile()
+    {
+        auto* veltro = Veltro::getInstance();
+        const auto start = session.getFirmwareChooserStart (veltro != nullptr ? veltro->getLastFirmwareFolder() : juce::File());
+        const auto chosen = Dialogs::get().browseForFileToOpen ("Choose The Firmware File", start, "*.bin");
 
         if (chosen == juce::File())
             return;
 
+        if (veltro != nullptr)
+            veltro->setLastFirmwareFolder (chosen.getParentDirectory());
+
         show (session.loadImage (chosen).notice);
     }
 
-    void FirmwareUpgradeComponent::downloadImage (const juce::URL& url)
+    void FirmwareUpgradeComponent::downloadImage (const juce::URL& url, const juce::String& label)
     {
         const auto statusBefore = getStatusText();
         cancelButton.setVisible (true);
 
-        const auto outcome = session.download (url);
+        const auto outcome = session.download (url, label);
 
         cancelButton.setVisible (false);
         setStatusText (statusBefore);
         show (outcome.notice);
+    }
+
+    void FirmwareUpgradeComponent::saveReport()
+    {
+        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        const auto file = Dialogs::get().browseForFileToSave ("Save Report", documents.getChildFile ("zelmo-upgrade-report.txt"), "*.txt", true);
+
+        if (file == juce::File())
+            return;
+
+        if (const auto written = session.getTranscript().writeTo (file); written.failed())
+            showAlert (DialogIcon::WarningIcon, "Save Report", "Could not save the report\n" + written.getErrorMessage(), false, "OK");
     }
 
     void FirmwareUpgradeComponent::upgradeStep()
@@ -489,9 +670,15 @@ namespace zelmo::orvex
         // cycle and the five steps from the start.
         if (outcome.canRetry)
         {
-            if (Dialogs::get().askOkCancel (outcome.notice.icon, outcome.notice.title,
-                                            outcome.notice.text + "\n\n" + UpgradeSession::retryQuestion,
-                                            "Try Again", "Start Over"))
+            // "Save Report..." keeps the question open: the report first, then the choice.
+            int choice;
+
+            while ((choice = Dialogs::get().askThreeWay (outcome.notice.icon, outcome.notice.title,
+                                                         outcome.notice.text + "\n\n" + UpgradeSession::retryQuestion,
+                                                         "Try Again", saveReportText, "Start Over")) == 2)
+                saveReport();
+
+            if (choice == 1)
             {
                 const auto retry = session.retryOnSameLink();
 
@@ -501,6 +688,20 @@ namespace zelmo::orvex
                 show (retry.notice);
             }
         }
+        else if (outcome.ok)
+        {
+            // The unit may come back with its factory mapping: the box offers to put it back.
+            const auto& notice = outcome.notice;
+            const auto again = Dialogs::get().askOkCancel (notice.icon, notice.title, notice.text + "\n" + notice.detail,
+                                                           "Send Mapping Again", "OK");
+            session.finishUpgrade (true);
+            setStatusText (wizardTitle);
+
+            if (again)
+                sendMappingAgain();
+
+            return;
+        }
         else
         {
             show (outcome.notice);
@@ -508,6 +709,27 @@ namespace zelmo::orvex
 
         session.finishUpgrade (outcome.ok);
         setStatusText (wizardTitle);
+    }
+
+    void FirmwareUpgradeComponent::sendMappingAgain()
+    {
+        setStatusText ("Waiting for " + session.getDeviceName() + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")));
+
+        // Through Veltro, as "Send Data" goes: the editor's configuration, kept in its history.
+        const auto sent = session.resendMapping ([] (const MidiPortInfo& output)
+                                                 {
+            auto* veltro = Veltro::getInstance();
+
+            if (veltro == nullptr)
+                return juce::Result::fail ("No mapping to send");
+
+            veltro->getSession().setPort (output);
+            return veltro->sendMapping(); });
+
+        setStatusText (wizardTitle);
+        auto notice = sent.notice;
+        notice.async = sent.ok;   // "Done!" as the editor shows it
+        show (notice);
     }
 
     //==============================================================================
@@ -527,15 +749,7 @@ namespace zelmo::orvex
         auto* wizard = new FirmwareUpgradeComponent (productId, useServer);
         juce::Component::SafePointer<FirmwareUpgradeComponent> safeWizard (wizard);
 
-        Dialogs::DialogOptions options;
-        options.title = wizardTitle;
-        options.content = wizard;
-        options.contentOwned = true;
-        options.centreAround = centreAround;
-        options.escapeKeyCloses = true;
-        options.nativeTitleBar = true;
-        options.resizable = false;
-        options.cornerResizer = false;
+        auto options = Dialogs::DialogOptions::fixedSize (wizardTitle, wizard, true, centreAround);
         options.mayClose = [safeWizard]
         { return safeWizard == nullptr || safeWizard->mayClose(); };
 

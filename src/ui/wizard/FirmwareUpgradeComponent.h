@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dialogs/DialogKeys.h>
 #include <upgrade/UpgradeSession.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +21,6 @@ namespace zelmo::orvex
     {
     public:
         static constexpr int numSteps = UpgradeSession::numSteps;
-        static constexpr const char* upgradePortText = UpgradeSession::upgradePortText;
         using Timings = UpgradeSession::Timings;
 
         FirmwareUpgradeComponent (int productId, bool useServer);
@@ -29,6 +29,18 @@ namespace zelmo::orvex
         //==============================================================================
         static juce::String getStepName (int step, bool useServer);
         static juce::String getStepInstruction (int step, bool useServer);
+
+        /** What a step does, in a musician's words: its button's tooltip and screen-reader text. */
+        static juce::String getStepTooltip (int step, bool useServer);
+
+        /** The status line once a step has done its work: what it did. Empty for Upgrade, whose
+            end the run's own messages tell. */
+        juce::String describeCompletedStep (int step) const;
+
+        /** During Upgrade: how many of the image's bytes the run has written ("512 of 6144 bytes
+            written"), from its phase and progress: the run reports its phases, then the bytes
+            each block brought to ("Installing..."), then the reset. */
+        static juce::String describeBytesWritten (const juce::String& phase, int done, int size);
 
         /** Whether the name contains "Orvex firmware upgrade", case ignored. */
         static bool isUpgradePort (const juce::String& portName) { return UpgradeSession::isUpgradePort (portName); }
@@ -44,9 +56,6 @@ namespace zelmo::orvex
 
         /** Enables the buttons of the steps the session allows now. */
         void updateStepButtons();
-
-        /** Disables (true) or enables (false) all five step buttons. */
-        void setBusy (bool busy);
 
         /** The enclosing dialog's title: "Firmware Upgrade", or "Firmware Upgrade: " + text. */
         void setTitleStatus (const juce::String& text);
@@ -64,6 +73,8 @@ namespace zelmo::orvex
         double getProgress() const { return session.getProgress(); }
         juce::TextButton& getStepButton (int step) { return stepButtons[(size_t) step]; }
         juce::TextButton& getCancelButton() noexcept { return cancelButton; }
+        juce::TextButton& getCloseButton() noexcept { return closeButton; }
+        juce::TextButton& getFromFileButton() noexcept { return fromFileButton; }
         juce::String getStatusText() const { return statusLabel.getText(); }
         const juce::String& getDeviceName() const noexcept { return session.getDeviceName(); }
         const juce::String& getUpgradePortName() const noexcept { return session.getUpgradePortName(); }
@@ -92,6 +103,12 @@ namespace zelmo::orvex
         void parentHierarchyChanged() override;
         void resized() override;
 
+        /** The wizard passes the focus on to the step button that can be pressed next. */
+        void focusGained (FocusChangeType) override;
+
+        /** The highest enabled step button: the one a user presses next; null while a step runs. */
+        juce::TextButton* getNextStepButton();
+
     private:
         UpgradeSession session;
         bool useServer;
@@ -101,28 +118,39 @@ namespace zelmo::orvex
         juce::Label noteHeaderLabel, noteLabel;
         juce::Label statusLabel;
         juce::TextButton cancelButton { "Cancel" };
+        juce::TextButton closeButton { "Close" };   // shown once an upgrade has finished
+        juce::TextButton fromFileButton;            // step 4 from a file, beside the server's "Select Version"
         double progress = 0.0;
         juce::ProgressBar progressBar { progress };
 
         int activeOperations = 0;
+        DialogKeys keys;
+        juce::String flashPhase;
+
+        void showFlashProgress (int done);
 
         struct ScopedOperation;
         class WindowKeys;
         std::unique_ptr<WindowKeys> windowKeys;
 
-        void runStep (int step);
+        void runStep (int step, bool fromFile = false);
+        void focusNextStep();
         void connectStep();
         void eraseStep();
         void activateStep();
-        void firmwareStep();
-        void downloadImage (const juce::URL&);
+        void firmwareStep (bool fromFile = false);
+        void loadImageFromFile();
+        void showStepTexts();
+        void downloadImage (const juce::URL&, const juce::String& label);
         void upgradeStep();
+        void sendMappingAgain();
+        void saveReport();
 
         void show (const UpgradeSession::Notice&);
         void showTitle (bool withModeMarker);
         void setWindowTitle (const juce::String&);
         void showUpgraderAbout();
-        bool askForDevice (juce::String& chosenName);
+        bool askForDevice (std::vector<PortChoice>, MidiPortInfo& chosen);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgradeComponent)
     };

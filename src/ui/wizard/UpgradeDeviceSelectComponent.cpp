@@ -6,16 +6,31 @@
 namespace zelmo::orvex
 {
     UpgradeDeviceSelectComponent::UpgradeDeviceSelectComponent()
-        : juce::Component ("DeviceSelectComponent")
+        : UpgradeDeviceSelectComponent (getMidiPortChoices (false))
+    {
+    }
+
+    UpgradeDeviceSelectComponent::UpgradeDeviceSelectComponent (std::vector<PortChoice> choicesToOffer)
+        : juce::Component ("DeviceSelectComponent"),
+          choices (std::move (choicesToOffer))
     {
         addAndMakeVisible (okButton);
         addAndMakeVisible (cancelButton);
         addAndMakeVisible (comboBox);
 
-        comboBox.addItemList (getMidiPortNames (false), 1);
+        comboBox.setTitle ("MIDI port");
+        comboBox.setTooltip ("The MIDI input ports of this computer; Return takes the one shown");
+        comboBox.setDescription (comboBox.getTooltip());
+        comboBox.addItemList (PortChoice::labelsOf (choices), 1);
         showNoPortsText (comboBox);
         comboBox.setSelectedItemIndex (0, juce::dontSendNotification);
-        deviceName = comboBox.getText();
+
+        const auto choose = [this]
+        {
+            const auto index = comboBox.getSelectedItemIndex();
+            chosen = juce::isPositiveAndBelow (index, (int) choices.size()) ? choices[(size_t) index].port : MidiPortInfo();
+        };
+        choose();
 
         okButton.onClick = [this]
         {
@@ -34,13 +49,15 @@ namespace zelmo::orvex
             }
         };
 
-        comboBox.onChange = [this] { deviceName = comboBox.getText(); };
+        comboBox.onChange = choose;
+        keys.setDefault (comboBox, okButton);
+        keys.addButtons ({ &okButton, &cancelButton });
         setSize (300, 200);
     }
 
     int UpgradeDeviceSelectComponent::getProduct() const
     {
-        return identifyProduct (deviceName);
+        return identifyProduct (chosen.name);
     }
 
     void UpgradeDeviceSelectComponent::resized()
