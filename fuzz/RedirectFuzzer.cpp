@@ -4,7 +4,7 @@
 // machine.
 #include "FuzzCheck.h"
 
-#include <upgrade/SafeHttp.h>
+#include <upgrade/HttpAddress.h>
 
 #include <curl/curl.h>
 
@@ -12,7 +12,7 @@ using namespace zelmo;
 
 namespace
 {
-    using orvex::SafeHttp;
+    using orvex::HttpAddress;
 
     struct CurlView
     {
@@ -62,7 +62,7 @@ namespace
 
     void checkPermittedUrl (const juce::String& url)
     {
-        if (! SafeHttp::isPermittedUrl (url))
+        if (! HttpAddress::isPermittedUrl (url))
             return;
 
         const auto view = readWithCurl (url);
@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     checkPermittedUrl (location);
 
-    const auto next = SafeHttp::resolveLocation (base, location);
+    const auto next = HttpAddress::resolveLocation (base, location);
 
-    if (! SafeHttp::isPermittedRedirect (base, next))
+    if (! HttpAddress::isPermittedRedirect (base, next))
         return 0;
 
     checkPermittedUrl (next);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <upgrade/FirmwareIndex.h>
+#include <upgrade/HttpAddress.h>
 #include <upgrade/ProductCatalogue.h>
 
 #include "TestFirmwareServer.h"
@@ -324,17 +325,17 @@ TEST (SafeHttp, PermitsHttpsAndLoopbackHttpOnly)
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (SafeHttp::isPermittedUrl (c.url), c.permitted) << c.url;
+        EXPECT_EQ (HttpAddress::isPermittedUrl (c.url), c.permitted) << c.url;
 }
 
 TEST (SafeHttp, RedirectsStayOnHttpsAndResolveAgainstTheirSource)
 {
-    EXPECT_TRUE (SafeHttp::isPermittedRedirect ("https://a.example/x", "https://b.example/y"));
-    EXPECT_FALSE (SafeHttp::isPermittedRedirect ("https://a.example/x", "http://a.example/x"));
-    EXPECT_FALSE (SafeHttp::isPermittedRedirect ("https://a.example/x", "http://127.0.0.1/x"));
-    EXPECT_TRUE (SafeHttp::isPermittedRedirect ("http://127.0.0.1/x", "https://a.example/x"));
-    EXPECT_TRUE (SafeHttp::isPermittedRedirect ("http://127.0.0.1/x", "http://localhost/y"));
-    EXPECT_FALSE (SafeHttp::isPermittedRedirect ("http://127.0.0.1/x", "http://a.example/x"));
+    EXPECT_TRUE (HttpAddress::isPermittedRedirect ("https://a.example/x", "https://b.example/y"));
+    EXPECT_FALSE (HttpAddress::isPermittedRedirect ("https://a.example/x", "http://a.example/x"));
+    EXPECT_FALSE (HttpAddress::isPermittedRedirect ("https://a.example/x", "http://127.0.0.1/x"));
+    EXPECT_TRUE (HttpAddress::isPermittedRedirect ("http://127.0.0.1/x", "https://a.example/x"));
+    EXPECT_TRUE (HttpAddress::isPermittedRedirect ("http://127.0.0.1/x", "http://localhost/y"));
+    EXPECT_FALSE (HttpAddress::isPermittedRedirect ("http://127.0.0.1/x", "http://a.example/x"));
 
     struct Case { const char* base; const char* location; const char* resolved; };
 
@@ -349,5 +350,5 @@ TEST (SafeHttp, RedirectsStayOnHttpsAndResolveAgainstTheirSource)
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (SafeHttp::resolveLocation (c.base, c.location), c.resolved) << c.base << " + " << c.location;
+        EXPECT_EQ (HttpAddress::resolveLocation (c.base, c.location), c.resolved) << c.base << " + " << c.location;
 }

@@ -3,6 +3,7 @@
 #include <core/XmlReader.h>
 
 #include "FirmwareCheck.h"
+#include "HttpAddress.h"
 #include "ProductCatalogue.h"
 
 #ifndef ZELMO_FIRMWARE_SERVER_URL
@@ -49,7 +50,7 @@ namespace zelmo::orvex
 
     juce::Result useFirmwareServer (const juce::String& baseUrl)
     {
-        if (! SafeHttp::isPermittedUrl (baseUrl))
+        if (! HttpAddress::isPermittedUrl (baseUrl))
             return juce::Result::fail ("must be an https:// address (or http:// to this machine), not " + baseUrl.quoted());
 
         setFirmwareServerBaseUrl (baseUrl);
