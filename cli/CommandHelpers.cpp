@@ -1,3 +1,4 @@
+#include "CommandHelp.h"
 #include "Commands.h"
 #include "Console.h"
 

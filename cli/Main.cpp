@@ -1,5 +1,6 @@
 // zelmo: the editor's core on the command line.
 #include "Arguments.h"
+#include "CommandHelp.h"
 #include "Commands.h"
 #include "Console.h"
 #include "Simulation.h"
