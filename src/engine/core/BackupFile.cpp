@@ -47,10 +47,10 @@ namespace zelmo
                 return refused ("The current mode \"" + state[ModelIds::current].toString() + "\" is not one of "
                                 + getShortModeNames().joinIntoString (", ") + ".");
 
-            if (! MappingSession::parseTriggerMode (state[ModelIds::trigger].toString()))
+            if (! SessionOptions::parseTriggerMode (state[ModelIds::trigger].toString()))
                 return refused ("The trigger mode \"" + state[ModelIds::trigger].toString() + "\" is neither Trigger nor Toggle.");
 
-            if (! MappingSession::parseDeviceStatus (state[ModelIds::status].toString()))
+            if (! SessionOptions::parseDeviceStatus (state[ModelIds::status].toString()))
                 return refused ("The device status \"" + state[ModelIds::status].toString() + "\" is neither Master nor Slave.");
 
             juce::StringArray seen;

@@ -1,8 +1,8 @@
 #include "MappingFile.h"
 
 #include "BackupFile.h"
-#include "MappingSession.h"
 #include "SavedModes.h"
+#include "SessionOptions.h"
 #include "WholeFileWriter.h"
 #include "XmlReader.h"
 
@@ -109,10 +109,10 @@ namespace zelmo
         /** Why the options a file records (since they were recorded) cannot be taken. */
         juce::Result checkOptions (const juce::ValueTree& map)
         {
-            if (map.hasProperty (ModelIds::trigger) && ! MappingSession::parseTriggerMode (map[ModelIds::trigger].toString()))
+            if (map.hasProperty (ModelIds::trigger) && ! SessionOptions::parseTriggerMode (map[ModelIds::trigger].toString()))
                 return refused ("The trigger mode \"" + map[ModelIds::trigger].toString() + "\" is neither Trigger nor Toggle.");
 
-            if (map.hasProperty (ModelIds::status) && ! MappingSession::parseDeviceStatus (map[ModelIds::status].toString()))
+            if (map.hasProperty (ModelIds::status) && ! SessionOptions::parseDeviceStatus (map[ModelIds::status].toString()))
                 return refused ("The device status \"" + map[ModelIds::status].toString() + "\" is neither Master nor Slave.");
 
             return juce::Result::ok();

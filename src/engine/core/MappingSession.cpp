@@ -23,66 +23,6 @@ namespace zelmo
         }
     }
 
-    /** One undo step: the whole session before and after the operation. A session is a few KiB,
-        so a snapshot per step is simpler and surer than a reverse of each operation. */
-    class MappingSession::Step : public juce::UndoableAction
-    {
-    public:
-        Step (MappingSession& s, State b, State a, int n)
-            : session (s), before (std::move (b)), after (std::move (a)), number (n), numberBefore (s.topStep) {}
-
-        bool perform() override
-        {
-            // The first perform is the operation itself, already done.
-            if (! std::exchange (firstPerform, false))
-                session.applyState (after);
-
-            session.topStep = number;
-            return true;
-        }
-
-        bool undo() override
-        {
-            session.applyState (before);
-            session.topStep = numberBefore;
-            return true;
-        }
-
-    private:
-        MappingSession& session;
-        const State before, after;
-        const int number, numberBefore;
-        bool firstPerform = true;
-    };
-
-    juce::String MappingSession::getTriggerModeName (TriggerMode mode)
-    {
-        return triggerModeNames[(size_t) mode];
-    }
-
-    juce::String MappingSession::getDeviceStatusName (DeviceStatus status)
-    {
-        return deviceStatusNames[(size_t) status];
-    }
-
-    std::optional<MappingSession::TriggerMode> MappingSession::parseTriggerMode (const juce::String& text)
-    {
-        for (auto mode : { TriggerMode::trigger, TriggerMode::toggle })
-            if (text == getTriggerModeName (mode))
-                return mode;
-
-        return std::nullopt;
-    }
-
-    std::optional<MappingSession::DeviceStatus> MappingSession::parseDeviceStatus (const juce::String& text)
-    {
-        for (auto status : { DeviceStatus::master, DeviceStatus::slave })
-            if (text == getDeviceStatusName (status))
-                return status;
-
-        return std::nullopt;
-    }
-
     MappingSession::MappingSession() : modes (ModelIds::modes)
     {
         for (int m = 0; m < Mode::count; ++m)
@@ -173,7 +113,7 @@ namespace zelmo
 
     bool MappingSession::canUndoReset() const
     {
-        return lastResetStep != 0 && topStep == lastResetStep;
+        return lastResetStep != 0 && history.getTopStep() == lastResetStep;
     }
 
     void MappingSession::undoReset()
@@ -184,25 +124,19 @@ namespace zelmo
 
     void MappingSession::undo()
     {
-        if (undoManager.undo())
+        if (history.undo())
             changed();
     }
 
     void MappingSession::redo()
     {
-        if (undoManager.redo())
+        if (history.redo())
             changed();
     }
 
     MappingSession::State MappingSession::captureState() const
     {
-        juce::MemoryOutputStream out;
-        modes.writeToStream (out);
-
-        if (lastCapturedModes == nullptr || *lastCapturedModes != out.getMemoryBlock())
-            lastCapturedModes = std::make_shared<const juce::MemoryBlock> (out.getMemoryBlock());
-
-        return { lastCapturedModes, currentMode, triggerMode, deviceStatus, filled };
+        return { history.capture (modes), currentMode, triggerMode, deviceStatus, filled };
     }
 
     void MappingSession::applyState (const State& state)
@@ -222,20 +156,7 @@ namespace zelmo
     {
         auto before = captureState();
         change();
-        auto after = captureState();
-        int number = 0;
-
-        const auto same = before.currentMode == after.currentMode && before.triggerMode == after.triggerMode
-                       && before.deviceStatus == after.deviceStatus && before.filled == after.filled
-                       && *before.modes == *after.modes;
-
-        if (! same)
-        {
-            number = nextStepNumber++;
-            undoManager.beginNewTransaction (stepName);
-            undoManager.perform (new Step (*this, std::move (before), std::move (after), number));
-        }
-
+        const auto number = history.record (stepName, std::move (before), captureState());
         changed();
         return number;
     }
@@ -283,10 +204,10 @@ namespace zelmo
             makeCurrent (mode);
 
             // MappingFile has checked them: a word it records is a word the selectors have.
-            if (const auto recorded = parseTriggerMode (loaded[ModelIds::trigger].toString()))
+            if (const auto recorded = SessionOptions::parseTriggerMode (loaded[ModelIds::trigger].toString()))
                 triggerMode = *recorded;
 
-            if (const auto recorded = parseDeviceStatus (loaded[ModelIds::status].toString()))
+            if (const auto recorded = SessionOptions::parseDeviceStatus (loaded[ModelIds::status].toString()))
                 deviceStatus = *recorded;
         });
 
@@ -311,8 +232,8 @@ namespace zelmo
             return {};
 
         auto withOptions = tree.createCopy();
-        withOptions.setProperty (ModelIds::trigger, getTriggerModeName (triggerMode), nullptr);
-        withOptions.setProperty (ModelIds::status, getDeviceStatusName (deviceStatus), nullptr);
+        withOptions.setProperty (ModelIds::trigger, SessionOptions::getTriggerModeName (triggerMode), nullptr);
+        withOptions.setProperty (ModelIds::status, SessionOptions::getDeviceStatusName (deviceStatus), nullptr);
         return withOptions;
     }
 
@@ -387,8 +308,8 @@ namespace zelmo
     juce::ValueTree MappingSession::createSavedState() const
     {
         auto saved = modes.createCopy();
-        saved.setProperty (ModelIds::trigger, getTriggerModeName (triggerMode), nullptr);
-        saved.setProperty (ModelIds::status, getDeviceStatusName (deviceStatus), nullptr);
+        saved.setProperty (ModelIds::trigger, SessionOptions::getTriggerModeName (triggerMode), nullptr);
+        saved.setProperty (ModelIds::status, SessionOptions::getDeviceStatusName (deviceStatus), nullptr);
 
         juce::StringArray used;
 
@@ -406,8 +327,8 @@ namespace zelmo
             return;
 
         takeState (saved);
-        undoManager.clearUndoHistory();
-        topStep = lastResetStep = 0;
+        history.clear();
+        lastResetStep = 0;
         changed();
     }
 
@@ -440,8 +361,8 @@ namespace zelmo
             if (current == shortModeName (Mode (m)))
                 mode = Mode (m);
 
-        triggerMode = parseTriggerMode (saved[ModelIds::trigger].toString()).value_or (TriggerMode::trigger);
-        deviceStatus = parseDeviceStatus (saved[ModelIds::status].toString()).value_or (DeviceStatus::master);
+        triggerMode = SessionOptions::parseTriggerMode (saved[ModelIds::trigger].toString()).value_or (TriggerMode::trigger);
+        deviceStatus = SessionOptions::parseDeviceStatus (saved[ModelIds::status].toString()).value_or (DeviceStatus::master);
         filled[(size_t) mode.toInt()] = true;   // shown as it was kept
         makeCurrent (mode);
     }

@@ -4,6 +4,8 @@
 #include <model/ConfigMessage.h>
 #include <model/Mapping.h>
 #include "MappingFile.h"
+#include "SessionHistory.h"
+#include "SessionOptions.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -22,19 +24,8 @@ namespace zelmo
     class MappingSession
     {
     public:
-        enum class TriggerMode { trigger, toggle };
-        enum class DeviceStatus { master, slave };
-
-        /** How the settings write the options, in the order of the enums. */
-        static constexpr std::array<const char*, 2> triggerModeNames { "Trigger", "Toggle" };
-        static constexpr std::array<const char*, 2> deviceStatusNames { "Master", "Slave" };
-
-        /** The options' words, as the selectors show them and files and settings hold them:
-            "Trigger", "Toggle", "Master", "Slave"; parsing is exact, nullopt for anything else. */
-        static juce::String getTriggerModeName (TriggerMode);
-        static juce::String getDeviceStatusName (DeviceStatus);
-        static std::optional<TriggerMode> parseTriggerMode (const juce::String&);
-        static std::optional<DeviceStatus> parseDeviceStatus (const juce::String&);
+        using TriggerMode = SessionOptions::TriggerMode;
+        using DeviceStatus = SessionOptions::DeviceStatus;
 
         /** Told after every operation that changed what the session holds (also after a load
             that failed: nothing changed then, but the caller may show the state again). */
@@ -76,16 +67,16 @@ namespace zelmo
         /** The undo history: one step per operation that changed the session (an operation that
             changed nothing, a refused file and the port leave no step). Undo and redo tell the
             listeners like any operation. The oldest steps go beyond maxUndoSteps. */
-        bool canUndo() const             { return undoManager.canUndo(); }
-        bool canRedo() const             { return undoManager.canRedo(); }
+        bool canUndo() const             { return history.canUndo(); }
+        bool canRedo() const             { return history.canRedo(); }
         void undo();
         void redo();
 
         /** The name of the step undo / redo would take ("Channel", "Reset Mapping", …); empty if none. */
-        juce::String getUndoName() const { return undoManager.getUndoDescription(); }
-        juce::String getRedoName() const { return undoManager.getRedoDescription(); }
+        juce::String getUndoName() const { return history.getUndoName(); }
+        juce::String getRedoName() const { return history.getRedoName(); }
 
-        static constexpr int maxUndoSteps = 200;
+        static constexpr int maxUndoSteps = SessionHistory::maxSteps;
 
         /** Replaces the tree of the file's mode with the file's tree (taking that mode's exact
             names) and makes that mode current; the file's trigger mode and device status, where
@@ -176,23 +167,8 @@ namespace zelmo
         MidiPortInfo port;
         std::array<bool, Mode::count> filled {};
 
-        /** Everything an undo step puts back: all but the port. The trees in JUCE's binary form
-            (types kept), shared between steps where equal: a step costs a few KiB, not a copy of
-            every node twice. */
-        struct State
-        {
-            std::shared_ptr<const juce::MemoryBlock> modes;
-            Mode currentMode;
-            TriggerMode triggerMode;
-            DeviceStatus deviceStatus;
-            std::array<bool, Mode::count> filled;
-        };
-
-        class Step;
-        juce::UndoManager undoManager { 0, maxUndoSteps };
-        mutable std::shared_ptr<const juce::MemoryBlock> lastCapturedModes;
-        int nextStepNumber = 1;
-        int topStep = 0;         // the step undo would take back
+        using State = SessionHistory::State;
+        SessionHistory history { [this] (const State& state) { applyState (state); } };
         int lastResetStep = 0;
 
         // Storage kept for one: JUCE frees an emptied array's storage, and destroying it then

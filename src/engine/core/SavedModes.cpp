@@ -1,7 +1,7 @@
 #include "SavedModes.h"
 
 #include "MappingFile.h"
-#include "MappingSession.h"
+#include "SessionOptions.h"
 #include "XmlReader.h"
 
 #include <model/ConfigMessage.h>
@@ -239,8 +239,8 @@ namespace zelmo::SavedModes
         {
             struct Option { const juce::Identifier& name; const char* what; juce::StringArray allowed; };
             const auto modeNames = getShortModeNames();
-            const auto& triggers = MappingSession::triggerModeNames;
-            const auto& statuses = MappingSession::deviceStatusNames;
+            const auto& triggers = SessionOptions::triggerModeNames;
+            const auto& statuses = SessionOptions::deviceStatusNames;
             const Option options[] {
                 { ModelIds::current, "the current mode", modeNames },
                 { ModelIds::trigger, "the trigger mode", { triggers[0], triggers[1] } },

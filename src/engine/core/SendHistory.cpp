@@ -201,7 +201,7 @@ namespace zelmo
 
         auto what = modeDisplayName (parseMode (state[ModelIds::current].toString())) + ", " + state[ModelIds::trigger].toString();
 
-        if (MappingSession::parseDeviceStatus (state[ModelIds::status].toString()) == MappingSession::DeviceStatus::slave)
+        if (SessionOptions::parseDeviceStatus (state[ModelIds::status].toString()) == MappingSession::DeviceStatus::slave)
             what << ", " << state[ModelIds::status].toString();
 
         const auto port = revision.unit.isEmpty() ? revision.portName : revision.portName + " (" + revision.unit + ")";
