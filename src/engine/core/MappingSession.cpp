@@ -3,7 +3,6 @@
 #include "ControllerLink.h"
 #include "MappingFile.h"
 
-#include <model/ControlKind.h>
 #include <model/ModelIds.h>
 
 #include <utility>
@@ -384,21 +383,7 @@ namespace zelmo
 
     juce::ValueTree MappingSession::getOrAddControl (int controlId)
     {
-        const auto mapping = getCurrentMapping();
-
-        if (auto control = mapping.getControlById (controlId); control.isValid())
-            return control;
-
-        // What a fresh control holds, in the property order a fresh tree has.
-        juce::ValueTree control (ModelIds::control);
-        control.setProperty (ModelIds::id, controlId, nullptr);
-        control.setProperty (ModelIds::kind, controlKindName (kindForControlId (controlId)), nullptr);
-        control.setProperty (ModelIds::chan, 1, nullptr);
-        control.setProperty (ModelIds::value, 0, nullptr);
-
-        auto tree = getModeTree (currentMode);
-        tree.getOrCreateChildWithName (ModelIds::controls, nullptr).appendChild (control, nullptr);
-        return control;
+        return Mapping (getModeTree (currentMode)).getOrAddControl (controlId);
     }
 
     void MappingSession::makeCurrent (Mode mode)

@@ -17,14 +17,7 @@ namespace zelmo
         controls.removeAllChildren (nullptr);
 
         for (int i = 0; i < getNumControls(); ++i)
-        {
-            juce::ValueTree control (ModelIds::control);
-            control.setProperty (ModelIds::id, i + 1, nullptr);
-            control.setProperty (ModelIds::kind, controlKindName (kindForControlId (i + 1)), nullptr);
-            control.setProperty (ModelIds::chan, 1, nullptr);
-            control.setProperty (ModelIds::value, 0, nullptr);
-            controls.addChild (control, i, nullptr);
-        }
+            controls.addChild (createControl (i + 1), i, nullptr);
 
         tree.setProperty (ModelIds::mode, shortModeName (mode), nullptr);
         tree.setProperty (ModelIds::name, modeDisplayName (mode), nullptr);
@@ -51,6 +44,27 @@ namespace zelmo
                 return control;
 
         return {};
+    }
+
+    juce::ValueTree Mapping::getOrAddControl (int id)
+    {
+        if (auto control = getControlById (id); control.isValid())
+            return control;
+
+        auto control = createControl (id);
+        tree.getOrCreateChildWithName (ModelIds::controls, nullptr).appendChild (control, nullptr);
+        return control;
+    }
+
+    juce::ValueTree Mapping::createControl (int id)
+    {
+        // The property order of a fresh tree.
+        juce::ValueTree control (ModelIds::control);
+        control.setProperty (ModelIds::id, id, nullptr);
+        control.setProperty (ModelIds::kind, controlKindName (kindForControlId (id)), nullptr);
+        control.setProperty (ModelIds::chan, 1, nullptr);
+        control.setProperty (ModelIds::value, 0, nullptr);
+        return control;
     }
 
     void Mapping::applyModeDefaults()

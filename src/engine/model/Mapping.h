@@ -29,6 +29,10 @@ namespace zelmo
         /** The first control whose "id" equals id; invalid if none. */
         juce::ValueTree getControlById (int id) const;
 
+        /** The first control whose "id" equals id; one the tree lacks is added as a fresh tree
+            holds it (channel 1, value 0), so an edit of it is kept. */
+        juce::ValueTree getOrAddControl (int id);
+
         /** Every control takes the GTR template's channel and value for its id (channel 1 and
             value 0 for an id outside 1..8, which owns no byte). */
         void applyModeDefaults();
@@ -38,5 +42,7 @@ namespace zelmo
 
     private:
         juce::ValueTree tree;
+
+        static juce::ValueTree createControl (int id);
     };
 }
