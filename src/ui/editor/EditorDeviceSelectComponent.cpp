@@ -22,7 +22,7 @@ namespace zelmo
         deviceList.addItemList (PortChoice::labelsOf (choices), 1);
         orvex::showNoPortsText (deviceList);
         deviceList.setSelectedItemIndex (0, juce::dontSendNotification);
-        comboBoxChanged (&deviceList);
+        takeSelection();
 
         // An empty list says why, and Connect, which could only do nothing, is off.
         const auto empty = deviceList.getNumItems() == 0;
@@ -41,9 +41,9 @@ namespace zelmo
         keys.setDefault (deviceList, connectButton);
         keys.addButtons ({ &connectButton, &cancelButton });
 
-        connectButton.addListener (this);
-        cancelButton.addListener (this);
-        deviceList.addListener (this);
+        connectButton.onClick = [this] { connect(); };
+        cancelButton.onClick = [this] { cancel(); };
+        deviceList.onChange = [this] { takeSelection(); };
 
         setSize (300, 200);
     }
@@ -85,30 +85,21 @@ namespace zelmo
         reasonLabel.setBounds (deviceList.getBounds().translated (0, -deviceList.getHeight() - 24).withHeight (44));
     }
 
-    void EditorDeviceSelectComponent::buttonClicked (juce::Button* button)
+    void EditorDeviceSelectComponent::cancel()
     {
-        auto* dialog = findParentComponentOfClass<juce::DialogWindow>();
-
-        if (dialog == nullptr)
-            return;
-
-        if (button == &cancelButton)
-        {
-            // Same path as the window's own close button: the dialog hides and the modal run ends with 0.
+        // Same path as the window's own close button: the dialog hides and the modal run ends with 0.
+        if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
             dialog->closeButtonPressed();
-        }
-        else if (button == &connectButton)
-        {
-            if (isAcceptedPortName (chosen.name))
-                dialog->exitModalState (1);
-        }
     }
 
-    void EditorDeviceSelectComponent::comboBoxChanged (juce::ComboBox* box)
+    void EditorDeviceSelectComponent::connect()
     {
-        if (box != &deviceList)
-            return;
+        if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>(); dialog != nullptr && isAcceptedPortName (chosen.name))
+            dialog->exitModalState (1);
+    }
 
+    void EditorDeviceSelectComponent::takeSelection()
+    {
         const auto index = deviceList.getSelectedItemIndex();
         chosen = juce::isPositiveAndBelow (index, (int) choices.size()) ? choices[(size_t) index].port : MidiPortInfo();
     }

@@ -9,9 +9,7 @@ namespace zelmo
 {
     /** The content of the editor's "Select your device" dialog: the MIDI output ports whose
         names look like the controller's, and the one the user picked. */
-    class EditorDeviceSelectComponent : public juce::Component,
-                                  public juce::Button::Listener,
-                                  public juce::ComboBox::Listener
+    class EditorDeviceSelectComponent : public juce::Component
     {
     public:
         EditorDeviceSelectComponent();
@@ -42,8 +40,6 @@ namespace zelmo
 
         void paint (juce::Graphics&) override;
         void resized() override;
-        void buttonClicked (juce::Button*) override;
-        void comboBoxChanged (juce::ComboBox*) override;
 
     private:
         std::vector<PortChoice> choices;
@@ -53,6 +49,10 @@ namespace zelmo
         juce::TextButton connectButton;
         juce::Label reasonLabel;
         DialogKeys keys;
+
+        void cancel();
+        void connect();
+        void takeSelection();
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorDeviceSelectComponent)
     };
