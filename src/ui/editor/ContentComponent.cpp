@@ -198,69 +198,20 @@ namespace zelmo
     {
         // The message list below the panel, while testing, leaves its layout as it is.
         selectors.layout (getWidth(), panelHeight);
-        layoutCommandButtons();
-        controlSection.setBounds (0, getProductArea().getBottom(), getWidth(), panelHeight);
-        messageList.setBounds (0, panelHeight, getWidth(), MessageListComponent::preferredHeight);
-    }
-
-    void ContentComponent::layoutCommandButtons()
-    {
-        // The left group from the left edge; the right group ends under the picture's right side.
-        constexpr int gap = 12, step = 106, leftX = 65, lastRightX = 661;
-        const auto y = panelHeight - 33;
 
         // Under the eight buttons, inside the grey field: the status line, its buttons at its end.
         auto statusRow = juce::Rectangle<int> (72, 284, getWidth() - 144, 22);
-
-        for (size_t i = editorCommands.size(); i-- > 0;)
-            if (editorCommands[i].place == EditorCommand::Place::status)
-                commandButtons[i]->setBounds (statusRow.removeFromRight (editorCommands[i].width).withTrimmedLeft (6));
-
+        commandButtons.layout (panelHeight, statusRow);
         statusLine.setBounds (statusRow.withSizeKeepingCentre (statusRow.getWidth(), 20));
-
-        const auto numRight = (int) std::count_if (editorCommands.begin(), editorCommands.end(),
-                                                   [] (const auto& c) { return c.place == EditorCommand::Place::right; });
-        int nextLeftX = leftX, right = 0;
-
-        for (size_t i = 0; i < editorCommands.size(); ++i)
-        {
-            if (const auto& command = editorCommands[i]; command.place == EditorCommand::Place::left)
-                commandButtons[i]->setBounds (std::exchange (nextLeftX, nextLeftX + command.width + gap), y, command.width, 23);
-            else if (command.place == EditorCommand::Place::right)
-                commandButtons[i]->setBounds (lastRightX - step * (numRight - 1 - right++), y, command.width, 23);
-        }
+        controlSection.setBounds (0, getProductArea().getBottom(), getWidth(), panelHeight);
+        messageList.setBounds (0, panelHeight, getWidth(), MessageListComponent::preferredHeight);
     }
 
     //==============================================================================
     void ContentComponent::setUpCommands()
     {
-        for (size_t i = 0; i < editorCommands.size(); ++i)
-        {
-            const auto& command = editorCommands[i];
-
-            if (command.place == EditorCommand::Place::menu)
-                continue;   // an item of the "More" menu (EditorActions::showMore), no button
-
-            auto& button = *(commandButtons[i] = command.action != nullptr ? std::make_unique<CommandButton>()
-                                                                            : std::make_unique<juce::TextButton>());
-            addAndMakeVisible (button);
-            button.setButtonText (command.label);
-            button.setTitle (command.label);
-            button.setComponentID (command.label);   // where the "More" menu opens
-
-            if (command.action == nullptr)
-            {
-                button.setClickingTogglesState (true);
-                button.onClick = [this, &button] { setTesting (button.getToggleState()); };
-                continue;
-            }
-
-            button.onClick = [this, action = command.action]
-            {
-                (actions.*action)();
-                refreshSendState();
-            };
-        }
+        commandButtons.create (*this, actions, [this] { refreshSendState(); },
+                               [this] (bool on) { setTesting (on); });
 
         // A test listens to the port now chosen.
         actions.onPortChosen = [this]
@@ -272,22 +223,9 @@ namespace zelmo
         actions.onInputWanted = [this] { if (listener.isOpen()) endTest ({}); };
     }
 
-    juce::TextButton& ContentComponent::getCommandButton (EditorCommand::Id id)
-    {
-        for (size_t i = 0; i < editorCommands.size(); ++i)
-            if (editorCommands[i].id == id)
-                return *commandButtons[i];
-
-        jassertfalse;
-        return *commandButtons.front();
-    }
-
     void ContentComponent::explainControls()
     {
-        for (size_t i = 0; i < editorCommands.size(); ++i)
-            if (commandButtons[i] != nullptr)
-                explain (*commandButtons[i], editorCommands[i].describe());
-
+        commandButtons.explain();
         sendTooltip = getSendButton().getTooltip();
         selectors.explain();
 
@@ -305,13 +243,7 @@ namespace zelmo
 
     bool ContentComponent::runShortcut (const juce::KeyPress& key)
     {
-        const auto* command = EditorCommand::forKey (key);
-
-        // As a click: the command runs from the message loop, after the key is done.
-        if (command != nullptr)
-            commandButtons[(size_t) (command - editorCommands.data())]->triggerClick();
-
-        return command != nullptr;
+        return commandButtons.runShortcut (key);
     }
 
     //==============================================================================

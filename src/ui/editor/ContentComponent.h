@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CommandButton.h"
 #include "ControlKeys.h"
 #include "ControlSection.h"
 #include "CtModeComboBox.h"
 #include "EditorActions.h"
+#include "EditorCommandButtons.h"
 #include "EditorCommands.h"
 #include "EditorLookAndFeel.h"
 #include "EditorSelectors.h"
@@ -68,7 +68,7 @@ namespace zelmo
         MapComboBox& getDeviceStatusSelector() noexcept      { return selectors.getDeviceStatusSelector(); }
         juce::Label& getValueLabel() noexcept                { return selectors.getValueLabel(); }
         /** The button of a command row: a CommandButton, Test a toggle. */
-        juce::TextButton& getCommandButton (EditorCommand::Id);
+        juce::TextButton& getCommandButton (EditorCommand::Id id) { return commandButtons.get (id); }
         juce::TextButton& getSaveButton() noexcept           { return getCommandButton (EditorCommand::Id::save); }
         juce::TextButton& getLoadButton() noexcept           { return getCommandButton (EditorCommand::Id::load); }
         juce::TextButton& getSendButton() noexcept           { return getCommandButton (EditorCommand::Id::send); }
@@ -114,7 +114,7 @@ namespace zelmo
 
         EditorSelectors selectors { session };
         EditorActions actions { session, *this };
-        std::array<std::unique_ptr<juce::TextButton>, numEditorCommands> commandButtons;   // as editorCommands; null for menu items
+        EditorCommandButtons commandButtons;
         juce::String sendTooltip;
 
         ControlSection controlSection;
@@ -146,7 +146,6 @@ namespace zelmo
         void mappingSessionChanged (MappingSession&) override;
         void showSession();
         void selectButton (MappableButton&);
-        void layoutCommandButtons();
         void drawArtwork (juce::Graphics&);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComponent)
