@@ -18,6 +18,24 @@ namespace zelmo::cli
             const auto seconds = text.getDoubleValue();
             return seconds > 0 ? std::optional<double> (seconds) : std::nullopt;
         }
+
+        /** --seconds, when given, into seconds: exitOk, or exitUsage after the usage error was reported. */
+        int readSecondsOption (const Context& context, double& seconds)
+        {
+            const auto& line = context.line;
+
+            if (! line.has (Option::seconds))
+                return exitOk;
+
+            const auto parsed = parseSecondsOption (line.get (Option::seconds));
+
+            if (! parsed.has_value())
+                return reportUsageError (line.command, "--seconds needs a time in seconds above 0, such as 5 or 0.5, not "
+                                                         + line.get (Option::seconds).quoted());
+
+            seconds = *parsed;
+            return exitOk;
+        }
     }
 
     int reportFailure (const juce::String& text)
@@ -116,25 +134,11 @@ namespace zelmo::cli
         return std::nullopt;
     }
 
-    int readSecondsOption (const Context& context, double& seconds)
+    int prepareListening (const Context& context, double& seconds, ConfigMessage& configuration, PortMatch& port)
     {
-        const auto& line = context.line;
+        if (const auto exitCode = readSecondsOption (context, seconds); exitCode != exitOk)
+            return exitCode;
 
-        if (! line.has (Option::seconds))
-            return exitOk;
-
-        const auto parsed = parseSecondsOption (line.get (Option::seconds));
-
-        if (! parsed.has_value())
-            return reportUsageError (line.command, "--seconds needs a time in seconds above 0, such as 5 or 0.5, not "
-                                                     + line.get (Option::seconds).quoted());
-
-        seconds = *parsed;
-        return exitOk;
-    }
-
-    int prepareListening (const Context& context, ConfigMessage& configuration, PortMatch& port)
-    {
         if (const auto exitCode = buildConfiguration (context, configuration); exitCode != exitOk)
             return exitCode;
 

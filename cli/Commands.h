@@ -79,12 +79,10 @@ namespace zelmo::cli
     /** A path as typed, relative ones taken from the working folder. */
     juce::File resolvePath (const juce::String& path);
 
-    /** --seconds, when given, into seconds: exitOk, or exitUsage after the usage error was reported. */
-    int readSecondsOption (const Context&, double& seconds);
-
-    /** What monitor and verify listen with: the configuration after the command's steps and
-        the input --port names. exitOk, or the exit code after the error was reported. */
-    int prepareListening (const Context&, ConfigMessage&, PortMatch&);
+    /** What monitor and verify listen with: --seconds when given, the configuration after the
+        command's steps and the input --port names. exitOk, or the exit code after the error was
+        reported. */
+    int prepareListening (const Context&, double& seconds, ConfigMessage&, PortMatch&);
 
     /** --product as a number, or nullopt after a usage error was reported. */
     std::optional<int> getProductOption (const Context&, int defaultId);

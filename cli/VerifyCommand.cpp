@@ -63,10 +63,7 @@ namespace zelmo::cli
         ConfigMessage configuration;
         PortMatch port;
 
-        if (const auto exitCode = readSecondsOption (context, seconds); exitCode != exitOk)
-            return exitCode;
-
-        if (const auto exitCode = prepareListening (context, configuration, port); exitCode != exitOk)
+        if (const auto exitCode = prepareListening (context, seconds, configuration, port); exitCode != exitOk)
             return exitCode;
 
         MappingVerifier verifier (configuration, seconds * 1000.0);
