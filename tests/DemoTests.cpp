@@ -10,13 +10,12 @@
 #include <app/DemoLayout.h>
 #include <app/DeviceLog.h>
 #include <app/SimulatedDeviceWindow.h>
+#include <ReceivedMessages.h>
 #include <TestFirmwareServer.h>
 #include <core/Veltro.h>
 #include <editor/ContentComponent.h>
 #include <editor/EditorDeviceSelectComponent.h>
 #include <model/ValueLabels.h>
-
-#include <mutex>
 
 using namespace zelmo;
 using namespace zelmo::sim;
@@ -99,23 +98,7 @@ TEST_F (DemoTest, FootSwitchesInTheWindowSendWhatTheDeviceHolds)
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "the window needs an X display (make test runs under Xvfb)";
 
-    struct Received : juce::MidiInputCallback
-    {
-        std::mutex lock;
-        juce::StringArray hex;
-
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m) override
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            hex.add (juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 0).toUpperCase());
-        }
-
-        juce::String take()
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            return std::exchange (hex, {}).joinIntoString (" | ");
-        }
-    } received;
+    ReceivedMessages received;
 
     auto input = service.openInputNamed (SimulatedController::normalPortName, received);
     ASSERT_NE (input, nullptr);
@@ -135,17 +118,17 @@ TEST_F (DemoTest, FootSwitchesInTheWindowSendWhatTheDeviceHolds)
 
     // Nothing sent yet: the GTR default, switch 3 is CC 20 on channel 1.
     pressAndWait (3);
-    EXPECT_EQ (received.take(), "B0147F | B01400");
+    EXPECT_EQ (received.takeHex(), "B0147F | B01400");
 
     // Toggle: a press latches the switch on, and the window shows it lit.
     auto toggle = *configTemplates[0];
     toggle[ConfigMessage::triggerModeByte] = 85;
     service.openOutputNamed (SimulatedController::normalPortName)->sendMessageNow (juce::MidiMessage (toggle.bytes.data(), ConfigMessage::size));
     pressAndWait (8);
-    EXPECT_EQ (received.take(), "B0137F");
+    EXPECT_EQ (received.takeHex(), "B0137F");
     EXPECT_TRUE (window.getFootSwitch (8).getToggleState());
     pressAndWait (8);
-    EXPECT_EQ (received.take(), "B01300");
+    EXPECT_EQ (received.takeHex(), "B01300");
     EXPECT_FALSE (window.getFootSwitch (8).getToggleState());
 }
 

@@ -2,27 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <FootSwitches.h>
+#include <ReceivedMessages.h>
 #include <SimulatedController.h>
 
 #include <model/ConfigMessage.h>
-
-#include <mutex>
 
 using namespace zelmo;
 using namespace zelmo::sim;
 
 namespace
 {
-    juce::String hex (const std::vector<juce::MidiMessage>& messages)
-    {
-        juce::StringArray all;
-
-        for (const auto& m : messages)
-            all.add (juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 0).toUpperCase());
-
-        return all.joinIntoString (" | ");
-    }
-
     ConfigMessage configWith (int templateIndex, std::initializer_list<std::pair<int, int>> changes)
     {
         auto config = *configTemplates[(size_t) templateIndex];
@@ -32,25 +21,6 @@ namespace
 
         return config;
     }
-
-    /** An open input on the controller's port that keeps what arrives. */
-    struct Listener : juce::MidiInputCallback
-    {
-        std::mutex lock;
-        std::vector<juce::MidiMessage> received;
-
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m) override
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            received.push_back (m);
-        }
-
-        juce::String take()
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            return hex (std::exchange (received, {}));
-        }
-    };
 }
 
 TEST (FootSwitches, TriggerHoldsToggleFlipsProgramSendsOnPress)
@@ -76,23 +46,23 @@ TEST (FootSwitches, TriggerHoldsToggleFlipsProgramSendsOnPress)
     {
         SCOPED_TRACE (c.what);
         FootSwitches switches;
-        EXPECT_EQ (hex (switches.switchDown (c.config, c.button)), c.down1);
-        EXPECT_EQ (hex (switches.switchUp (c.config, c.button)), c.up1);
-        EXPECT_EQ (hex (switches.switchDown (c.config, c.button)), c.down2);
-        EXPECT_EQ (hex (switches.switchUp (c.config, c.button)), c.up2);
+        EXPECT_EQ (joinedHex (switches.switchDown (c.config, c.button)), c.down1);
+        EXPECT_EQ (joinedHex (switches.switchUp (c.config, c.button)), c.up1);
+        EXPECT_EQ (joinedHex (switches.switchDown (c.config, c.button)), c.down2);
+        EXPECT_EQ (joinedHex (switches.switchUp (c.config, c.button)), c.up2);
     }
 
     FootSwitches switches;
-    EXPECT_EQ (hex (switches.switchDown (gtr, 0)), "");
-    EXPECT_EQ (hex (switches.switchDown (gtr, 9)), "");
-    EXPECT_EQ (hex (switches.switchUp (gtr, 2)), "") << "a switch that never went down does not come up";
+    EXPECT_EQ (joinedHex (switches.switchDown (gtr, 0)), "");
+    EXPECT_EQ (joinedHex (switches.switchDown (gtr, 9)), "");
+    EXPECT_EQ (joinedHex (switches.switchUp (gtr, 2)), "") << "a switch that never went down does not come up";
 }
 
 TEST (SimulatedController, FootSwitchesPlayTheLastConfigurationReceived)
 {
     VirtualMidiService service;
     SimulatedController controller (service);
-    Listener listener;
+    ReceivedMessages listener;
     auto input = service.openInputNamed (SimulatedController::normalPortName, listener);
     ASSERT_NE (input, nullptr);
     input->start();
@@ -101,7 +71,7 @@ TEST (SimulatedController, FootSwitchesPlayTheLastConfigurationReceived)
     controller.press (1);
     controller.press (8);
     service.waitUntilDelivered();
-    EXPECT_EQ (listener.take(), "B0177F | B01700 | B0137F | B01300");
+    EXPECT_EQ (listener.takeHex(), "B0177F | B01700 | B0137F | B01300");
 
     // Live, toggle, button 2 on channel 3.
     auto live = configWith (1, { { ConfigMessage::triggerModeByte, 85 }, { 6 + 1, 2 }, { ConfigMessage::modeByte, 1 } });
@@ -114,7 +84,7 @@ TEST (SimulatedController, FootSwitchesPlayTheLastConfigurationReceived)
     controller.footSwitchUp (2);
     EXPECT_FALSE (controller.isFootSwitchLatched (2));
     service.waitUntilDelivered();
-    EXPECT_EQ (listener.take(), "92297F | 822900");
+    EXPECT_EQ (listener.takeHex(), "92297F | 822900");
 
     // A new configuration starts every switch off; in upgrade mode the switches send nothing.
     controller.press (2);
@@ -124,5 +94,5 @@ TEST (SimulatedController, FootSwitchesPlayTheLastConfigurationReceived)
     controller.enterUpgradeMode();
     controller.press (1);
     service.waitUntilDelivered();
-    EXPECT_EQ (listener.take(), "92297F");
+    EXPECT_EQ (listener.takeHex(), "92297F");
 }

@@ -2,12 +2,11 @@
 // mapping and trigger mode, in every mode, with units that hold it and units that do not.
 #include <gtest/gtest.h>
 
+#include <ReceivedMessages.h>
 #include <SimulatedController.h>
 
 #include <core/MappingSession.h>
 #include <core/MappingVerifier.h>
-
-#include <mutex>
 
 using namespace zelmo;
 using namespace zelmo::sim;
@@ -16,25 +15,6 @@ namespace
 {
     using Verdict = MappingVerifier::Verdict;
     using TriggerMode = MappingSession::TriggerMode;
-
-    /** An open input on the controller's port that keeps what arrives. */
-    struct Listener : juce::MidiInputCallback
-    {
-        std::mutex lock;
-        std::vector<juce::MidiMessage> received;
-
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m) override
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            received.push_back (m);
-        }
-
-        std::vector<juce::MidiMessage> take()
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            return std::exchange (received, {});
-        }
-    };
 
     ConfigMessage configFor (Mode mode, TriggerMode trigger)
     {
@@ -49,7 +29,7 @@ namespace
     {
         VirtualMidiService service;
         SimulatedController controller { service };
-        Listener listener;
+        ReceivedMessages listener;
         std::unique_ptr<MidiInputPort> input;
 
         explicit SimulatedUnit (const std::optional<ConfigMessage>& holds)
