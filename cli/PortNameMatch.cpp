@@ -2,6 +2,8 @@
 
 #include "OutsideText.h"
 
+#include <midi/PortNames.h>
+
 namespace zelmo::cli
 {
     namespace
@@ -68,25 +70,18 @@ namespace zelmo::cli
             }
         }
 
-        juce::StringArray candidates;   // distinct names: one device may list a name twice
-        int firstIndex = -1;
+        juce::StringArray matching;
 
         if (wanted.isNotEmpty())
-        {
-            for (int i = 0; i < portNames.size(); ++i)
-            {
-                if (portNames[i].containsIgnoreCase (wanted) && ! candidates.contains (portNames[i]))
-                {
-                    if (candidates.isEmpty())
-                        firstIndex = i;
+            for (const auto& name : portNames)
+                if (name.containsIgnoreCase (wanted))
+                    matching.add (name);
 
-                    candidates.add (portNames[i]);
-                }
-            }
-        }
+        // Distinct names: one device may list a name twice.
+        const auto candidates = PortNames::distinct (matching);
 
         if (candidates.size() == 1)
-            return chosen (firstIndex);
+            return chosen (portNames.indexOf (candidates[0]));
 
         if (candidates.size() > 1)
         {
@@ -94,11 +89,7 @@ namespace zelmo::cli
             return match;
         }
 
-        juce::StringArray all;
-
-        for (const auto& name : portNames)
-            all.addIfNotAlreadyThere (name);
-
+        const auto all = PortNames::distinct (portNames);
         match.error = "no MIDI " + kind + " called " + wanted.quoted()
                     + (all.isEmpty() ? juce::String (" (there are none)") : "; there are: " + listNames (all));
         return match;

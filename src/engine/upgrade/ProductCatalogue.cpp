@@ -282,4 +282,14 @@ namespace zelmo::orvex
 
         return ids;
     }
+
+    bool isAcceptedPortName (const juce::String& name)
+    {
+        const juce::String productName ("V-Larno");
+
+        if (name.containsChar (productName[0]) && name.contains ("Larn"))
+            return true;
+
+        return name.contains ("ORVEX") && name.contains ("Midi");
+    }
 }

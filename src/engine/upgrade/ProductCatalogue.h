@@ -15,6 +15,10 @@ namespace zelmo::orvex
         Case and leading or trailing white space are ignored. */
     int identifyProduct (const juce::String& portName);
 
+    /** The editor's chooser lists a port whose name has the capital V of "V-Larno" and "Larn",
+        or "ORVEX" and "Midi", letter case compared. */
+    bool isAcceptedPortName (const juce::String& portName);
+
     /** The model's display name, or "Unknown" for an id outside the catalogue. */
     juce::String getProductName (int productId);
 

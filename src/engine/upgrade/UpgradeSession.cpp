@@ -9,6 +9,7 @@
 #include <flashing/MidiInputHandler.h>
 
 #include <midi/MidiService.h>
+#include <midi/PortNames.h>
 
 #include <ZelmoVersion.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -30,13 +31,7 @@ namespace zelmo::orvex
         bool isStillListed (const MidiPortInfo& port)
         {
             auto& midi = MidiService::get();
-
-            if (port.identifier.isEmpty())
-                return midi.getInputNames().contains (port.name) && midi.getOutputNames().contains (port.name);
-
-            const auto inputs = midi.getInputPorts();
-            return std::any_of (inputs.begin(), inputs.end(), [&] (const MidiPortInfo& p) { return p.isSamePortAs (port); })
-                && MidiPortInfo::findCounterpart (port, inputs, midi.getOutputPorts()) != nullptr;
+            return PortNames::isListedBothWays (port, midi.getInputPorts(), midi.getOutputPorts());
         }
 
         bool isQuitRequested()
@@ -87,7 +82,7 @@ namespace zelmo::orvex
 
     bool UpgradeSession::isUpgradePort (const juce::String& portName)
     {
-        return portName.containsIgnoreCase (upgradePortText);
+        return UpgradePortName::matches (portName, UpgradePortName::LetterCase::ignored);
     }
 
     void UpgradeSession::pause (int ms)
@@ -289,7 +284,7 @@ namespace zelmo::orvex
         {
             if (! anyPort)
                 return Outcome::failure (DialogIcon::InfoIcon, wizardTitle,
-                                         deviceName.contains (upgradePortText)
+                                         UpgradePortName::matches (deviceName, UpgradePortName::LetterCase::exact)
                                              ? "It looks like your device is already in firmware upgrade mode. \nPlease turn off and turn on the device and try again."
                                              : "This device is not able to be upgraded by this software.");
 
@@ -364,7 +359,7 @@ namespace zelmo::orvex
         recordPorts ("after-erase");
         transcript.add ("activate", upgradePortName + (upgradePort.identifier.isEmpty() ? juce::String() : " [" + upgradePort.identifier + "]"));
 
-        if (! anyPort && ! upgradePortName.contains (upgradePortText))
+        if (! anyPort && ! UpgradePortName::matches (upgradePortName, UpgradePortName::LetterCase::exact))
         {
             setCompletedStep (1);
             return Outcome::failure (DialogIcon::WarningIcon, "Step 3", "Please select the unit \"Orvex firmware upgrade\"");
@@ -412,7 +407,7 @@ namespace zelmo::orvex
         juce::Array<MidiPortInfo> ports;
 
         for (const auto& input : inputs)
-            if (isUpgradePort (input.name) && MidiPortInfo::findCounterpart (input, inputs, outputs) != nullptr)
+            if (isUpgradePort (input.name) && PortNames::isListedBothWays (input, inputs, outputs))
                 ports.add (input);
 
         return ports;

@@ -2,6 +2,7 @@
 
 #include "FirmwareAcquisition.h"
 #include "InstalledFirmware.h"
+#include "UpgradePortName.h"
 #include <flashing/FlashTimings.h>
 #include <flashing/UpgradeLinkOwner.h>
 #include <flashing/UpgradeTranscript.h>
@@ -35,7 +36,7 @@ namespace zelmo::orvex
         static constexpr int numSteps = 5;
 
         /** The text the controller's ports carry while it is in firmware-upgrade mode. */
-        static constexpr const char* upgradePortText = "Orvex firmware upgrade";
+        static constexpr const char* upgradePortText = UpgradePortName::text;
 
         /** The pauses, in ms. The defaults are the product's; tests shorten them. */
         struct Timings

@@ -1,6 +1,7 @@
 #include "EditorDeviceSelectComponent.h"
 
 #include <midi/MidiService.h>
+#include <upgrade/ProductCatalogue.h>
 #include <wizard/ChooserLayout.h>
 
 namespace zelmo
@@ -52,12 +53,7 @@ namespace zelmo
 
     bool EditorDeviceSelectComponent::isAcceptedPortName (const juce::String& name)
     {
-        const juce::String productName ("V-Larno");
-
-        if (name.containsChar (productName[0]) && name.contains ("Larn"))
-            return true;
-
-        return name.contains ("ORVEX") && name.contains ("Midi");
+        return orvex::isAcceptedPortName (name);
     }
 
     std::vector<PortChoice> EditorDeviceSelectComponent::listAcceptedPorts()
