@@ -1,5 +1,7 @@
 #include "OutsideText.h"
 
+#include <model/HexBytes.h>
+
 namespace zelmo::cli::OutsideText
 {
     namespace
@@ -57,7 +59,7 @@ namespace zelmo::cli::OutsideText
             }
         }
 
-        juce::String hex2 (int value) { return juce::String::toHexString (value).paddedLeft ('0', 2); }
+        juce::String hex2 (int value) { return toHexByte (value).toLowerCase(); }
     }
 
     bool isInvisibleControl (juce::juce_wchar c)
@@ -117,6 +119,6 @@ namespace zelmo::cli::OutsideText
 
     juce::String hexBytes (const juce::String& text)
     {
-        return juce::String::toHexString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), 0);
+        return toHexDigits (reinterpret_cast<const juce::uint8*> (text.toRawUTF8()), (int) text.getNumBytesAsUTF8()).toLowerCase();
     }
 }

@@ -5,6 +5,7 @@
 #include "XmlReader.h"
 
 #include <model/ControllerLayout.h>
+#include <model/HexBytes.h>
 #include <model/ModelIds.h>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ namespace zelmo
 
         juce::String toHex (const ConfigMessage& message)
         {
-            return juce::String::toHexString (message.bytes.data(), ConfigMessage::size, 0).toUpperCase();
+            return toHexDigits (message.bytes.data(), ConfigMessage::size);
         }
 
         std::optional<juce::Time> fromMillis (const juce::String& millis)

@@ -2,17 +2,14 @@
 
 #include "WholeFileWriter.h"
 
+#include <model/HexBytes.h>
+
 namespace zelmo
 {
     namespace
     {
         constexpr juce::uint8 sysExStart = 0xF0, sysExEnd = 0xF7;
         constexpr juce::uint8 header[] = { 0xF0, 0x1D, 0x03, 0x00, 0x4E, 0x4E };
-
-        juce::String hexByte (int value)
-        {
-            return juce::String::toHexString (value).paddedLeft ('0', 2).toUpperCase();
-        }
 
         juce::String plural (int count, const char* word)
         {
@@ -49,7 +46,7 @@ namespace zelmo
                 const auto b = bytes[i];
 
                 if (start < 0 && b != sysExStart)
-                    return juce::Result::fail ("byte " + juce::String (i) + " (" + hexByte (b) + ") is outside any system-exclusive message");
+                    return juce::Result::fail ("byte " + juce::String (i) + " (" + toHexByte (b) + ") is outside any system-exclusive message");
 
                 if (start >= 0 && b == sysExEnd)
                 {
@@ -59,7 +56,7 @@ namespace zelmo
                 else if (start >= 0 && b >= 0x80)
                 {
                     return juce::Result::fail ("the message that starts at byte " + juce::String (start) + " is cut off by "
-                                               + hexByte (b) + " at byte " + juce::String (i));
+                                               + toHexByte (b) + " at byte " + juce::String (i));
                 }
                 else if (b == sysExStart)
                 {
@@ -104,7 +101,7 @@ namespace zelmo
         for (const auto& rule : byteRules)
             for (int i = rule.first; i <= rule.last; ++i)
                 if (! rule.allows (bytes[i]))
-                    return juce::Result::fail ("byte " + juce::String (i) + " (" + rule.meaning + ") is " + hexByte (bytes[i])
+                    return juce::Result::fail ("byte " + juce::String (i) + " (" + rule.meaning + ") is " + toHexByte (bytes[i])
                                                + "; a configuration has " + rule.allowed + " there");
 
         std::copy (bytes, bytes + ConfigMessage::size, message.bytes.begin());

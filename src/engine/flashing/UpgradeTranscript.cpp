@@ -1,6 +1,7 @@
 #include "UpgradeTranscript.h"
 
 #include <core/WholeFileWriter.h>
+#include <model/HexBytes.h>
 
 #include <algorithm>
 
@@ -73,6 +74,6 @@ namespace zelmo::orvex
 
     juce::String UpgradeTranscript::describeBytes (const juce::uint8* bytes, int size)
     {
-        return juce::String::toHexString (bytes, size).toUpperCase();
+        return toHexBytes (bytes, size);
     }
 }

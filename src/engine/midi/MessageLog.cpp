@@ -1,5 +1,7 @@
 #include "MessageLog.h"
 
+#include <model/HexBytes.h>
+
 namespace zelmo
 {
     void MessageLog::add (const juce::MidiMessage& message, const MessageMatcher::Match& match, double seconds)
@@ -41,7 +43,7 @@ namespace zelmo
         // A long system-exclusive message would fill the row: its start is enough to tell it.
         constexpr int shownBytes = 12;
         const auto size = message.getRawDataSize();
-        const auto hex = juce::String::toHexString (message.getRawData(), juce::jmin (size, shownBytes)).toUpperCase();
+        const auto hex = toHexBytes (message.getRawData(), juce::jmin (size, shownBytes));
         return size > shownBytes ? hex + juce::String (juce::CharPointer_UTF8 (" \xe2\x80\xa6")) : hex;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <SimulatedBootloader.h>
 #include <SimulatedController.h>
+#include <model/HexBytes.h>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -32,7 +33,7 @@ namespace zelmo
 
     juce::String DeviceLog::toHex (const void* data, size_t size)
     {
-        return juce::String::toHexString (data, (int) size, 1).toUpperCase();
+        return toHexBytes (static_cast<const juce::uint8*> (data), (int) size);
     }
 
     juce::String DeviceLog::toLine (const juce::String& event, const juce::NamedValueSet& fields)
