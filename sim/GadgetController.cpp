@@ -3,7 +3,6 @@
 #include "SimulatedController.h"
 
 #include <model/HexBytes.h>
-#include <upgrade/UpgradeModeMessage.h>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -111,7 +110,7 @@ namespace zelmo::sim
         }
 
         upgradeMode = upgrade;
-        upgradeRequested = false;
+        upgradeRequest.reset();
 
         if (! plug (upgrade ? options.upgradeProduct : options.normalProduct) || ! openPorts())
             return false;
@@ -367,21 +366,10 @@ namespace zelmo::sim
             footSwitches.reset();
         }
 
-        int code = 0;
-
-        if (orvex::parseEnterUpgradeModeMessage (message, code))
+        if (upgradeRequest.isCompletedBy (message, SimulatedController::vLarnoUpgradeModeCode))
         {
-            upgradeRequested = code == SimulatedController::vLarnoUpgradeModeCode;
-        }
-        else if (upgradeRequested && orvex::isLeadInMessage (message))
-        {
-            upgradeRequested = false;
             request = Request::enterUpgradeMode;
             wakeUp.signal();
-        }
-        else
-        {
-            upgradeRequested = false;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "FootSwitches.h"
 #include "SequencerInput.h"
 #include "SimulatedBootloader.h"
+#include "UpgradeModeRequest.h"
 
 #include <midi/MidiService.h>
 
@@ -77,7 +78,7 @@ namespace zelmo::sim
         std::unique_ptr<MidiOutputPort> output;
 
         std::atomic<bool> upgradeMode { false };
-        bool upgradeRequested = false;   // MIDI thread only
+        UpgradeModeRequest upgradeRequest;   // MIDI thread only
         std::unique_ptr<SimulatedBootloader> bootloader;
         std::atomic<bool> faultUsed { false };
         int blockReplies = 0;            // MIDI thread only

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <upgrade/UpgradeModeMessage.h>
-
 namespace zelmo::sim
 {
     SimulatedController::SimulatedController (VirtualMidiService& s, bool startInUpgradeMode, int unit)
@@ -125,7 +123,7 @@ namespace zelmo::sim
     void SimulatedController::enterUpgradeMode()
     {
         const std::lock_guard<std::recursive_mutex> lock (stateLock);
-        upgradeRequested = false;
+        upgradeRequest.reset();
 
         if (upgradeMode)
             return;
@@ -145,7 +143,7 @@ namespace zelmo::sim
         service.waitUntilDelivered();
 
         const std::lock_guard<std::recursive_mutex> lock (stateLock);
-        upgradeRequested = false;
+        upgradeRequest.reset();
 
         if (! upgradeMode)
             return;
@@ -234,20 +232,8 @@ namespace zelmo::sim
         if (asConfiguration (message).has_value())
             footSwitches.reset();
 
-        int code = 0;
-
-        if (orvex::parseEnterUpgradeModeMessage (message, code))
-        {
-            upgradeRequested = code == upgradeModeCode;
-        }
-        else if (upgradeRequested && orvex::isLeadInMessage (message))
-        {
+        if (upgradeRequest.isCompletedBy (message, upgradeModeCode))
             enterUpgradeMode();
-        }
-        else
-        {
-            upgradeRequested = false;
-        }
     }
 
     void SimulatedController::showMode (bool upgrade)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FootSwitches.h"
+#include "UpgradeModeRequest.h"
 #include "VirtualMidiService.h"
 
 #include <model/ConfigMessage.h>
@@ -112,7 +113,7 @@ namespace zelmo::sim
 
         mutable std::recursive_mutex stateLock;   // the factory may call back into the controller
         bool upgradeMode = false;
-        bool upgradeRequested = false;            // the enter-upgrade-mode message came; the lead-in may follow
+        UpgradeModeRequest upgradeRequest;
         int upgradeModeCode = vLarnoUpgradeModeCode;
         UpgradeDeviceFactory factory;
         std::unique_ptr<VirtualMidiDevice> upgradeDevice;

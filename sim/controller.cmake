@@ -2,4 +2,5 @@
 target_sources (zelmo_sim PRIVATE
     FootSwitches.cpp
     SimulatedController.cpp
+    UpgradeModeRequest.cpp
     DefaultUpgradeDevice.cpp)
