@@ -84,6 +84,31 @@ TEST (Catalogue, RecognisesTheNamesWindowsGivesTheControllerAndItsUpgradePort)
         const auto name = WindowsPortNames::asShown (row);
         EXPECT_EQ (identifyProduct (name), row.productId) << "'" << name << "'";
         EXPECT_EQ (UpgradeSession::isUpgradePort (name), row.upgradePort) << "'" << name << "'";
+        EXPECT_EQ (UpgradePortName::matches (name, UpgradePortName::LetterCase::exact), row.upgradePort) << "'" << name << "'";
+    }
+}
+
+// The wizard's Connect and Activate checks compare letter case; the search for upgrade ports
+// (Activate's list, the closing reset, zelmo upgrade) ignores it.
+TEST (Catalogue, TheUpgradePortRuleInBothLetterCases)
+{
+    const struct { const char* name; bool anyCase, exactCase; } cases[] = {
+        { "Orvex firmware upgrade",          true,  true },
+        { "Orvex firmware upgrade 1",        true,  true },
+        { "2- Orvex firmware upgrade",       true,  true },
+        { "orvex FIRMWARE upgrade",          true,  false },
+        { "ORVEX FIRMWARE UPGRADE MIDI 1",   true,  false },
+        { "Orvex firmware upgrad",           false, false },
+        { "Orvex  firmware upgrade",         false, false },
+        { "V-Larno",                         false, false },
+        { "",                                false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (UpgradeSession::isUpgradePort (c.name), c.anyCase) << "'" << c.name << "'";
+        EXPECT_EQ (UpgradePortName::matches (c.name, UpgradePortName::LetterCase::ignored), c.anyCase) << "'" << c.name << "'";
+        EXPECT_EQ (UpgradePortName::matches (c.name, UpgradePortName::LetterCase::exact), c.exactCase) << "'" << c.name << "'";
     }
 }
 
