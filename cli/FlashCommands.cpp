@@ -174,15 +174,16 @@ namespace zelmo::cli
         orvex::UpgradeSession::Unattended plan;
         plan.upgradePortWaitMs = upgradePortWaitMs;
         plan.upgradePort = line.get (Option::upgradePort);
-        int lastStep = orvex::UpgradeSession::connectStep;
-        plan.onStep = [&session, &port, &lastStep] (int step)
+        using Step = orvex::UpgradeSession::Step;
+        auto lastStep = Step::connect;
+        plan.onStep = [&session, &port, &lastStep] (Step step)
         {
             lastStep = step;
 
-            if (step == orvex::UpgradeSession::imageStep)
+            if (step == Step::image)
                 Console::err ("Device: " + port.name + " (" + orvex::getProductName (session.getProductId())
                               + ", product id " + juce::String (session.getProductId()) + ")");
-            else if (step == orvex::UpgradeSession::eraseStep)
+            else if (step == Step::erase)
                 Console::err ("Entering firmware upgrade mode...");
         };
         juce::String downloadUrl;   // what a refused download was about
@@ -198,8 +199,8 @@ namespace zelmo::cli
         if (! outcome.written)
         {
             // What the failed step was about: the file, the controller's port, or its upgrade port.
-            const auto subject = lastStep == orvex::UpgradeSession::imageStep ? (latest ? downloadUrl : line.words[0])
-                               : lastStep <= orvex::UpgradeSession::eraseStep ? port.name
+            const auto subject = lastStep == Step::image ? (latest ? downloadUrl : line.words[0])
+                               : lastStep <= Step::erase ? port.name
                                : session.getUpgradePortName().isNotEmpty() ? session.getUpgradePortName()
                                                                            : juce::String (orvex::UpgradeSession::upgradePortText);
             return withSimulatedImage (context, reportNotice (outcome.notice, subject));

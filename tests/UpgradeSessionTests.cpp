@@ -630,7 +630,7 @@ TEST_F (SessionTest, TheUnattendedRunTakesTheImageBeforeErase)
 
         UpgradeSession::Unattended plan;
         std::vector<int> started;
-        plan.onStep = [&started] (int step) { started.push_back (step); };
+        plan.onStep = [&started] (UpgradeSession::Step step) { started.push_back ((int) step); };
         plan.getImage = [&file] (UpgradeSession& s) { return s.loadImage (file); };
         plan.upgradePortWaitMs = 2000;
 

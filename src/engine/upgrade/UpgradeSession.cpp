@@ -1,44 +1,20 @@
 #include "UpgradeSession.h"
 
-#include "FirmwareCheck.h"
-#include "FirmwareIndex.h"
 #include "ProductCatalogue.h"
-#include "UpgradeModeMessage.h"
-#include <flashing/BootloaderFrames.h>
+#include "UpgradeModeSwitch.h"
+#include "UpgradeWait.h"
 #include <flashing/FlashPacing.h>
 #include <flashing/MidiInputHandler.h>
 
 #include <midi/MidiService.h>
-#include <midi/PortNames.h>
 
 #include <ZelmoVersion.h>
-#include <juce_cryptography/juce_cryptography.h>
 
 namespace zelmo::orvex
 {
     namespace
     {
-        const juce::String wizardTitle ("Firmware Upgrade");
-
-        void turnLoopOnce()
-        {
-            UpgradeSession::pause (20);
-        }
-
-        constexpr int connectBit = 1 << 0, eraseBit = 1 << 1;
-
-        /** The port, input and output, is listed (by its identifier when it has one). */
-        bool isStillListed (const MidiPortInfo& port)
-        {
-            auto& midi = MidiService::get();
-            return PortNames::isListedBothWays (port, midi.getInputPorts(), midi.getOutputPorts());
-        }
-
-        bool isQuitRequested()
-        {
-            auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-            return mm != nullptr && mm->hasStopMessageBeenSent();
-        }
+        using Hold = UpgradeState::Hold;
     }
 
     std::vector<PortChoice> getMidiPortChoices (bool outputs)
@@ -47,29 +23,10 @@ namespace zelmo::orvex
         return PortChoice::listFor (outputs ? service.getOutputPorts() : service.getInputPorts());
     }
 
-    UpgradeSession::Outcome UpgradeSession::Outcome::success (DialogIcon icon, const juce::String& title, const juce::String& text)
-    {
-        Outcome outcome;
-        outcome.notice.icon = icon;
-        outcome.notice.title = title;
-        outcome.notice.text = text;
-        return outcome;
-    }
-
-    UpgradeSession::Outcome UpgradeSession::Outcome::failure (DialogIcon icon, const juce::String& title, const juce::String& text, bool shown)
-    {
-        auto outcome = success (icon, title, text);
-        outcome.ok = false;
-        outcome.notice.shown = shown;
-        return outcome;
-    }
-
     //==============================================================================
     UpgradeSession::UpgradeSession (int productIdToUse)
         : productId (productIdToUse),
           defaultProductId (productIdToUse),
-          // Not MemoryBlock's copy assignment: from an empty body it copies from a null pointer.
-          acquisition ([this] (const juce::MemoryBlock& bytes) { downloaded.replaceAll (bytes.getData(), bytes.getSize()); }),
           pacing (isPacingWanted (juce::SystemStats::getOperatingSystemType()))
     {
         startTranscript();
@@ -85,29 +42,6 @@ namespace zelmo::orvex
         return UpgradePortName::matches (portName, UpgradePortName::LetterCase::ignored);
     }
 
-    void UpgradeSession::pause (int ms)
-    {
-        if (ms <= 0)
-            return;
-
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-        if (mm != nullptr && mm->isThisTheMessageThread())
-        {
-            // runDispatchLoopUntil can come back early when the loop is asked to quit; the
-            // controller's pauses keep their length whatever the window does.
-            const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-
-            for (auto left = (double) ms; left > 0.5; left = end - juce::Time::getMillisecondCounterHiRes())
-                if (! mm->runDispatchLoopUntil (juce::jmax (1, (int) left)))
-                    juce::Thread::sleep (juce::jmax (1, (int) left));
-        }
-        else
-        {
-            juce::Thread::sleep (ms);
-        }
-    }
-
     juce::String UpgradeSession::describeDownload (juce::int64 received, juce::int64 total)
     {
         const auto kib = [] (juce::int64 bytes) { return juce::String (juce::roundToInt ((double) bytes / 1024.0)); };
@@ -120,19 +54,15 @@ namespace zelmo::orvex
     //==============================================================================
     bool UpgradeSession::isStepEnabled (int step) const
     {
-        const auto completed = getCompletedStep();
-        const auto count = completed == -1 ? 1 : (completed >= 0 && completed < numSteps ? completed + 2 : 0);
-
-        return ! stepRunning && step >= 0 && step < count && (lockedSteps & (1 << step)) == 0;
+        return state.mayStart (UpgradeState::stepAt (step));
     }
 
     UpgradeSession::ScopedStep::ScopedStep (UpgradeSession& s, int step)
     {
-        if (! s.isStepEnabled (step))
+        if (! s.state.begin (UpgradeState::stepAt (step)))
             return;
 
         session = &s;
-        session->stepRunning = true;
         session->progressChanged();
     }
 
@@ -141,40 +71,31 @@ namespace zelmo::orvex
         if (session == nullptr)
             return;
 
-        session->stepRunning = false;
+        session->state.end();
         session->progressChanged();
     }
 
     //==============================================================================
     void UpgradeSession::setCompletedStep (int step)
     {
-        {
-            const juce::ScopedLock sl (progressLock);
-            completedStep = step < 0 ? -1 : step;
-            progress = step < 0 ? 0.0 : (step + 1) / (double) numSteps;
-        }
+        setLastDone (UpgradeState::stepAt (step));
+    }
 
+    void UpgradeSession::setLastDone (Step lastDone)
+    {
+        state.setLastDone (lastDone);
         progressChanged();
     }
 
-    int UpgradeSession::getCompletedStep() const
+    void UpgradeSession::moveTo (Step lastDone, UpgradeState::Hold hold)
     {
-        const juce::ScopedLock sl (progressLock);
-        return completedStep;
-    }
-
-    double UpgradeSession::getProgress() const
-    {
-        const juce::ScopedLock sl (progressLock);
-        return progress;
+        state.moveTo (lastDone, hold);
+        progressChanged();
     }
 
     void UpgradeSession::setFlashProgress (int done, int total)
     {
-        {
-            const juce::ScopedLock sl (progressLock);
-            progress = 0.8 + 0.2 * (total > 0 ? done / (double) total : 0.0);
-        }
+        state.setFlashProgress (done, total);
 
         if (onFlashProgress != nullptr)
             onFlashProgress (done, total);
@@ -229,12 +150,6 @@ namespace zelmo::orvex
             transcript.add ("port", when + " out " + port.name + " [" + port.identifier + "]");
     }
 
-    void UpgradeSession::recordImage (const juce::String& source, const juce::MemoryBlock& image)
-    {
-        transcript.add ("image", source + " " + juce::String ((juce::int64) image.getSize()) + " bytes, sha256 "
-                                     + juce::SHA256 (image.getData(), image.getSize()).toHexString().toLowerCase());
-    }
-
     MidiInputHandler& UpgradeSession::getOrCreateLink()
     {
         if (link == nullptr)
@@ -254,13 +169,11 @@ namespace zelmo::orvex
     void UpgradeSession::startConnect (const std::function<void (int)>& onTry)
     {
         device = {};
-        lockedSteps = 0;
-        finished = false;
-        setCompletedStep (-1);
+        moveTo (Step::none, Hold::none);
 
         for (int n = 1; n <= 5 && getMidiPortChoices (false).empty(); ++n)
         {
-            pause (timings.connectWaitMs);
+            UpgradeWait::pause (timings.connectWaitMs);
 
             if (onTry != nullptr)
                 onTry (n);
@@ -296,53 +209,30 @@ namespace zelmo::orvex
         if (link != nullptr && link->getProductId() != productId)
             link.reset();
 
-        setCompletedStep (0);
+        setLastDone (Step::connect);
         return Outcome::success();
     }
 
     UpgradeSession::Outcome UpgradeSession::enterUpgradeMode()
     {
-        lockedSteps = 0;
-        setCompletedStep (0);
+        moveTo (Step::connect, Hold::none);
 
-        auto& midi = MidiService::get();
         recordPorts ("before-erase");
         transcript.add ("erase", device.name);
-        upgradePortsBeforeErase = listUpgradePorts();
+        upgradePorts.rememberBeforeErase();
 
-        // The Connect port's own unit: by name its output is the first of that name.
-        const auto outputs = midi.getOutputPorts();
-        const auto* unitOutput = device.identifier.isEmpty() ? nullptr
-                               : MidiPortInfo::findCounterpart (device, midi.getInputPorts(), outputs);
-        const auto exists = device.identifier.isEmpty() ? midi.getOutputNames().contains (device.name) : unitOutput != nullptr;
-        auto output = ! exists ? nullptr
-                    : unitOutput != nullptr ? midi.openOutputWithId (unitOutput->identifier)
-                                            : midi.openOutputNamed (device.name);
+        if (auto sent = UpgradeModeSwitch::enter (device, productId, timings.eraseGapMs); ! sent.ok)
+            return sent;
 
-        if (output == nullptr)
-            return Outcome::failure (DialogIcon::WarningIcon, wizardTitle,
-                                     device.name + (exists ? ": could not open device" : ": device does not exist"),
-                                     false);
-
-        for (const auto& message : buildEnterUpgradeModeSequence (productId, getUpgradeModeCode (productId)))
-        {
-            output->sendMessageNow (message);
-
-            if (isLeadInMessage (message))
-                pause (timings.eraseGapMs);
-        }
-
-        output.reset();
-        setCompletedStep (1);
-        pause (timings.eraseSettleMs);
+        setLastDone (Step::erase);
+        UpgradeWait::pause (timings.eraseSettleMs);
         return Outcome::success();
     }
 
     void UpgradeSession::startActivate()
     {
-        lockedSteps = 0;
-        setCompletedStep (1);
-        pause (timings.activatePauseMs);
+        moveTo (Step::erase, Hold::none);
+        UpgradeWait::pause (timings.activatePauseMs);
         getOrCreateLink();
     }
 
@@ -361,7 +251,7 @@ namespace zelmo::orvex
 
         if (! anyPort && ! UpgradePortName::matches (upgradePortName, UpgradePortName::LetterCase::exact))
         {
-            setCompletedStep (1);
+            setLastDone (Step::erase);
             return Outcome::failure (DialogIcon::WarningIcon, "Step 3", "Please select the unit \"Orvex firmware upgrade\"");
         }
 
@@ -370,228 +260,94 @@ namespace zelmo::orvex
         if (! upgradeLink.isOpen())
         {
             upgradeLink.closeDevices();
-            setCompletedStep (1);
+            setLastDone (Step::erase);
             return Outcome::failure (DialogIcon::InfoIcon, "Midi Device", "Could not open the selected MIDI input device: " + upgradePortName);
         }
 
-        // The controller now shows only its upgrade port: a new Connect would find nothing.
-        lockedSteps = connectBit;
-        setCompletedStep (2);
+        moveTo (Step::activate, Hold::upgradePortOpen);
         return Outcome::success();
-    }
-
-    std::vector<PortChoice> UpgradeSession::getActivateChoices() const
-    {
-        const auto listed = MidiService::get().getInputPorts();
-        std::vector<PortChoice> fresh, others;
-
-        for (auto& choice : PortChoice::listFor (listed))
-        {
-            if (! isUpgradePort (choice.port.name))
-                others.push_back (choice);
-            else if (wasListedBeforeErase (choice.port))
-                others.push_back ({ choice.port, choice.label + " (" + oldUpgradePortText + ")" });
-            else
-                fresh.push_back (choice);
-        }
-
-        fresh.insert (fresh.end(), others.begin(), others.end());
-        return fresh;
-    }
-
-    juce::Array<MidiPortInfo> UpgradeSession::listUpgradePorts()
-    {
-        auto& midi = MidiService::get();
-        const auto inputs = midi.getInputPorts();
-        const auto outputs = midi.getOutputPorts();
-        juce::Array<MidiPortInfo> ports;
-
-        for (const auto& input : inputs)
-            if (isUpgradePort (input.name) && PortNames::isListedBothWays (input, inputs, outputs))
-                ports.add (input);
-
-        return ports;
-    }
-
-    bool UpgradeSession::wasListedBeforeErase (const MidiPortInfo& port) const
-    {
-        return std::any_of (upgradePortsBeforeErase.begin(), upgradePortsBeforeErase.end(),
-                            [&] (const MidiPortInfo& before) { return before.isSamePortAs (port); });
-    }
-
-    juce::Array<MidiPortInfo> UpgradeSession::getNewUpgradePorts() const
-    {
-        auto ports = listUpgradePorts();
-        ports.removeIf ([this] (const MidiPortInfo& port) { return wasListedBeforeErase (port); });
-        return ports;
     }
 
     void UpgradeSession::cancelActivate()
     {
-        setCompletedStep (1);
+        setLastDone (Step::erase);
     }
 
     void UpgradeSession::startImageStep()
     {
-        lockedSteps = connectBit | eraseBit;
-        setCompletedStep (2);
+        moveTo (Step::activate, Hold::imageStep);
         getOrCreateLink();
     }
 
     UpgradeSession::Outcome UpgradeSession::fetchIndex()
     {
-        firmwares = juce::ValueTree ("firmwares");
+        return image.fetchIndex (productId);
+    }
 
-        FirmwareIndexOptions options;
-        options.waitSlice = turnLoopOnce;
-        options.watch = [] (juce::int64, juce::int64) { return ! isQuitRequested(); };
-        const auto fetched = fetchFirmwareList (productId, firmwares, options);
-
-        // A quit ended the fetch: nothing to tell a window that is going.
-        if (isQuitRequested())
-            return Outcome::failure (DialogIcon::NoIcon, wizardTitle, "Cancelled", false);
-
-        if (fetched.failed())
+    UpgradeSession::Outcome UpgradeSession::takeImage (Outcome outcome, const juce::MemoryBlock& bytes, const juce::File& source)
+    {
+        if (outcome.ok)
         {
-            auto outcome = Outcome::failure (DialogIcon::NoIcon, wizardTitle, fetched.getErrorMessage());
-            outcome.notice.async = true;
-            return outcome;
+            getOrCreateLink().setFirmware (bytes, source);
+            setLastDone (Step::image);
         }
 
-        return Outcome::success();
+        return outcome;
     }
 
     UpgradeSession::Outcome UpgradeSession::download (const juce::URL& url, const juce::String& label)
     {
-        downloaded.reset();
-
-        auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Firmware Donwload", "Could not download firmware file");
-        outcome.notice.buttonText = "OK";
-
-        const auto refuse = [this, &outcome] (const FirmwareProblem& problem)
+        juce::MemoryBlock bytes;
+        const auto outcome = image.download (url, label, productId, [this] (juce::int64 received, juce::int64 total)
         {
-            outcome.notice.text = problem.text;
-            outcome.notice.detail = problem.reason;
-            transcript.add ("refused", problem.text + ": " + problem.reason);
-            setCompletedStep (2);
-            return outcome;
-        };
-
-        // The index entry behind the address says what may come: its name and, when given,
-        // its size and SHA-256. An address from no index is checked by its last path segment.
-        juce::ValueTree entry;
-
-        for (const auto& e : firmwares)
-            if (getFirmwareEntryUrl (e) == url.toString (true))
-                entry = e;
-
-        if (! entry.isValid())
-            entry = juce::ValueTree ("firmware").setProperty ("fw", url.toString (false), nullptr);
-
-        transcript.add ("download", getEntryFileName (entry));
-
-        if (const auto problem = checkEntry (entry, productId); problem.exists())
-            return refuse (problem);
-
-        const auto result = acquisition.download (url, [this] (juce::int64 received, juce::int64 total)
-                                                  {
             if (onDownloadProgress != nullptr)
-                onDownloadProgress (received, total); });
+                onDownloadProgress (received, total);
+        }, bytes);
 
-        auto image = std::move (downloaded);
-        downloaded.reset();
+        // A download that did not bring an image leaves the one before, and the step before.
+        if (! outcome.ok)
+            setLastDone (Step::activate);
 
-        if (result == FirmwareAcquisition::DownloadResult::cancelled)
-        {
-            transcript.add ("download-cancelled");
-            setCompletedStep (2);
-            return Outcome::failure (DialogIcon::NoIcon, wizardTitle, "Download cancelled", false);
-        }
-
-        if (result != FirmwareAcquisition::DownloadResult::loaded)
-        {
-            transcript.add ("refused", outcome.notice.text);
-            setCompletedStep (2);
-            return outcome;
-        }
-
-        if (const auto problem = checkDownload (entry, acquisition.getContentType(), image); problem.exists())
-            return refuse (problem);
-
-        recordImage (getEntryFileName (entry) + " from the server", image);
-        getOrCreateLink().setFirmware (image);
-        imageRecord = { label.isNotEmpty() ? label : url.getFileName(), true, {} };
-        setCompletedStep (3);
-        return Outcome::success();
+        return takeImage (outcome, bytes);
     }
 
     void UpgradeSession::cancel()
     {
-        acquisition.cancelDownload();
+        image.cancel();
     }
 
     UpgradeSession::Outcome UpgradeSession::loadImage (const juce::File& file, bool requireMatchingName)
     {
-        firmwareFile = file;
-        auto& upgradeLink = getOrCreateLink();
-
-        juce::MemoryBlock image;
-
-        if (const auto problem = readFirmwareFile (file, upgradeLink.getProductId(), requireMatchingName, image); problem.exists())
-        {
-            auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Load File", problem.text);
-            outcome.notice.detail = problem.reason;
-            outcome.notice.buttonText = "OK";
-            return outcome;
-        }
-
-        recordImage (file.getFileName() + " from this computer", image);
-        upgradeLink.setFirmware (image, file);
-        imageRecord = { file.getFileName(), false, {} };
-        setCompletedStep (3);
-        return Outcome::success();
-    }
-
-    juce::File UpgradeSession::getFirmwareChooserStart (const juce::File& lastFirmwareFolder) const
-    {
-        if (firmwareFile != juce::File())
-            return firmwareFile;
-
-        if (lastFirmwareFolder.isDirectory())
-            return lastFirmwareFolder;
-
-        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-        const auto downloads = home.getChildFile ("Downloads");
-        return downloads.isDirectory() ? downloads : home;
+        juce::MemoryBlock bytes;
+        const auto productOfLink = getOrCreateLink().getProductId();
+        return takeImage (image.readFile (file, productOfLink, requireMatchingName, bytes), bytes, file);
     }
 
     UpgradeSession::Outcome UpgradeSession::flash()
     {
-        setCompletedStep (3);
+        moveTo (Step::image, Hold::none);
         auto& upgradeLink = getOrCreateLink();
 
-        lockedSteps = 0;
         const auto result = upgradeLink.flashFirmware();
         upgradeLink.closeDevices();
-        pause (timings.afterFlashMs);
+        UpgradeWait::pause (timings.afterFlashMs);
 
         const auto written = [this] (Outcome outcome)
         {
             outcome.written = true;
-            imageRecord.when = juce::Time::getCurrentTime();
-            outcome.notice.detail = imageRecord.describeSource();
+            image.markWritten();
+            const auto& record = image.getRecord();
+            outcome.notice.detail = record.describeSource();
 
             // The record is a help, not the upgrade: a file that cannot be written costs nothing else.
-            if (remembersInstalls && device.name.isNotEmpty() && imageRecord.firmware.isNotEmpty())
-                InstalledFirmware::remember (productId, device.name, imageRecord);
+            if (remembersInstalls && device.name.isNotEmpty() && record.firmware.isNotEmpty())
+                InstalledFirmware::remember (productId, device.name, record);
 
             return outcome;
         };
 
         if (result.wasOk())
-        {
             return written (Outcome::success (DialogIcon::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!"));
-        }
 
         auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Firmware Upgrade Error", result.getErrorMessage());
 
@@ -599,7 +355,7 @@ namespace zelmo::orvex
             return written (outcome);
 
         // Still in its bootloader, still listed: the same port can take another run.
-        outcome.canRetry = ! outcome.written && upgradePort.name.isNotEmpty() && isStillListed (upgradePort);
+        outcome.canRetry = upgradePort.name.isNotEmpty() && UpgradePortTracker::isStillListed (upgradePort);
         return outcome;
     }
 
@@ -613,8 +369,7 @@ namespace zelmo::orvex
 
             if (link->isOpen())
             {
-                lockedSteps = connectBit | eraseBit;
-                setCompletedStep (3);
+                moveTo (Step::image, Hold::imageStep);
                 return Outcome::success();
             }
 
@@ -628,16 +383,14 @@ namespace zelmo::orvex
     {
         if (succeeded)
         {
-            pause (timings.afterSuccessMs);
-            finished = true;
-            lockedSteps = (1 << numSteps) - 1 - connectBit;
-            setCompletedStep (4);
+            UpgradeWait::pause (timings.afterSuccessMs);
+            moveTo (Step::upgrade, Hold::finished);
         }
         else
         {
-            pause (timings.beforeIdleMs);
-            setCompletedStep (-1);
-            pause (timings.afterIdleMs);
+            UpgradeWait::pause (timings.beforeIdleMs);
+            setLastDone (Step::none);
+            UpgradeWait::pause (timings.afterIdleMs);
             device = {};
         }
 
@@ -647,29 +400,27 @@ namespace zelmo::orvex
 
     UpgradeSession::Outcome UpgradeSession::resendMapping (const std::function<juce::Result (const MidiPortInfo&)>& send, int waitMs)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        auto& midi = MidiService::get();
+        std::optional<Outcome> sent;
 
-        for (;;)
+        // A unit that restarted is a new device to the system: found again by its name.
+        const auto isBack = [&]
         {
-            // A unit that restarted is a new device to the system: found again by its name.
-            for (const auto& output : midi.getOutputPorts())
+            for (const auto& output : MidiService::get().getOutputPorts())
             {
                 if (output.name != device.name || device.name.isEmpty())
                     continue;
 
-                const auto sent = send (output);
-                auto outcome = sent.wasOk() ? Outcome::failure (DialogIcon::InfoIcon, "Send Mapping", "Done!")
-                                            : Outcome::failure (DialogIcon::WarningIcon, "Send Mapping", sent.getErrorMessage());
-                outcome.ok = sent.wasOk();
-                return outcome;
+                const auto result = send (output);
+                sent = result.wasOk() ? Outcome::success (DialogIcon::InfoIcon, "Send Mapping", "Done!")
+                                      : Outcome::failure (DialogIcon::WarningIcon, "Send Mapping", result.getErrorMessage());
+                return true;
             }
 
-            if (juce::Time::getMillisecondCounterHiRes() - start > waitMs || isQuitRequested())
-                break;
+            return false;
+        };
 
-            pause (100);
-        }
+        if (UpgradeWait::until (isBack, waitMs, 100, true))
+            return *sent;
 
         auto outcome = Outcome::failure (DialogIcon::WarningIcon, "Send Mapping",
                                          (device.name.isEmpty() ? juce::String ("No device selected") : device.name + ": device does not exist"));
@@ -682,40 +433,9 @@ namespace zelmo::orvex
         return device.name.isEmpty() ? std::nullopt : InstalledFirmware::find (productId, device.name);
     }
 
-    juce::Array<MidiPortInfo> UpgradeSession::waitForNewUpgradePorts (int waitMs, const juce::String& wanted) const
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-
-        for (;;)
-        {
-            if (wanted.isEmpty())
-            {
-                if (auto fresh = getNewUpgradePorts(); ! fresh.isEmpty())
-                    return fresh;
-            }
-            else
-            {
-                // An identifier is the user's pick even if it was there before Erase; a name
-                // stands only for a port that is new.
-                for (const auto& port : listUpgradePorts())
-                    if (port.identifier == wanted)
-                        return { port };
-
-                for (const auto& port : getNewUpgradePorts())
-                    if (port.name == wanted)
-                        return { port };
-            }
-
-            if (juce::Time::getMillisecondCounterHiRes() - start > waitMs)
-                return {};
-
-            pause (50);
-        }
-    }
-
     UpgradeSession::Outcome UpgradeSession::activateNewUpgradePort (const Unattended& plan)
     {
-        const auto found = waitForNewUpgradePorts (plan.upgradePortWaitMs, plan.upgradePort);
+        const auto found = upgradePorts.waitForNew (plan.upgradePortWaitMs, plan.upgradePort);
 
         if (found.size() == 1)
         {
@@ -723,88 +443,37 @@ namespace zelmo::orvex
             return activate (found.getReference (0));
         }
 
-        juce::StringArray seen;
-
-        for (const auto& port : listUpgradePorts())
-            seen.add (port.name + " (" + port.identifier
-                      + (wasListedBeforeErase (port) ? juce::String (", ") + oldUpgradePortText : juce::String())
-                      + ")");
-
-        const auto quotedText = "\"" + juce::String (upgradePortText) + "\"";
-        const auto text = found.size() > 1
-                              ? juce::String (found.size()) + " new " + quotedText + " ports appeared after Erase, so the one to flash is not known; nothing was flashed"
-                          : plan.upgradePort.isNotEmpty()
-                              ? "No new " + quotedText + " port " + plan.upgradePort.quoted() + " appeared after Erase; nothing was flashed"
-                          : seen.isEmpty()
-                              ? "No " + quotedText + " port appeared: the device did not enter firmware upgrade mode"
-                              : "No new " + quotedText + " port appeared after Erase: the device did not enter firmware upgrade mode; nothing was flashed";
-
-        auto outcome = Outcome::failure (DialogIcon::WarningIcon, wizardTitle, text);
-        outcome.notice.detail = seen.isEmpty() ? juce::String() : "Ports seen: " + seen.joinIntoString ("; ");
+        const auto refused = upgradePorts.refuseToFlash (found.size(), plan.upgradePort);
         recordPorts ("after-erase");
-        transcript.add ("refused", text);
-        return outcome;
+        transcript.add ("refused", refused.notice.text);
+        return refused;
     }
 
     UpgradeSession::Outcome UpgradeSession::runUnattended (const MidiPortInfo& input, const Unattended& plan)
     {
-        const std::pair<int, std::function<Outcome()>> steps[] = {
-            { connectStep, [&] { return connect (input); } },
-            { imageStep, [&] { return plan.getImage != nullptr ? plan.getImage (*this) : Outcome::failure (DialogIcon::WarningIcon, wizardTitle, "No image"); } },
-            { eraseStep, [&] { return enterUpgradeMode(); } },
-            { activateStep, [&] { return activateNewUpgradePort (plan); } },
-            { upgradeStep, [&] { return flash(); } },
+        const std::pair<Step, std::function<Outcome()>> steps[] = {
+            { Step::connect, [&] { return connect (input); } },
+            { Step::image, [&] { return plan.getImage != nullptr ? plan.getImage (*this) : Outcome::failure (DialogIcon::WarningIcon, wizardTitle, "No image"); } },
+            { Step::erase, [&] { return enterUpgradeMode(); } },
+            { Step::activate, [&] { return activateNewUpgradePort (plan); } },
+            { Step::upgrade, [&] { return flash(); } },
         };
 
-        Outcome outcome;
-
-        for (const auto& [step, run] : steps)
+        for (size_t i = 0;; ++i)
         {
+            const auto& [step, run] = steps[i];
+
             if (plan.onStep != nullptr)
                 plan.onStep (step);
 
-            outcome = run();
-
-            if (! outcome.ok)
-                break;
+            // The first failure ends the run; the last step's outcome is the run's.
+            if (auto outcome = run(); ! outcome.ok || i + 1 == std::size (steps))
+                return outcome;
         }
-
-        return outcome;
     }
 
     void UpgradeSession::resetUpgradePorts (bool turnLoop)
     {
-        const auto wait = [turnLoop] (int ms)
-        {
-            if (! turnLoop)
-            {
-                if (ms > 0)
-                    juce::Thread::sleep (ms);
-            }
-            else
-                pause (ms);
-        };
-
-        const auto resetFrame = BootloaderFrames::makeCommandFrame (BootloaderFrames::resetCode, 0);
-
-        for (const auto& choice : getMidiPortChoices (true))
-        {
-            if (! isUpgradePort (choice.port.name))
-                continue;
-
-            if (auto port = MidiService::get().openOutputWithId (choice.port.identifier))
-            {
-                port->sendMessageNow (makeLeadInMessage());
-                wait (timings.closeResetGapMs);
-
-                for (auto byte : resetFrame)
-                {
-                    port->sendMessageNow (BootloaderFrames::encodeFrameByte (byte));
-                    wait (timings.closeResetGapMs);
-                }
-            }
-        }
-
-        wait (timings.closeSettleMs);
+        UpgradeModeSwitch::resetUpgradePorts (timings.closeResetGapMs, timings.closeSettleMs, turnLoop);
     }
 }

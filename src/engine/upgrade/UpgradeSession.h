@@ -1,16 +1,15 @@
 #pragma once
 
-#include "FirmwareAcquisition.h"
-#include "InstalledFirmware.h"
+#include "UpgradeImage.h"
+#include "UpgradeOutcome.h"
 #include "UpgradePortName.h"
+#include "UpgradePortTracker.h"
+#include "UpgradeState.h"
 #include <flashing/FlashTimings.h>
 #include <flashing/UpgradeLinkOwner.h>
 #include <flashing/UpgradeTranscript.h>
 
-#include <dialogs/Dialogs.h>
 #include <midi/PortChoice.h>
-
-#include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
 #include <memory>
@@ -33,7 +32,11 @@ namespace zelmo::orvex
     class UpgradeSession final : public UpgradeLinkOwner
     {
     public:
-        static constexpr int numSteps = 5;
+        static constexpr int numSteps = UpgradeState::numSteps;
+        using Step = UpgradeState::Step;
+
+        /** The wizard's title, and the title of the notices about the upgrade as a whole. */
+        static constexpr const char* wizardTitle = "Firmware Upgrade";
 
         /** The text the controller's ports carry while it is in firmware-upgrade mode. */
         static constexpr const char* upgradePortText = UpgradePortName::text;
@@ -53,38 +56,8 @@ namespace zelmo::orvex
             int closeSettleMs = 50;
         };
 
-        /** What the user is to be told after an operation. */
-        struct Notice
-        {
-            DialogIcon icon = DialogIcon::NoIcon;
-            juce::String title, text;
-            juce::String buttonText; // empty: the framework's default
-            juce::String detail; // why, for people: a second line under the text (empty: none)
-            bool shown = true;  // false: the wizard says nothing (the command line still prints text)
-            bool async = false; // the wizard does not wait for it to be dismissed
-        };
-
-        /** An operation's outcome: ok, or the notice that says why not. */
-        struct Outcome
-        {
-            bool ok = true;
-            Notice notice;
-
-            /** The image was written whole (a flash that succeeded, or one whose reset asked for
-                a power cycle). */
-            bool written = false;
-
-            /** Upgrade failed with the controller still in its upgrade mode and its port
-                listed: retryOnSameLink can set up another run. */
-            bool canRetry = false;
-
-            static Outcome success() { return {}; }
-
-            /** A success that tells the user so. */
-            static Outcome success (DialogIcon icon, const juce::String& title, const juce::String& text);
-
-            static Outcome failure (DialogIcon icon, const juce::String& title, const juce::String& text, bool shown = true);
-        };
+        using Notice = UpgradeOutcome::Notice;
+        using Outcome = UpgradeOutcome;
 
         /** Asked after a failed Upgrade that can be tried again (Outcome::canRetry). */
         static constexpr const char* retryQuestion = "The device is still in firmware upgrade mode. Try again?";
@@ -137,20 +110,9 @@ namespace zelmo::orvex
         Outcome activate (const MidiPortInfo& input, bool anyPort = false);
         Outcome activate (const juce::String& portName, bool anyPort = false); // the first input of that name
 
-        /** The mark of an upgrade port that was listed before Erase, in Activate's chooser. */
-        static constexpr const char* oldUpgradePortText = "already in upgrade mode before Erase";
-
         /** Activate's chooser: the input ports, those upgrade ports first that appeared since
-            Erase, and those that were there before it marked with oldUpgradePortText. */
-        std::vector<PortChoice> getActivateChoices() const;
-
-        /** The upgrade ports (inputs carrying the upgrade-port text, with an output of the same
-            unit) listed now. */
-        static juce::Array<MidiPortInfo> listUpgradePorts();
-
-        /** Those of listUpgradePorts that were not listed before the last Erase. */
-        juce::Array<MidiPortInfo> getNewUpgradePorts() const;
-        const juce::Array<MidiPortInfo>& getUpgradePortsBeforeErase() const noexcept { return upgradePortsBeforeErase; }
+            Erase, and those that were there before it marked (UpgradePortTracker::oldUpgradePortText). */
+        std::vector<PortChoice> getActivateChoices() const { return upgradePorts.getActivateChoices(); }
 
         /** Activate cancelled by the user. */
         void cancelActivate();
@@ -174,7 +136,7 @@ namespace zelmo::orvex
 
         /** Stops a download under way: it ends cancelled, with nothing to tell. */
         void cancel();
-        bool isDownloading() const noexcept { return acquisition.isDownloading(); }
+        bool isDownloading() const noexcept { return image.isDownloading(); }
 
         /** Loads the image from a file, checked as `zelmo firmware check` checks it: a file
             that cannot be read, whose size no bootloader takes, or (with requireMatchingName)
@@ -198,7 +160,7 @@ namespace zelmo::orvex
             step done, progress full, only Connect may start again, isFinished), else back to
             the start (nothing completed). */
         void finishUpgrade (bool succeeded);
-        bool isFinished() const noexcept { return finished; }
+        bool isFinished() const { return state.isFinished(); }
 
         /** How long Send Mapping Again waits for the controller to come back, in ms. */
         static constexpr int resendWaitMs = 15000;
@@ -211,7 +173,7 @@ namespace zelmo::orvex
                                int waitMs = resendWaitMs);
 
         /** The image taken so far, and where it came from (its date: when it was written). */
-        const InstalledFirmware::Record& getImageRecord() const noexcept { return imageRecord; }
+        const InstalledFirmware::Record& getImageRecord() const noexcept { return image.getRecord(); }
 
         /** What this computer last installed on the Connect port's model and name. */
         std::optional<InstalledFirmware::Record> getLastInstalled() const;
@@ -221,14 +183,11 @@ namespace zelmo::orvex
         void setRemembersInstalls (bool shouldRemember) noexcept { remembersInstalls = shouldRemember; }
 
         //==============================================================================
-        /** The steps by number, as the wizard's buttons are numbered. */
-        enum StepNumber { connectStep = 0, eraseStep, activateStep, imageStep, upgradeStep };
-
         /** What an upgrade without questions (the command line) needs besides the port. */
         struct Unattended
         {
             std::function<Outcome (UpgradeSession&)> getImage; // loadImage or fetchIndex + download
-            std::function<void (int step)> onStep;             // each step as it starts
+            std::function<void (Step)> onStep;                 // each step as it starts
             int upgradePortWaitMs = 10000;                     // for the upgrade port to show after Erase
             juce::String upgradePort;                          // the user's pick: an identifier, or a name
         };
@@ -242,21 +201,17 @@ namespace zelmo::orvex
             ports seen. The first failure ends it with its outcome; else Upgrade's outcome. */
         Outcome runUnattended (const MidiPortInfo& input, const Unattended&);
 
-        /** Waits up to waitMs for an upgrade port that was not there before Erase (or, when
-            wanted is given, for the port it names, as Unattended::upgradePort does); gives the
-            new ones listed then (or the one wanted), none if the wait ran out. */
-        juce::Array<MidiPortInfo> waitForNewUpgradePorts (int waitMs, const juce::String& wanted = {}) const;
-
         /** Tells every upgrade port to restart the controller into its firmware (the lead-in
             and the reset frame), then waits closeSettleMs. turnLoop false: plain sleeps, for
             a caller that is being destroyed. */
         void resetUpgradePorts (bool turnLoop = true);
 
         //==============================================================================
-        /** step < 0: nothing completed; else steps 0..step are done. */
+        /** step < 0: nothing completed; else steps 0..step are done. What the last step ruled
+            out stays ruled out. */
         void setCompletedStep (int step);
-        int getCompletedStep() const;
-        double getProgress() const;
+        int getCompletedStep() const { return (int) state.getLastDone(); }
+        double getProgress() const { return state.getProgress(); }
 
         int getProductId() const override { return productId; }
         int getDefaultProductId() const noexcept { return defaultProductId; }
@@ -264,13 +219,13 @@ namespace zelmo::orvex
         const juce::String& getUpgradePortName() const noexcept { return upgradePort.name; }
         const MidiPortInfo& getDevicePort() const noexcept { return device; }
         const MidiPortInfo& getUpgradePort() const noexcept { return upgradePort; }
-        const juce::File& getFirmwareFile() const noexcept { return firmwareFile; }
+        const juce::File& getFirmwareFile() const noexcept { return image.getFile(); }
 
         /** Where the firmware file chooser opens: the file chosen last in this session, else the
             folder the last firmware file came from (kept in the settings), else the user's
             download folder, else home. */
-        juce::File getFirmwareChooserStart (const juce::File& lastFirmwareFolder) const;
-        const juce::ValueTree& getFirmwares() const noexcept { return firmwares; }
+        juce::File getFirmwareChooserStart (const juce::File& lastFirmwareFolder) const { return image.getChooserStart (lastFirmwareFolder); }
+        const juce::ValueTree& getFirmwares() const noexcept { return image.getFirmwares(); }
         MidiInputHandler* getLink() const noexcept { return link.get(); }
 
         /** What this upgrade did, from Connect (or the session's start) on. */
@@ -278,15 +233,12 @@ namespace zelmo::orvex
         MidiInputHandler& getOrCreateLink();
 
         void setTimings (const Timings& t) noexcept { timings = t; }
-        void setDownloadLimits (const SafeHttp::Limits& limits) { acquisition.setDownloadLimits (limits); }
+        void setDownloadLimits (const SafeHttp::Limits& limits) { image.setDownloadLimits (limits); }
         void setFlashTimings (const FlashTimings&);
         void setPacing (bool shouldPace);
 
         /** Whether the name contains the upgrade-port text, case ignored. */
         static bool isUpgradePort (const juce::String& portName);
-
-        /** Waits ms: on the message thread with its loop turning, elsewhere asleep. */
-        static void pause (int ms);
 
         //==============================================================================
         // Views: called on the message thread.
@@ -306,34 +258,24 @@ namespace zelmo::orvex
         int productId;
         const int defaultProductId;
         MidiPortInfo device, upgradePort; // the Connect and Activate inputs
-        juce::Array<MidiPortInfo> upgradePortsBeforeErase;
-        juce::File firmwareFile;
-        juce::ValueTree firmwares { "firmwares" };
+        UpgradePortTracker upgradePorts;
         std::unique_ptr<MidiInputHandler> link;
-        juce::MemoryBlock downloaded; // handed over by the acquisition, then to the link
-        FirmwareAcquisition acquisition;
         UpgradeTranscript transcript;
-
-        juce::CriticalSection progressLock;
-        int completedStep = -1;
-        double progress = 0.0;
-
-        int lockedSteps = 0; // bit i: step i stays off until another step runs
-        bool stepRunning = false;
+        UpgradeImage image { transcript };
+        UpgradeState state;
 
         Timings timings;
         std::unique_ptr<FlashTimings> flashTimings;
         bool pacing;
-        InstalledFirmware::Record imageRecord;
         bool remembersInstalls = false;
-        bool finished = false;
 
+        void moveTo (Step lastDone, UpgradeState::Hold);
+        void setLastDone (Step);
         void progressChanged();
         void startTranscript();
         void recordPorts (const juce::String& when);
-        void recordImage (const juce::String& source, const juce::MemoryBlock&);
+        Outcome takeImage (Outcome, const juce::MemoryBlock&, const juce::File& source = {});
         Outcome activateNewUpgradePort (const Unattended&);
-        bool wasListedBeforeErase (const MidiPortInfo&) const;
 
         JUCE_DECLARE_NON_COPYABLE (UpgradeSession)
     };

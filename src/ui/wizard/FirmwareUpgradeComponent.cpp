@@ -255,7 +255,7 @@ namespace zelmo::orvex
         addChildComponent (cancelButton);
 
         fromFileButton.setButtonText (juce::String (juce::CharPointer_UTF8 ("From File\xe2\x80\xa6")));
-        fromFileButton.onClick = [this] { runStep (UpgradeSession::imageStep, true); };
+        fromFileButton.onClick = [this] { runStep ((int) UpgradeSession::Step::image, true); };
         explain (fromFileButton, "Choose a firmware file (.bin) on this computer in place of the maker's server");
         addAndMakeVisible (fromFileButton);
 
@@ -323,7 +323,7 @@ namespace zelmo::orvex
 
         closeButton.setVisible (session.isFinished());
         fromFileButton.setVisible (useServer);
-        fromFileButton.setEnabled (session.isStepEnabled (UpgradeSession::imageStep));
+        fromFileButton.setEnabled (session.isStepEnabled ((int) UpgradeSession::Step::image));
     }
 
     void FirmwareUpgradeComponent::showStepTexts()

@@ -2,6 +2,7 @@
 
 #include "ChooserLayout.h"
 #include <upgrade/ProductCatalogue.h>
+#include <upgrade/UpgradeWait.h>
 
 namespace zelmo::orvex
 {
@@ -44,7 +45,7 @@ namespace zelmo::orvex
             {
                 // The pause keeps the window painting; OK must not end the dialog meanwhile.
                 okButton.setEnabled (false);
-                UpgradeSession::pause (cancelPauseMs);
+                UpgradeWait::pause (cancelPauseMs);
                 dialog->closeButtonPressed();
             }
         };
