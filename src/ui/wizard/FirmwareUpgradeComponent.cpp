@@ -1,7 +1,6 @@
 #include "FirmwareUpgradeComponent.h"
 
-#include "UpgradeDeviceSelectComponent.h"
-#include "FirmwareSelectComponent.h"
+#include "WizardWindowKeys.h"
 #include <core/Veltro.h>
 #include <flashing/MidiInputHandler.h>
 #include <upgrade/ProductCatalogue.h>
@@ -11,17 +10,9 @@ namespace zelmo::orvex
     namespace
     {
         const juce::String wizardTitle ("Firmware Upgrade");
-        const juce::String saveReportText (juce::CharPointer_UTF8 ("Save Report\xe2\x80\xa6"));
-        const juce::String deviceChooserTitle ("Choose Your Orvex Device");
-        const juce::String makerWebSite ("www.orvex-audio.example");
 
         // Program-wide, as the T key is a switch of the upgrader rather than of one dialog.
         bool serviceMode = false;
-
-        Dialogs::DialogOptions chooserOptions (const juce::String& title, juce::Component& content, juce::Component& centreAround)
-        {
-            return Dialogs::DialogOptions::fixedSize (title, &content, false, &centreAround);
-        }
 
         /** The tooltip is also what a screen reader says about the control. */
         template <typename Control>
@@ -47,135 +38,6 @@ namespace zelmo::orvex
         FirmwareUpgradeComponent& wizard;
     };
 
-    /** A modal dialog takes the keyboard focus itself, so keys typed while nothing inside
-        the wizard has the focus reach the window, not the wizard: pass those on. */
-    class FirmwareUpgradeComponent::WindowKeys final : public juce::KeyListener
-    {
-    public:
-        WindowKeys (FirmwareUpgradeComponent& w, juce::Component& top) : wizard (w), window (&top)
-        {
-            top.addKeyListener (this);
-        }
-
-        ~WindowKeys() override
-        {
-            if (window != nullptr)
-                window->removeKeyListener (this);
-        }
-
-        bool isOn (const juce::Component& top) const noexcept { return window == &top; }
-
-        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
-        {
-            auto* focused = juce::Component::getCurrentlyFocusedComponent();
-
-            // Keys typed inside the wizard have already been through its keyPressed.
-            if (focused != nullptr && (focused == &wizard || wizard.isParentOf (focused)))
-                return false;
-
-            return wizard.keyPressed (key);
-        }
-
-    private:
-        FirmwareUpgradeComponent& wizard;
-        juce::Component::SafePointer<juce::Component> window;
-    };
-
-    //==============================================================================
-    juce::String FirmwareUpgradeComponent::getStepName (int step, bool useServer)
-    {
-        switch (step)
-        {
-        case 0:
-            return "Connect";
-        case 1:
-            return "Erase";
-        case 2:
-            return "Activate";
-        case 3:
-            return useServer ? "Select Version" : "Load File";
-        case 4:
-            return "Upgrade";
-        default:
-            return "Invalid Step";
-        }
-    }
-
-    juce::String FirmwareUpgradeComponent::getStepInstruction (int step, bool useServer)
-    {
-        switch (step)
-        {
-        case 0:
-            return "Please connect your Orvex device and click \"" + getStepName (0, false) + "\" button to create the connection.";
-        case 1:
-            return "Click \"" + getStepName (1, false) + "\" button to enter into \"Firmware upgrade mode\".";
-        case 2:
-            return "Click \"" + getStepName (2, false) + "\" button to activate the \"Firmware upgrade mode\".";
-        case 3:
-            if (useServer)
-                return "Click \"Select Version\", the process will automatically search for the most up to date firmware for your device at our website.";
-
-            return "Download the latest firmware for your device from " + makerWebSite + ", then click the \"" + getStepName (3, false) + "\" button to browse the firmware file.";
-        case 4:
-            return "Click \"" + getStepName (4, false) + "\" to start the file upload process.";
-        default:
-            return {};
-        }
-    }
-
-    juce::String FirmwareUpgradeComponent::getStepTooltip (int step, bool useServer)
-    {
-        switch (step)
-        {
-        case 0:
-            return "Choose the controller's MIDI port; its model is recognised from the port's name";
-        case 1:
-            return "Erase switches the controller into its firmware-upgrade mode; nothing is erased until Upgrade";
-        case 2:
-            return "Choose and open the port the controller shows in its firmware-upgrade mode (\""
-                   + juce::String (UpgradeSession::upgradePortText) + "\")";
-        case 3:
-            if (useServer)
-                return "Fetch the list of firmware for your model from the maker's server, choose a version and download it";
-
-            return "Choose a firmware file (.bin) that you downloaded for your model";
-        case 4:
-            return "Write the firmware to the controller; leave it plugged in until the wizard says it is done";
-        default:
-            return {};
-        }
-    }
-
-    juce::String FirmwareUpgradeComponent::describeCompletedStep (int step) const
-    {
-        switch (step)
-        {
-        case 0:
-            // What this computer last installed on the unit says more than that it is there.
-            if (const auto installed = session.getLastInstalled())
-                return installed->describe();
-
-            return "Connected: " + getProductName (session.getProductId()) + " on " + session.getDeviceName();
-        case 1:
-            return "Erase sent: the controller is switching to its firmware-upgrade mode";
-        case 2:
-            return "Upgrade port open: " + session.getUpgradePortName();
-        case 3:
-            if (auto* link = session.getLink())
-                return "Firmware ready: " + juce::String ((int) link->getFirmwareSize()) + " bytes";
-
-            return "Firmware ready";
-        default:
-            return {};
-        }
-    }
-
-    juce::String FirmwareUpgradeComponent::describeBytesWritten (const juce::String& phase, int done, int size)
-    {
-        const auto written = phase == "Installing..." ? juce::jlimit (0, size, done) : phase == "Resetting..." ? size : 0;
-        return juce::String (written) + " of " + juce::String (size) + " bytes written";
-    }
-
     void FirmwareUpgradeComponent::showFlashProgress (int done)
     {
         auto* link = session.getLink();
@@ -183,10 +45,7 @@ namespace zelmo::orvex
         if (link == nullptr)
             return;
 
-        const auto bytes = describeBytesWritten (flashPhase, done, (int) link->getFirmwareSize());
-
-        progressBar.setTextToDisplay (bytes);
-        statusLabel.setText (flashPhase.isEmpty() ? bytes : flashPhase + " " + bytes, juce::dontSendNotification);
+        progressDisplay.showBytesWritten (done, (int) link->getFirmwareSize());
     }
 
     bool FirmwareUpgradeComponent::isServiceMode() noexcept { return serviceMode; }
@@ -196,58 +55,26 @@ namespace zelmo::orvex
     FirmwareUpgradeComponent::FirmwareUpgradeComponent (int productIdToUse, bool useServerToUse)
         : session (productIdToUse),
           useServer (useServerToUse),
-          useServerAtOpen (useServerToUse)
+          useServerAtOpen (useServerToUse),
+          steps (useServerToUse, [this] (int step) { runStep (step); })
     {
         session.setRemembersInstalls (true);
 
         session.onProgressChanged = [this]
         {
-            progress = session.getProgress();
+            progressDisplay.setProgress (session.getProgress());
             updateStepButtons();
         };
         session.onStatusText = [this] (const juce::String& text)
         {
-            flashPhase = text;
-            setStatusText (text);
+            progressDisplay.setPhase (text);
         };
         session.onFlashProgress = [this] (int done, int) { showFlashProgress (done); };
         session.onDownloadProgress = [this] (juce::int64 received, juce::int64 total)
         { setStatusText (UpgradeSession::describeDownload (received, total)); };
 
-        statusLabel.setText ("Upgrade Progress", juce::dontSendNotification);
-        statusLabel.setJustificationType (juce::Justification::centred);
-        addAndMakeVisible (statusLabel);
-
-        progressBar.setPercentageDisplay (true);
-        progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff87ceeb));
-        explain (progressBar, "How far the upgrade has come: a fifth for each finished step; during Upgrade, the bytes written");
-        explain (statusLabel, "What the last step did, or what the running one is doing");
-        addAndMakeVisible (progressBar);
-
-        for (int i = 0; i < numSteps; ++i)
-        {
-            const auto index = (size_t)i;
-            const auto stepText = "Step " + juce::String (i + 1);
-
-            stepHeaderLabels[index].setText (stepText, juce::dontSendNotification);
-            stepHeaderLabels[index].setJustificationType (juce::Justification::centred);
-
-            stepRowLabels[index].setText (stepText + ":", juce::dontSendNotification);
-            stepRowLabels[index].setJustificationType (juce::Justification::topLeft);
-
-            stepTextLabels[index].setText (getStepInstruction (i, useServer), juce::dontSendNotification);
-            stepTextLabels[index].setJustificationType (juce::Justification::topLeft);
-            stepTextLabels[index].setMinimumHorizontalScale (1.0f);
-
-            stepButtons[index].setButtonText (getStepName (i, useServer));
-            explain (stepButtons[index], getStepTooltip (i, useServer));
-            stepButtons[index].onClick = [this, i] { runStep (i); };
-
-            addAndMakeVisible (stepHeaderLabels[index]);
-            addAndMakeVisible (stepButtons[index]);
-            addAndMakeVisible (stepRowLabels[index]);
-            addAndMakeVisible (stepTextLabels[index]);
-        }
+        progressDisplay.addTo (*this);
+        steps.addTo (*this);
 
         // Shown only while a download runs.
         cancelButton.onClick = [this] { session.cancel(); };
@@ -289,8 +116,8 @@ namespace zelmo::orvex
         setWantsKeyboardFocus (true);
         setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
-        for (auto& button : stepButtons)
-            keys.addButtons ({ &button });
+        for (int i = 0; i < numSteps; ++i)
+            keys.addButtons ({ &steps.getButton (i) });
 
         keys.addButtons ({ &fromFileButton, &closeButton });
 
@@ -318,8 +145,7 @@ namespace zelmo::orvex
     //==============================================================================
     void FirmwareUpgradeComponent::updateStepButtons()
     {
-        for (int i = 0; i < numSteps; ++i)
-            stepButtons[(size_t) i].setEnabled (session.isStepEnabled (i));
+        steps.enableAllowed (session);
 
         closeButton.setVisible (session.isFinished());
         fromFileButton.setVisible (useServer);
@@ -329,16 +155,14 @@ namespace zelmo::orvex
     void FirmwareUpgradeComponent::showStepTexts()
     {
         // Each step's button says what it does: the M key changes what step 4 does.
-        stepButtons[3].setButtonText (getStepName (3, useServer));
-        stepTextLabels[3].setText (getStepInstruction (3, useServer), juce::dontSendNotification);
+        steps.showImageStep (useServer);
         updateStepButtons();
     }
 
     juce::TextButton* FirmwareUpgradeComponent::getNextStepButton()
     {
-        for (int i = numSteps; --i >= 0;)
-            if (stepButtons[(size_t) i].isEnabled())
-                return &stepButtons[(size_t) i];
+        if (auto* next = steps.getLastEnabledButton())
+            return next;
 
         // Once finished, what is left to press is Close.
         return closeButton.isVisible() ? &closeButton : nullptr;
@@ -388,7 +212,7 @@ namespace zelmo::orvex
 
     void FirmwareUpgradeComponent::setStatusText (const juce::String& text)
     {
-        statusLabel.setText (text, juce::dontSendNotification);
+        progressDisplay.setStatusText (text);
     }
 
     //==============================================================================
@@ -396,43 +220,11 @@ namespace zelmo::orvex
     {
         const auto w = getWidth();
 
-        statusLabel.setBounds (0, 10, w, 20);
-        progressBar.setBounds (40, 36, w - 80, 24);
+        progressDisplay.layOut (w);
         cancelButton.setBounds (w - 90, 8, 80, 24);
         closeButton.setBounds (cancelButton.getBounds());
 
-        const auto y1 = progressBar.getBottom() + 6;
-        const auto x0 = w / 2 - 480 / 2;
-
-        for (int j = 0; j < numSteps; ++j)
-        {
-            const auto x = x0 + 96 * j;
-            stepHeaderLabels[(size_t)j].setBounds (x, y1, 90, 20);
-            stepButtons[(size_t)j].setBounds (x, y1 + 26, 90, 20);
-        }
-
-        auto y = stepButtons[0].getBottom() + 18;
-
-        const std::array<std::pair<juce::Label*, juce::Label*>, 6> rows{{
-            {&stepRowLabels[0], &stepTextLabels[0]},
-            {&noteHeaderLabel, &noteLabel},
-            {&stepRowLabels[1], &stepTextLabels[1]},
-            {&stepRowLabels[2], &stepTextLabels[2]},
-            {&stepRowLabels[3], &stepTextLabels[3]},
-            {&stepRowLabels[4], &stepTextLabels[4]},
-        }};
-
-        for (const auto& [left, right] : rows)
-        {
-            left->setBounds (x0, y, 70, 20);
-            right->setBounds (x0 + 76, y, w - left->getRight() - 20, 50);
-            y = right->getBottom() + 6;
-        }
-
-        // "From File…" at the end of step 4's row, its text beside it.
-        auto& imageRow = stepTextLabels[3];
-        fromFileButton.setBounds (imageRow.getRight() - 90, imageRow.getY(), 90, 20);
-        imageRow.setSize (imageRow.getWidth() - 96, imageRow.getHeight());
+        steps.layOut (w, getProgressBar().getBottom() + 6, noteHeaderLabel, noteLabel, fromFileButton);
     }
 
     bool FirmwareUpgradeComponent::keyPressed (const juce::KeyPress& key)
@@ -473,7 +265,7 @@ namespace zelmo::orvex
         if (top == this)
             windowKeys.reset();
         else if (windowKeys == nullptr || ! windowKeys->isOn (*top))
-            windowKeys = std::make_unique<WindowKeys> (*this, *top);
+            windowKeys = std::make_unique<WizardWindowKeys> (*this, *top);
     }
 
     void FirmwareUpgradeComponent::showUpgraderAbout()
@@ -519,25 +311,13 @@ namespace zelmo::orvex
         updateStepButtons();
 
         // The bar shows its percentage again; the status line says what the step did.
-        flashPhase.clear();
-        progressBar.setTextToDisplay ({});
+        progressDisplay.endRun();
 
         if (session.getCompletedStep() == step)
             if (const auto done = describeCompletedStep (step); done.isNotEmpty())
                 setStatusText (done);
 
         focusNextStep();
-    }
-
-    bool FirmwareUpgradeComponent::askForDevice (std::vector<PortChoice> choices, MidiPortInfo& chosen)
-    {
-        UpgradeDeviceSelectComponent chooser (std::move (choices));
-
-        if (Dialogs::get().runModalDialog (chooserOptions (deviceChooserTitle, chooser, *this)) != 1)
-            return false;
-
-        chosen = chooser.getChosenPort();
-        return true;
     }
 
     void FirmwareUpgradeComponent::connectStep()
@@ -548,7 +328,7 @@ namespace zelmo::orvex
 
         MidiPortInfo chosen;
 
-        if (! askForDevice (getMidiPortChoices (false), chosen))
+        if (! questions.askForPort (getMidiPortChoices (false), chosen))
         {
             setTitleStatus ({});
             return;
@@ -576,7 +356,7 @@ namespace zelmo::orvex
 
         MidiPortInfo chosen;
 
-        if (! askForDevice (session.getActivateChoices(), chosen))
+        if (! questions.askForPort (session.getActivateChoices(), chosen))
         {
             session.cancelActivate();
             return;
@@ -604,15 +384,8 @@ namespace zelmo::orvex
                 juce::URL url;
                 juce::String label;
 
-                {
-                    FirmwareSelectComponent chooser (session.getFirmwares());
-
-                    if (Dialogs::get().runModalDialog (chooserOptions ("Firmware Version", chooser, *this)) != 1)
-                        return;
-
-                    url = chooser.getSelectedFirmwareUrl();
-                    label = chooser.getSelectedFirmwareLabel();
-                }
+                if (! questions.askForVersion (session.getFirmwares(), url, label))
+                    return;
 
                 downloadImage (url, label);
                 return;
@@ -624,15 +397,10 @@ namespace zelmo::orvex
 
     void FirmwareUpgradeComponent::loadImageFromFile()
     {
-        auto* veltro = Veltro::getInstance();
-        const auto start = session.getFirmwareChooserStart (veltro != nullptr ? veltro->getLastFirmwareFolder() : juce::File());
-        const auto chosen = Dialogs::get().browseForFileToOpen ("Choose The Firmware File", start, "*.bin");
+        const auto chosen = questions.askForFirmwareFile (session);
 
         if (chosen == juce::File())
             return;
-
-        if (veltro != nullptr)
-            veltro->setLastFirmwareFolder (chosen.getParentDirectory());
 
         show (session.loadImage (chosen).notice);
     }
@@ -649,18 +417,6 @@ namespace zelmo::orvex
         show (outcome.notice);
     }
 
-    void FirmwareUpgradeComponent::saveReport()
-    {
-        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-        const auto file = Dialogs::get().browseForFileToSave ("Save Report", documents.getChildFile ("zelmo-upgrade-report.txt"), "*.txt", true);
-
-        if (file == juce::File())
-            return;
-
-        if (const auto written = session.getTranscript().writeTo (file); written.failed())
-            showAlert (DialogIcon::WarningIcon, "Save Report", "Could not save the report\n" + written.getErrorMessage(), false, "OK");
-    }
-
     void FirmwareUpgradeComponent::upgradeStep()
     {
         const auto outcome = session.flash();
@@ -670,15 +426,7 @@ namespace zelmo::orvex
         // cycle and the five steps from the start.
         if (outcome.canRetry)
         {
-            // "Save Report..." keeps the question open: the report first, then the choice.
-            int choice;
-
-            while ((choice = Dialogs::get().askThreeWay (outcome.notice.icon, outcome.notice.title,
-                                                         outcome.notice.text + "\n\n" + UpgradeSession::retryQuestion,
-                                                         "Try Again", saveReportText, "Start Over")) == 2)
-                saveReport();
-
-            if (choice == 1)
+            if (UpgradeQuestions::askToTryAgain (outcome.notice, session.getTranscript()))
             {
                 const auto retry = session.retryOnSameLink();
 
@@ -690,10 +438,7 @@ namespace zelmo::orvex
         }
         else if (outcome.ok)
         {
-            // The unit may come back with its factory mapping: the box offers to put it back.
-            const auto& notice = outcome.notice;
-            const auto again = Dialogs::get().askOkCancel (notice.icon, notice.title, notice.text + "\n" + notice.detail,
-                                                           "Send Mapping Again", "OK");
+            const auto again = UpgradeQuestions::askToSendMappingAgain (outcome.notice);
             session.finishUpgrade (true);
             setStatusText (wizardTitle);
 
@@ -737,13 +482,7 @@ namespace zelmo::orvex
     {
         FirmwareUpgradeComponent::setServiceMode (false);
 
-        if (showWarning && ! Dialogs::get().askOkCancel (DialogIcon::InfoIcon, "Firmware Upgrader about to start",
-                                                         "\n* IMPORTANT WARNING! *\n\nFAILURE TO FOLLOW THESE INSTRUCTIONS COULD DAMAGE YOUR DEVICE!!\n\n"
-                                                         "- Connect ONLY the device you want to update\n"
-                                                         "- Make sure the power supply is connected (if any)\n"
-                                                         "- Connect device directly to computer (no hub)\n"
-                                                         "- Do not touch device during firmware update",
-                                                         "OK", "Cancel"))
+        if (showWarning && ! UpgradeQuestions::askToStart())
             return 0;
 
         auto* wizard = new FirmwareUpgradeComponent (productId, useServer);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "UpgradeQuestions.h"
+#include "UpgradeProgressDisplay.h"
+#include "UpgradeStepControls.h"
+#include "UpgradeStepTexts.h"
 #include <dialogs/DialogKeys.h>
 #include <upgrade/UpgradeSession.h>
 
@@ -11,6 +15,7 @@
 namespace zelmo::orvex
 {
     class MidiInputHandler;
+    class WizardWindowKeys;
 
     /** The firmware upgrader's five-step modal dialog, a view of an UpgradeSession: Connect
         (pick the controller's port), Erase (switch it into firmware-upgrade mode), Activate
@@ -27,20 +32,15 @@ namespace zelmo::orvex
         ~FirmwareUpgradeComponent() override;
 
         //==============================================================================
-        static juce::String getStepName (int step, bool useServer);
-        static juce::String getStepInstruction (int step, bool useServer);
+        static juce::String getStepName (int step, bool useServer) { return UpgradeStepTexts::getName (step, useServer); }
+        static juce::String getStepInstruction (int step, bool useServer) { return UpgradeStepTexts::getInstruction (step, useServer); }
+        static juce::String getStepTooltip (int step, bool useServer) { return UpgradeStepTexts::getTooltip (step, useServer); }
+        juce::String describeCompletedStep (int step) const { return UpgradeStepTexts::describeCompletedStep (step, session); }
 
-        /** What a step does, in a musician's words: its button's tooltip and screen-reader text. */
-        static juce::String getStepTooltip (int step, bool useServer);
-
-        /** The status line once a step has done its work: what it did. Empty for Upgrade, whose
-            end the run's own messages tell. */
-        juce::String describeCompletedStep (int step) const;
-
-        /** During Upgrade: how many of the image's bytes the run has written ("512 of 6144 bytes
-            written"), from its phase and progress: the run reports its phases, then the bytes
-            each block brought to ("Installing..."), then the reset. */
-        static juce::String describeBytesWritten (const juce::String& phase, int done, int size);
+        static juce::String describeBytesWritten (const juce::String& phase, int done, int size)
+        {
+            return UpgradeStepTexts::describeBytesWritten (phase, done, size);
+        }
 
         /** Whether the name contains "Orvex firmware upgrade", case ignored. */
         static bool isUpgradePort (const juce::String& portName) { return UpgradeSession::isUpgradePort (portName); }
@@ -71,24 +71,24 @@ namespace zelmo::orvex
 
         int getCurrentStep() const { return session.getCompletedStep(); }
         double getProgress() const { return session.getProgress(); }
-        juce::TextButton& getStepButton (int step) { return stepButtons[(size_t) step]; }
+        juce::TextButton& getStepButton (int step) { return steps.getButton (step); }
         juce::TextButton& getCancelButton() noexcept { return cancelButton; }
         juce::TextButton& getCloseButton() noexcept { return closeButton; }
         juce::TextButton& getFromFileButton() noexcept { return fromFileButton; }
-        juce::String getStatusText() const { return statusLabel.getText(); }
+        juce::String getStatusText() const { return progressDisplay.getStatusText(); }
         const juce::String& getDeviceName() const noexcept { return session.getDeviceName(); }
         const juce::String& getUpgradePortName() const noexcept { return session.getUpgradePortName(); }
         const juce::File& getFirmwareFile() const noexcept { return session.getFirmwareFile(); }
         bool isUsingServer() const noexcept { return useServer; }
         int getDefaultProductId() const noexcept { return session.getDefaultProductId(); }
         MidiInputHandler* getLink() const noexcept { return session.getLink(); }
-        juce::Label& getStepHeaderLabel (int step) { return stepHeaderLabels[(size_t) step]; }
-        juce::Label& getStepRowLabel (int step) { return stepRowLabels[(size_t) step]; }
-        juce::Label& getStepTextLabel (int step) { return stepTextLabels[(size_t) step]; }
+        juce::Label& getStepHeaderLabel (int step) { return steps.getHeaderLabel (step); }
+        juce::Label& getStepRowLabel (int step) { return steps.getRowLabel (step); }
+        juce::Label& getStepTextLabel (int step) { return steps.getTextLabel (step); }
         juce::Label& getNoteHeaderLabel() noexcept { return noteHeaderLabel; }
         juce::Label& getNoteLabel() noexcept { return noteLabel; }
-        juce::Label& getStatusLabel() noexcept { return statusLabel; }
-        juce::ProgressBar& getProgressBar() noexcept { return progressBar; }
+        juce::Label& getStatusLabel() noexcept { return progressDisplay.getStatusLabel(); }
+        juce::ProgressBar& getProgressBar() noexcept { return progressDisplay.getProgressBar(); }
 
         void setTimings (const Timings& t) noexcept { session.setTimings (t); }
         void setFlashTimings (const FlashTimings& t) { session.setFlashTimings (t); }
@@ -113,25 +113,21 @@ namespace zelmo::orvex
         UpgradeSession session;
         bool useServer;
         bool useServerAtOpen;
-        std::array<juce::Label, numSteps> stepHeaderLabels, stepRowLabels, stepTextLabels;
-        std::array<juce::TextButton, numSteps> stepButtons;
+        UpgradeProgressDisplay progressDisplay;
+        UpgradeStepControls steps;
         juce::Label noteHeaderLabel, noteLabel;
-        juce::Label statusLabel;
         juce::TextButton cancelButton { "Cancel" };
         juce::TextButton closeButton { "Close" };   // shown once an upgrade has finished
         juce::TextButton fromFileButton;            // step 4 from a file, beside the server's "Select Version"
-        double progress = 0.0;
-        juce::ProgressBar progressBar { progress };
 
         int activeOperations = 0;
         DialogKeys keys;
-        juce::String flashPhase;
 
         void showFlashProgress (int done);
 
         struct ScopedOperation;
-        class WindowKeys;
-        std::unique_ptr<WindowKeys> windowKeys;
+        std::unique_ptr<WizardWindowKeys> windowKeys;
+        UpgradeQuestions questions { *this };
 
         void runStep (int step, bool fromFile = false);
         void focusNextStep();
@@ -144,13 +140,11 @@ namespace zelmo::orvex
         void downloadImage (const juce::URL&, const juce::String& label);
         void upgradeStep();
         void sendMappingAgain();
-        void saveReport();
 
         void show (const UpgradeSession::Notice&);
         void showTitle (bool withModeMarker);
         void setWindowTitle (const juce::String&);
         void showUpgraderAbout();
-        bool askForDevice (std::vector<PortChoice>, MidiPortInfo& chosen);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgradeComponent)
     };
