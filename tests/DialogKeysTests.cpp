@@ -27,11 +27,21 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    /** A key typed through the X server (no window named), the message loop turning meanwhile. */
+    /** A key typed through the X server into the window that holds JUCE's focus, the message loop
+        turning meanwhile. X moves its input focus to a new dialog's window a moment after JUCE
+        focuses the dialog's control; a key typed before then reaches the window behind the modal
+        dialog and is lost (seen under load: the chooser never got its Return and the test hung). */
     void typeKey (const juce::String& key)
     {
+        juce::StringArray command { "xdotool" };
+
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+            if (auto* peer = focused->getPeer())
+                command.addArray ({ "windowfocus", "--sync", juce::String ((juce::pointer_sized_uint) peer->getNativeHandle()) });
+
+        command.addArray ({ "key", "--clearmodifiers", key });
         juce::ChildProcess process;
-        ASSERT_TRUE (process.start (juce::StringArray { "xdotool", "key", "--clearmodifiers", key }));
+        ASSERT_TRUE (process.start (command));
 
         while (process.isRunning())
             pumpMessages (10);
