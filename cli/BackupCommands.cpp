@@ -33,7 +33,7 @@ namespace zelmo::cli
 
         if (context.line.has (Option::port))
         {
-            const auto port = findPort (MidiService::get().getOutputPorts(), context.line.get (Option::port), "output");
+            const auto port = findPort (MidiService::get().getOutputPortsWithoutDetails(), context.line.get (Option::port), "output");
 
             if (port.index < 0)
                 return reportFailure (port.error);

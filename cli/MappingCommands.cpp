@@ -206,7 +206,7 @@ namespace zelmo::cli
         if (! checkModeNames (context) || (fromSysEx && ! checkNoStepsBesideSysEx (context)))
             return exitUsage;
 
-        const auto port = findPort (MidiService::get().getOutputPorts(), context.line.get (Option::port), "output");
+        const auto port = findPort (MidiService::get().getOutputPortsWithoutDetails(), context.line.get (Option::port), "output");
 
         if (port.index < 0)
             return reportFailure (port.error);

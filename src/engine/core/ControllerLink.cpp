@@ -29,7 +29,7 @@ namespace zelmo
             if (port.identifier.isEmpty())
                 return service.getOutputNames().contains (deviceName);   // exact, first match
 
-            const auto outputs = service.getOutputPorts();
+            const auto outputs = service.getOutputPortsWithoutDetails();
             return std::any_of (outputs.begin(), outputs.end(), [&] (const MidiPortInfo& p) { return p.isSamePortAs (port); });
         };
 

@@ -144,6 +144,16 @@ namespace zelmo
         return ports;
     }
 
+    juce::Array<MidiPortInfo> JuceMidiService::getInputPortsWithoutDetails()
+    {
+        return portsOf (juce::MidiInput::getAvailableDevices());
+    }
+
+    juce::Array<MidiPortInfo> JuceMidiService::getOutputPortsWithoutDetails()
+    {
+        return portsOf (juce::MidiOutput::getAvailableDevices());
+    }
+
     std::unique_ptr<MidiOutputPort> JuceMidiService::openOutput (int index)
     {
         const auto devices = juce::MidiOutput::getAvailableDevices();

@@ -13,6 +13,8 @@ namespace zelmo
 
         juce::Array<MidiPortInfo> getInputPorts() override;
         juce::Array<MidiPortInfo> getOutputPorts() override;
+        juce::Array<MidiPortInfo> getInputPortsWithoutDetails() override;
+        juce::Array<MidiPortInfo> getOutputPortsWithoutDetails() override;
         std::unique_ptr<MidiOutputPort> openOutput (int index) override;
         std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback&) override;
         juce::String getUnavailableReason() override;

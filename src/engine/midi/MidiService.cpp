@@ -57,30 +57,30 @@ namespace zelmo
         }
     }
 
-    juce::StringArray MidiService::getInputNames()  { return namesOf (getInputPorts()); }
-    juce::StringArray MidiService::getOutputNames() { return namesOf (getOutputPorts()); }
+    juce::StringArray MidiService::getInputNames()  { return namesOf (getInputPortsWithoutDetails()); }
+    juce::StringArray MidiService::getOutputNames() { return namesOf (getOutputPortsWithoutDetails()); }
 
     std::unique_ptr<MidiOutputPort> MidiService::openOutputNamed (const juce::String& name)
     {
-        return openByKey<MidiOutputPort> (name, namesOf, [this] { return getOutputPorts(); },
+        return openByKey<MidiOutputPort> (name, namesOf, [this] { return getOutputPortsWithoutDetails(); },
                                           [this] (int index) { return openOutput (index); });
     }
 
     std::unique_ptr<MidiInputPort> MidiService::openInputNamed (const juce::String& name, juce::MidiInputCallback& callback)
     {
-        return openByKey<MidiInputPort> (name, namesOf, [this] { return getInputPorts(); },
+        return openByKey<MidiInputPort> (name, namesOf, [this] { return getInputPortsWithoutDetails(); },
                                          [this, &callback] (int index) { return openInput (index, callback); });
     }
 
     std::unique_ptr<MidiOutputPort> MidiService::openOutputWithId (const juce::String& identifier)
     {
-        return openByKey<MidiOutputPort> (identifier, identifiersOf, [this] { return getOutputPorts(); },
+        return openByKey<MidiOutputPort> (identifier, identifiersOf, [this] { return getOutputPortsWithoutDetails(); },
                                           [this] (int index) { return openOutput (index); });
     }
 
     std::unique_ptr<MidiInputPort> MidiService::openInputWithId (const juce::String& identifier, juce::MidiInputCallback& callback)
     {
-        return openByKey<MidiInputPort> (identifier, identifiersOf, [this] { return getInputPorts(); },
+        return openByKey<MidiInputPort> (identifier, identifiersOf, [this] { return getInputPortsWithoutDetails(); },
                                          [this, &callback] (int index) { return openInput (index, callback); });
     }
 

@@ -21,6 +21,12 @@ namespace zelmo
         virtual juce::Array<MidiPortInfo> getInputPorts() = 0;
         virtual juce::Array<MidiPortInfo> getOutputPorts() = 0;
 
+        /** The same lists without what the system tells of each port's device (card, USB path,
+            serial): all that finding and opening a port by name or identifier needs, and
+            cheaper where those details cost a look at each device. */
+        virtual juce::Array<MidiPortInfo> getInputPortsWithoutDetails()  { return getInputPorts(); }
+        virtual juce::Array<MidiPortInfo> getOutputPortsWithoutDetails() { return getOutputPorts(); }
+
         /** The ports' names in the same order. */
         juce::StringArray getInputNames();
         juce::StringArray getOutputNames();
