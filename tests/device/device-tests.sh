@@ -568,7 +568,10 @@ test_start_up_figures()
     done
     median() { sed -n "s/^$1 //p" start-up.out | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
     send=$(median send) amidi=$(median amidi) version=$(median version) true=$(median true)
+    # The shared objects the loader starts, itself included (ldd lists the vDSO too: one more).
+    libs=$(LD_DEBUG=libs "$zelmo" send --port "$port" 2>&1 > /dev/null | grep -c 'calling init:')
     pass "$name"
+    echo "FIGURE zelmo send loads $libs shared libraries with the real ALSA sequencer (goal <= 10)"
     echo "FIGURE zelmo send $send ms, amidi -S $amidi ms, the same 40 bytes (median of 11, alternating): $(awk "BEGIN { printf \"%.2f\", $send / $amidi }") x (goal <= 1.3 x)"
     echo "FIGURE zelmo --version $version ms, /bin/true $true ms (median of 11, alternating): $(awk "BEGIN { printf \"%.2f\", $version / $true }") x"
 }
