@@ -22,9 +22,7 @@ WIN_DIR ?= build-windows
 # The device tests' VM: qemu, the initramfs's busybox, modprobe/depmod, and amidi/aconnect inside it
 # (its Windows cases need the Windows build's packages too: make windows-device installs them).
 DEVICE_DEPS = qemu-system-x86 busybox-static kmod alsa-utils
-# A test that fails is run once more: under Wine a process now and then fails to start. A real
-# failure fails twice.
-WIN_CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 180 --repeat until-pass:2
+WIN_CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 180
 # CI's share of the Windows suite: the CLI's worked examples and simulated flashes, the editor's
 # and the demo's windows, single instance, the settings paths, the installer round trip.
 WIN_SMOKE_TESTS ?= ^(CliTest|AppTest[.]|Settings[.]|WindowsInstaller[.])

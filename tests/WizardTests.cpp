@@ -1189,7 +1189,7 @@ TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
         dialogs.openAnswers.push_back (image);
         click (w, 3);
 
-        // Dispatched by the flashing run's first wait.
+        // Dispatched by the first turn of the loop in one of the flashing run's waits.
         juce::MessageManager::callAsync ([&, safe = juce::Component::SafePointer<Wizard> (&w)]
         {
             if (safe == nullptr)
@@ -1216,7 +1216,10 @@ TEST_F (WizardTest, ACloseAttemptDuringFlashingIsRefusedAndTheRunCompletes)
     EXPECT_EQ (result, 0) << "closed normally once the run had ended";
     EXPECT_TRUE (stayedOpen);
     EXPECT_FALSE (mayCloseDuringRun);
-    EXPECT_EQ (statusDuringRun, "Connecting...");
+    // Which wait turns the loop first is the scheduler's choice (a loaded machine, Wine): the
+    // Connect wait's turn is due only 16 ms after the run's start, its reply 20 ms after.
+    EXPECT_TRUE (juce::StringArray ({ "Connecting...", "Erasing...", "Installing...", "Resetting..." }).contains (statusDuringRun))
+        << statusDuringRun;
     EXPECT_TRUE (dialogs.messages().empty());
     expectSuccessBox (dialogs, "Your firmware has been upgraded!\nv_larno_v1.05.bin from this computer");
     ASSERT_NE (bootloader(), nullptr);
