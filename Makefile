@@ -22,6 +22,7 @@ WIN_DIR ?= build-windows
 # The device tests' VM: qemu, the initramfs's busybox, modprobe/depmod, and amidi/aconnect inside it
 # (its Windows cases need the Windows build's packages too: make windows-device installs them).
 DEVICE_DEPS = qemu-system-x86 busybox-static kmod alsa-utils
+# A failed Windows test fails the run: none is run twice (docs/platforms.md says what a retry hid).
 WIN_CTEST_FLAGS ?= --output-on-failure -j$(JOBS) --timeout 180
 # CI's share of the Windows suite: the CLI's worked examples and simulated flashes, the editor's
 # and the demo's windows, single instance, the settings paths, the installer round trip.

@@ -140,9 +140,16 @@ TEST_F (AppTest, SecondStartRaisesTheFirstAndExits)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     ASSERT_NE (GetForegroundWindow(), windows[0]);
 
+    // The second start hands over by sending a message to every JUCE message window, ours too,
+    // and waits up to 8 s for each answer: this loop keeps answering while it waits.
     Running second (ZELMO_APP_PATH);
     ASSERT_TRUE (second.started);
-    ASSERT_TRUE (second.process.waitForProcessToFinish (30000)) << "the second start ends by itself";
+    const auto handOverEnd = juce::Time::getMillisecondCounter() + 30000;
+
+    while (second.process.isRunning() && juce::Time::getMillisecondCounter() < handOverEnd)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    ASSERT_FALSE (second.process.isRunning()) << "the second start ends by itself";
     EXPECT_EQ (second.process.getExitCode(), 0u);
 
     EXPECT_EQ (findWindows (title).size(), 1u);

@@ -31,10 +31,11 @@ expected=$("$run" "$built" config)
 [ "$installed" = "$expected" ] || fail "installed zelmo.exe config differs from the built one"
 echo "zelmo.exe config: ${installed:0:60}..."
 
-# The uninstaller copies itself away and returns at once: wait for it to finish.
+# The uninstaller copies itself away and returns at once: wait for its last step, the removal of
+# the uninstall entry (the folder goes before it, so a gone folder is no sign of the end).
 "$run" "$folder/Uninstall.exe" /S || fail "the silent uninstall exited with $?"
-for _ in $(seq 120); do [ -e "$folder" ] || break; sleep 0.5; done
+for _ in $(seq 120); do "$run" reg query "$key" >/dev/null 2>&1 || break; sleep 0.5; done
+! "$run" reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry is still there"
 [ ! -e "$folder" ] || fail "left behind: $(ls -A "$folder")"
 [ ! -e "$shortcut" ] || fail "the shortcut is still there"
-! "$run" reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry is still there"
 echo "installed, ran and uninstalled silently"
