@@ -44,6 +44,8 @@ fi
 seeds="$fuzz_dir/seeds"
 rm -rf "$seeds"
 python3 "$here/make-seeds.py" "$source_dir" "$seeds" || exit 2
+# A target without made seeds starts from its kept corpus alone.
+for name in "${fuzzers[@]}"; do mkdir -p "$seeds/$name"; done
 mkdir -p "$fuzz_dir/corpus" "$fuzz_dir/findings" "$fuzz_dir/logs"
 
 # Leaks count as findings; UBSan already stops at its first report (-fno-sanitize-recover).

@@ -190,6 +190,54 @@ TEST (Catalogue, FirmwareFileNamesFitTheirProducts)
             << "'" << c.fileName << "' for " << c.productId;
 }
 
+// Port names come from any local program. Each name repeats a near-miss of a rule many times,
+// which a matcher that retries every split at every '*' takes a power of the length to answer.
+TEST (Catalogue, LongNamesOfRepeatedNearMissesGetTheShortNamesAnswers)
+{
+    constexpr int repeats = 20000;
+
+    struct PortCase { const char* piece; const char* tail; int productId; };
+
+    constexpr PortCase portCases[] = {
+        { "dralm ti ", "", 89 },             // "*dralm?ti*w5*" finds no "w5"
+        { "dralm ti ", "w5", 177 },
+        { "dralm kor ", "r", 94 },
+        { "quorrel ", "d+", 156 },
+        { "quorrel d", "", 117 },
+        { "olvenbrak 2t tb vii", "", 111 },  // without its parentheses
+        { "olvenbrak 2t (tb vii", ")", 133 },
+        { "v-lar", "", 2000 },
+        { "v", "-larno", 81 },
+        { "olven brak ", "", 2000 },
+    };
+
+    for (auto& c : portCases)
+    {
+        const auto name = juce::String::repeatedString (c.piece, repeats) + c.tail;
+        EXPECT_EQ (identifyProduct (name), c.productId) << "'" << c.piece << "' x " << repeats << " + '" << c.tail << "'";
+    }
+
+    struct FileCase { const char* piece; const char* tail; int productId; bool fits; };
+
+    constexpr FileCase fileCases[] = {
+        { "olvenbrak_", "", 147, false },    // "*olvenbrak_*q_*" finds no "q_"
+        { "olvenbrak_", "9q_", 147, true },
+        { "olvenbrak_2t_tamblore_vi", "", 111, true },
+        { "olvenbrak_2t_tamblore_vi", "", 133, false },
+        { "olvenbrak_2t_tamblore_vi", "i_", 133, true },
+        { "olvenbrak_2t_tamblore_vi", "i_", 111, false },
+        { "dralmkorw5_dralmtiw5", "", 176, false },
+        { "dralmkorw5_dralmtiw5", "_", 176, true },
+    };
+
+    for (auto& c : fileCases)
+    {
+        const auto name = juce::String::repeatedString (c.piece, repeats) + c.tail;
+        EXPECT_EQ (isMatchingFirmwareFile (name, c.productId), c.fits)
+            << "'" << c.piece << "' x " << repeats << " + '" << c.tail << "' for " << c.productId;
+    }
+}
+
 TEST (Catalogue, UpgradeModeCodes)
 {
     struct Case { int productId; int code; };

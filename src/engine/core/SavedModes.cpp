@@ -18,6 +18,7 @@ namespace zelmo::SavedModes
     namespace
     {
         constexpr int numButtons = ControllerLayout::numButtons;
+        constexpr const char* everyModeReset = "every mode was reset (the saved modes could not be read)";
 
         /** Outside text as a message shows it: short, so a huge attribute cannot fill the alert. */
         juce::String shown (const juce::var& property)
@@ -187,6 +188,15 @@ namespace zelmo::SavedModes
             return {};
         }
 
+        bool hasAnyModeTree (const Found& found)
+        {
+            for (int m = 0; m < Mode::count; ++m)
+                if (treeFor (found, Mode (m)).isValid())
+                    return true;
+
+            return false;
+        }
+
         /** What a reset control holds: the mode's template (GTR's for Note, CC and Program, as a
             reset of the mode gives). */
         const ConfigMessage& templateFor (Mode mode)
@@ -271,13 +281,19 @@ namespace zelmo::SavedModes
             return restored;
 
         const auto found = findTrees (value);
+        // Known before seven fresh trees are made only to be thrown away.
+        if (! hasAnyModeTree (found))
+        {
+            restored.problems = { everyModeReset };
+            return restored;
+        }
+
         auto modes = usableOptions (found.root, restored.problems);
 
         if (! found.root.isValid())
             restored.problems.add ("the options were reset (they could not be read)");
 
         auto used = juce::StringArray::fromTokens (modes[ModelIds::filled].toString(), " ", {});
-        int taken = 0;
 
         for (int m = 0; m < Mode::count; ++m)
         {
@@ -286,7 +302,6 @@ namespace zelmo::SavedModes
             if (const auto tree = treeFor (found, mode); tree.isValid())
             {
                 modes.appendChild (withUsableControls (tree, mode, restored.problems), nullptr);
-                ++taken;
                 continue;
             }
 
@@ -295,13 +310,6 @@ namespace zelmo::SavedModes
             used.removeString (shortModeName (mode));
             const auto& why = found.why[(size_t) m];
             restored.problems.add (modeWords (mode) + " was reset (" + (why.isNotEmpty() ? why : juce::String ("it could not be read")) + ")");
-        }
-
-        if (taken == 0)
-        {
-            restored.modes = {};
-            restored.problems = { "every mode was reset (the saved modes could not be read)" };
-            return restored;
         }
 
         if (modes.hasProperty (ModelIds::filled))

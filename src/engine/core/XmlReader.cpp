@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace zelmo
@@ -93,10 +95,10 @@ namespace zelmo
                 if ((int) open.size() >= XmlReader::maxDepth)
                     return stop ("Elements are nested more than " + juce::String (XmlReader::maxDepth) + " deep");
 
-                juce::ValueTree element { juce::Identifier (juce::String::fromUTF8 (name)) };
+                juce::ValueTree element { identifierOf (name) };
 
                 for (auto* a = attributes; *a != nullptr; a += 2)
-                    if (! addProperty (element, juce::String::fromUTF8 (a[0]), juce::String::fromUTF8 (a[1])))
+                    if (! addProperty (element, a[0], juce::String::fromUTF8 (a[1])))
                         return;
 
                 if (open.empty())
@@ -110,28 +112,42 @@ namespace zelmo
             /** As ValueTree::fromXml takes an attribute, but a binary value only when it is whole;
                 any other "base64:" attribute stays text under its own name, as JUCE keeps those
                 it cannot decode. */
-            bool addProperty (juce::ValueTree& element, const juce::String& attribute, const juce::String& text)
+            bool addProperty (juce::ValueTree& element, const XML_Char* attribute, const juce::String& text)
             {
-                auto name = attribute;
+                const auto prefixLength = strlen (binaryPrefix);
+                const bool binary = strncmp (attribute, binaryPrefix, prefixLength) == 0 && attribute[prefixLength] != 0
+                                      && isWholeBinaryValue (text);
+                const auto name = identifierOf (binary ? attribute + prefixLength : attribute);
                 juce::var value (text);
 
-                if (attribute.startsWith (binaryPrefix) && attribute.length() > (int) strlen (binaryPrefix) && isWholeBinaryValue (text))
+                if (binary)
                 {
                     juce::MemoryBlock block;
                     block.fromBase64Encoding (text);
-                    name = attribute.substring ((int) strlen (binaryPrefix));
                     value = juce::var (block);
                 }
 
                 // Expat refuses an attribute written twice; this is one written once more as binary.
                 if (element.hasProperty (name))
                 {
-                    stop ("Property \"" + name + "\" is given twice");
+                    stop ("Property \"" + name.toString() + "\" is given twice");
                     return false;
                 }
 
                 element.setProperty (name, value, nullptr);
                 return true;
+            }
+
+            /** JUCE pools every identifier behind one lock and a sorted search; a document
+                repeats a few names many times, so each is looked up there once per parse. */
+            juce::Identifier identifierOf (const XML_Char* name)
+            {
+                const auto [known, added] = identifiers.try_emplace (name);
+
+                if (added)
+                    known->second = juce::Identifier (juce::String::fromUTF8 (name));
+
+                return known->second;
             }
 
             void stop (const juce::String& reason)
@@ -147,6 +163,7 @@ namespace zelmo
 
             XML_Parser parser;
             std::vector<juce::ValueTree> open;
+            std::unordered_map<std::string, juce::Identifier> identifiers;
             bool stopped = false;
             juce::String why;
             Place where;

@@ -8,20 +8,22 @@ namespace zelmo
 {
     Mapping::Mapping() : Mapping (Mode (Mode::GTR)) {}
 
-    Mapping::Mapping (Mode mode) : tree (ModelIds::map)
+    Mapping::Mapping (Mode mode)
+        : tree (ModelIds::map, { { ModelIds::mode, shortModeName (mode) }, { ModelIds::name, modeDisplayName (mode) } })
     {
-        tree.setProperty (ModelIds::mode, "GTR", nullptr);
-        tree.setProperty (ModelIds::name, "GTR", nullptr);
+        // Made with the values applyModeDefaults gives: fresh trees are made often (every
+        // mode a restore cannot take), and setting each property twice cost half the time.
+        const auto& defaults = *configTemplates[Mode::GTR];
+        juce::ValueTree controls (ModelIds::controls);
 
-        auto controls = tree.getOrCreateChildWithName (ModelIds::controls, nullptr);
-        controls.removeAllChildren (nullptr);
+        for (int id = 1; id <= getNumControls(); ++id)
+            controls.appendChild ({ ModelIds::control, { { ModelIds::id, id },
+                                                         { ModelIds::kind, controlKindName (kindForControlId (id)) },
+                                                         { ModelIds::chan, defaults.getChannel (id) },
+                                                         { ModelIds::value, defaults.getValue (id) } } },
+                                  nullptr);
 
-        for (int i = 0; i < getNumControls(); ++i)
-            controls.addChild (createControl (i + 1), i, nullptr);
-
-        tree.setProperty (ModelIds::mode, shortModeName (mode), nullptr);
-        tree.setProperty (ModelIds::name, modeDisplayName (mode), nullptr);
-        applyModeDefaults();
+        tree.appendChild (controls, nullptr);
     }
 
     Mapping::Mapping (const juce::ValueTree& existing) : tree (existing) {}

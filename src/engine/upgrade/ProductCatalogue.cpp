@@ -249,7 +249,8 @@ namespace zelmo::orvex
     {
         auto* product = findProduct (productId);
 
-        if (product == nullptr)
+        // Most products take any name: only a rule reads the name.
+        if (product == nullptr || product->fileRule == FileRule::anyName)
             return true;
 
         const auto fileName = foldedCharacters (name);
