@@ -191,7 +191,8 @@ TEST (Catalogue, FirmwareFileNamesFitTheirProducts)
 }
 
 // Port names come from any local program. Each name repeats a near-miss of a rule many times,
-// which a matcher that retries every split at every '*' takes a power of the length to answer.
+// which a matcher that retries every split at every '*' takes a power of the length to answer;
+// the long name gets the answer of the same pieces repeated twice.
 TEST (Catalogue, LongNamesOfRepeatedNearMissesGetTheShortNamesAnswers)
 {
     constexpr int repeats = 20000;
@@ -214,7 +215,9 @@ TEST (Catalogue, LongNamesOfRepeatedNearMissesGetTheShortNamesAnswers)
     for (auto& c : portCases)
     {
         const auto name = juce::String::repeatedString (c.piece, repeats) + c.tail;
-        EXPECT_EQ (identifyProduct (name), c.productId) << "'" << c.piece << "' x " << repeats << " + '" << c.tail << "'";
+        const auto shortName = juce::String::repeatedString (c.piece, 2) + c.tail;
+        EXPECT_EQ (identifyProduct (shortName), c.productId) << "'" << shortName << "'";
+        EXPECT_EQ (identifyProduct (name), identifyProduct (shortName)) << "'" << c.piece << "' x " << repeats << " + '" << c.tail << "'";
     }
 
     struct FileCase { const char* piece; const char* tail; int productId; bool fits; };
@@ -233,7 +236,9 @@ TEST (Catalogue, LongNamesOfRepeatedNearMissesGetTheShortNamesAnswers)
     for (auto& c : fileCases)
     {
         const auto name = juce::String::repeatedString (c.piece, repeats) + c.tail;
-        EXPECT_EQ (isMatchingFirmwareFile (name, c.productId), c.fits)
+        const auto shortName = juce::String::repeatedString (c.piece, 2) + c.tail;
+        EXPECT_EQ (isMatchingFirmwareFile (shortName, c.productId), c.fits) << "'" << shortName << "' for " << c.productId;
+        EXPECT_EQ (isMatchingFirmwareFile (name, c.productId), isMatchingFirmwareFile (shortName, c.productId))
             << "'" << c.piece << "' x " << repeats << " + '" << c.tail << "' for " << c.productId;
     }
 }

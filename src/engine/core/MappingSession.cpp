@@ -5,6 +5,7 @@
 
 #include <model/ModelIds.h>
 
+#include <array>
 #include <utility>
 
 namespace zelmo
@@ -16,9 +17,20 @@ namespace zelmo
 
         bool isButtonId (int controlId)     { return controlId >= 1 && controlId <= numButtons; }
 
-        juce::String freshTreeText (Mode mode)
+        /** Written once per mode: a restore without "filled" compares every tree with it. */
+        const juce::String& freshTreeText (Mode mode)
         {
-            return Mapping (mode).getTree().toXmlString();
+            static const auto texts = []
+            {
+                std::array<juce::String, Mode::count> written;
+
+                for (int m = 0; m < Mode::count; ++m)
+                    written[(size_t) m] = Mapping (Mode (m)).getTree().toXmlString();
+
+                return written;
+            }();
+
+            return texts[(size_t) mode.toInt()];
         }
     }
 

@@ -106,25 +106,26 @@ namespace zelmo::SavedModes
                 const auto next = bytes.find ("<map", start + 4);
                 const auto end = selfClosing ? tagEnd + 1 : (close == none ? none : close + 6);
 
-                // The start tag alone tells which mode a refused element was for.
-                std::optional<Mode> named;
-
-                if (tagEnd - start < (size_t) maxRootLength)
-                {
-                    const auto startTag = textOf (bytes, start, tagEnd + 1);
-                    named = modeNamed (XmlReader::parse (selfClosing ? startTag : startTag + "</map>")[ModelIds::mode].toString());
-                }
-                else if (bytes.compare (start + 4, 7, " mode=\"") == 0)
-                {
-                    // Too long to read whole: the program writes "mode" first.
-                    const auto nameEnd = bytes.find ('"', start + 11);
-
-                    if (nameEnd != none && nameEnd < tagEnd)
-                        named = modeNamed (textOf (bytes, start + 11, nameEnd));
-                }
-
+                // The start tag alone tells which mode a refused element was for; read only for
+                // one refused, as most elements read whole.
                 const auto refuse = [&] (const char* why)
                 {
+                    std::optional<Mode> named;
+
+                    if (tagEnd - start < (size_t) maxRootLength)
+                    {
+                        const auto startTag = textOf (bytes, start, tagEnd + 1);
+                        named = modeNamed (XmlReader::parse (selfClosing ? startTag : startTag + "</map>")[ModelIds::mode].toString());
+                    }
+                    else if (bytes.compare (start + 4, 7, " mode=\"") == 0)
+                    {
+                        // Too long to read whole: the program writes "mode" first.
+                        const auto nameEnd = bytes.find ('"', start + 11);
+
+                        if (nameEnd != none && nameEnd < tagEnd)
+                            named = modeNamed (textOf (bytes, start + 11, nameEnd));
+                    }
+
                     if (named.has_value() && found.why[(size_t) named->toInt()].isEmpty())
                         found.why[(size_t) named->toInt()] = why;
                 };

@@ -138,16 +138,21 @@ namespace zelmo
                 return true;
             }
 
-            /** JUCE pools every identifier behind one lock and a sorted search; a document
-                repeats a few names many times, so each is looked up there once per parse. */
-            juce::Identifier identifierOf (const XML_Char* name)
+            /** JUCE pools every identifier behind one lock and a sorted search, and a value is
+                often read several times over (whole, then each tree on its own): the names seen
+                lately are kept per thread. Only a few, so made-up names cannot keep many alive. */
+            static juce::Identifier identifierOf (const XML_Char* name)
             {
-                const auto [known, added] = identifiers.try_emplace (name);
+                constexpr size_t maxRecentNames = 256;
+                thread_local std::unordered_map<std::string, juce::Identifier> recent;
 
-                if (added)
-                    known->second = juce::Identifier (juce::String::fromUTF8 (name));
+                if (const auto known = recent.find (name); known != recent.end())
+                    return known->second;
 
-                return known->second;
+                if (recent.size() >= maxRecentNames)
+                    recent.clear();
+
+                return recent.emplace (name, juce::Identifier (juce::String::fromUTF8 (name))).first->second;
             }
 
             void stop (const juce::String& reason)
@@ -163,7 +168,6 @@ namespace zelmo
 
             XML_Parser parser;
             std::vector<juce::ValueTree> open;
-            std::unordered_map<std::string, juce::Identifier> identifiers;
             bool stopped = false;
             juce::String why;
             Place where;
@@ -172,6 +176,49 @@ namespace zelmo
         struct ParserDeleter
         {
             void operator() (XML_Parser p) const noexcept { XML_ParserFree (p); }
+        };
+
+        using ParserPointer = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+
+        /** A parser as a fresh one is: made once per thread and reset for each short document,
+            as a value is often read in many small pieces and making and freeing a parser cost
+            more than parsing one of them. A long document gets its own, so the kept parser's
+            buffer stays small. */
+        class ReusedParser
+        {
+        public:
+            explicit ReusedParser (size_t documentSize)
+            {
+                if (busy || documentSize > maxKeptSize)
+                {
+                    own = ParserPointer (XML_ParserCreate ("UTF-8"));
+                    borrowed = own.get();
+                    return;
+                }
+
+                if (kept == nullptr || XML_ParserReset (kept.get(), "UTF-8") != XML_TRUE)
+                    kept = ParserPointer (XML_ParserCreate ("UTF-8"));
+
+                borrowed = kept.get();
+                busy = true;
+                release = true;
+            }
+
+            ~ReusedParser()
+            {
+                if (release)
+                    busy = false;
+            }
+
+            XML_Parser get() const noexcept { return borrowed; }
+
+        private:
+            static constexpr size_t maxKeptSize = 64 * 1024;
+            static inline thread_local ParserPointer kept;
+            static inline thread_local bool busy = false;
+            ParserPointer own;
+            XML_Parser borrowed = nullptr;
+            bool release = false;
         };
 
         bool isXmlBlank (juce::juce_wchar c) noexcept
@@ -238,9 +285,9 @@ namespace zelmo
             return juce::Result::fail ("The document is larger than 2 GiB.");
 
         // The text is already Unicode: what the declaration names was decoded before.
-        const std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
+        const ReusedParser parser (size);
 
-        if (parser == nullptr)
+        if (parser.get() == nullptr)
             return juce::Result::fail ("Out of memory for the XML parser.");
 
         TreeBuilder builder (parser.get());

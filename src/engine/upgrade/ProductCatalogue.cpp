@@ -1,6 +1,7 @@
 #include "ProductCatalogue.h"
 
 #include <string>
+#include <string_view>
 
 namespace zelmo::orvex
 {
@@ -16,16 +17,41 @@ namespace zelmo::orvex
         // time a name took.
         Characters foldedCharacters (const juce::String& text)
         {
-            Characters folded;
-            auto p = text.getCharPointer();
+            // Never fewer bytes than characters: the name is written in place, and a plain
+            // ASCII byte is taken as it is (most names are ASCII, and long ones cost the most).
+            Characters folded (text.getCharPointer().sizeInBytes(), 0);
+            auto* out = folded.data();
+            const char* bytes = text.toRawUTF8();
 
-            for (auto c = p.getAndAdvance(); c != 0; c = p.getAndAdvance())
-                folded.push_back ((char32_t) juce::CharacterFunctions::toLowerCase (c));
+            for (;;)
+            {
+                juce::juce_wchar c;
 
+                if (const auto byte = (unsigned char) *bytes; byte < 0x80)
+                {
+                    c = byte;
+                    ++bytes;
+                }
+                else
+                {
+                    juce::CharPointer_UTF8 p (bytes);
+                    c = p.getAndAdvance();
+                    bytes = p.getAddress();
+                }
+
+                if (c == 0)
+                    break;
+
+                *out++ = (char32_t) juce::CharacterFunctions::toLowerCase (c);
+            }
+
+            folded.resize ((size_t) (out - folded.data()));
             return folded;
         }
 
-        Characters trimmed (const Characters& text)
+        /** The name without its surrounding blanks: a view, as a copy of a long name cost
+            more than its tests. */
+        std::u32string_view trimmed (const Characters& text)
         {
             size_t start = 0, end = text.size();
 
@@ -35,32 +61,60 @@ namespace zelmo::orvex
             while (end > start && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) text[end - 1]))
                 --end;
 
-            return text.substr (start, end - start);
+            return std::u32string_view (text).substr (start, end - start);
         }
+
+        constexpr bool isLiteral (char c) { return c != 0 && c != '*' && c != '?'; }
 
         // Wildcards: the whole text, '*' any run, '?' one character, case ignored, as JUCE's
         // matchesWildcard for these patterns (ASCII, none holding "**"). JUCE's tries every split
         // at every '*' again: on a long name (port names come from any local program) that took
         // time growing with a power of the length. This keeps only the last '*' to fall back to,
-        // so a match costs at most the name's length times the pattern's.
-        bool matches (const Characters& text, const char* pattern)
+        // so a match costs at most the name's length times the pattern's. The patterns are
+        // lower case (checked below) and the name is folded, so characters compare as they are.
+        bool matches (std::u32string_view text, const char* pattern)
         {
             if (pattern == nullptr)
                 return false;
 
-            const auto lower = [] (char c) { return (char32_t) (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
             size_t t = 0, mark = 0;
             const char* p = pattern;
             const char* afterStar = nullptr;
+
+            // Where the last '*' may end: the first place from mark on where what follows it
+            // can start (each place before would fail on its first character).
+            const auto restartAfterStar = [&]
+            {
+                p = afterStar;
+
+                if (isLiteral (*p))
+                {
+                    const auto wanted = (char32_t) (unsigned char) *p;
+                    const char32_t* c = text.data() + mark;
+                    const char32_t* const end = text.data() + text.size();
+
+                    while (c != end && *c != wanted)
+                        ++c;
+
+                    mark = (size_t) (c - text.data());
+                }
+
+                t = mark;
+            };
 
             while (t < text.size())
             {
                 if (*p == '*')
                 {
-                    afterStar = ++p;
+                    afterStar = p + 1;
+
+                    if (*afterStar == 0)
+                        return true;   // a last '*' takes whatever is left
+
                     mark = t;
+                    restartAfterStar();
                 }
-                else if (*p != 0 && (*p == '?' || lower (*p) == text[t]))
+                else if (*p != 0 && (*p == '?' || (char32_t) (unsigned char) *p == text[t]))
                 {
                     ++p;
                     ++t;
@@ -68,8 +122,8 @@ namespace zelmo::orvex
                 else if (afterStar != nullptr)
                 {
                     // The last '*' takes one character more, and the rest is tried from there.
-                    p = afterStar;
-                    t = ++mark;
+                    ++mark;
+                    restartAfterStar();
                 }
                 else
                 {
@@ -215,7 +269,32 @@ namespace zelmo::orvex
             return nullptr;
         }
 
-        bool isTLineVariantName (const Characters& name)
+        constexpr bool isLowerCase (const char* pattern)
+        {
+            for (; pattern != nullptr && *pattern != 0; ++pattern)
+                if (*pattern >= 'A' && *pattern <= 'Z')
+                    return false;
+
+            return true;
+        }
+
+        constexpr bool allPatternsLowerCase()
+        {
+            for (auto& test : portNameTests)
+                if (! isLowerCase (test.pattern) || ! isLowerCase (test.alternative))
+                    return false;
+
+            for (auto& product : catalogue)
+                if (! isLowerCase (product.filePattern))
+                    return false;
+
+            return isLowerCase (tLineVariantHmz) && isLowerCase (tLineVariantTamBlore) && isLowerCase (tLinePlain);
+        }
+
+        // matches compares a pattern's characters with the folded name as they are.
+        static_assert (allPatternsLowerCase());
+
+        bool isTLineVariantName (std::u32string_view name)
         {
             return matches (name, tLineVariantHmz) || matches (name, tLineVariantTamBlore);
         }
@@ -223,7 +302,8 @@ namespace zelmo::orvex
 
     int identifyProduct (const juce::String& portName)
     {
-        const auto name = trimmed (foldedCharacters (portName));
+        const auto folded = foldedCharacters (portName);
+        const auto name = trimmed (folded);
 
         for (auto& test : portNameTests)
             if (matches (name, test.pattern) || matches (name, test.alternative))
