@@ -17,6 +17,17 @@ namespace zelmo
 
         bool isButtonId (int controlId)     { return controlId >= 1 && controlId <= numButtons; }
 
+        // Trees are checked on the way in; the limits keep the message's bytes in range regardless.
+        int channelOf (const juce::ValueTree& control)
+        {
+            return control.isValid() ? juce::jlimit (1, 16, (int) control.getProperty (ModelIds::chan, 1)) : 1;
+        }
+
+        int valueOf (const juce::ValueTree& control)
+        {
+            return control.isValid() ? juce::jlimit (0, 127, (int) control.getProperty (ModelIds::value, 0)) : 0;
+        }
+
         /** Written once per mode: a restore without "filled" compares every tree with it. */
         const juce::String& freshTreeText (Mode mode)
         {
@@ -274,10 +285,14 @@ namespace zelmo
     {
         auto message = *configTemplates[Mode::GTR];   // header, zeros and the end byte
 
+        // The tree and each control looked up once: the message is built after every change.
+        const auto mapping = getCurrentMapping();
+
         for (int id = 1; id <= numButtons; ++id)
         {
-            message.setChannel (id, getChannel (id));
-            message.setValue (id, getValue (id));
+            const auto control = mapping.getControlById (id);
+            message.setChannel (id, channelOf (control));
+            message.setValue (id, valueOf (control));
         }
 
         message.stampMode (currentMode);
@@ -293,16 +308,12 @@ namespace zelmo
 
     int MappingSession::getChannel (int controlId) const
     {
-        const auto control = getCurrentMapping().getControlById (controlId);
-
-        // Trees are checked on the way in; the limits keep the message's bytes in range regardless.
-        return control.isValid() ? juce::jlimit (1, 16, (int) control.getProperty (ModelIds::chan, 1)) : 1;
+        return channelOf (getCurrentMapping().getControlById (controlId));
     }
 
     int MappingSession::getValue (int controlId) const
     {
-        const auto control = getCurrentMapping().getControlById (controlId);
-        return control.isValid() ? juce::jlimit (0, 127, (int) control.getProperty (ModelIds::value, 0)) : 0;
+        return valueOf (getCurrentMapping().getControlById (controlId));
     }
 
     Mapping MappingSession::getCurrentMapping() const
