@@ -1,5 +1,7 @@
 #include "JuceDialogs.h"
 
+#include "FocusOnMap.h"
+
 #include <optional>
 
 namespace zelmo
@@ -47,6 +49,8 @@ namespace zelmo
                                                             && ! isCurrentlyBlockedByAnotherModalComponent())
                     content->grabKeyboardFocus();
             }
+
+            void broughtToFront() override { FocusOnMap::takeIfModal (*this); }
 
             bool escapeKeyPressed() override
             {
@@ -153,6 +157,8 @@ namespace zelmo
 
                 addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
             }
+
+            void broughtToFront() override { FocusOnMap::takeIfModal (*this); }
 
         private:
             static constexpr int detailWidth = 400;
