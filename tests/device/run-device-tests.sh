@@ -75,16 +75,19 @@ boot()
 accel=tcg
 
 # /dev/kvm can open and still run nothing (no vmx/svm for the guest): a probe boot that only
-# prints a line decides, with a limit well above its few seconds.
-if [ -r /dev/kvm ] && [ -w /dev/kvm ] && [ -z "${DEVICE_NO_KVM:-}" ]; then
+# prints a line decides, with a limit well above its few seconds. A processor that shows neither
+# flag cannot run one: no probe then (it waited its whole 12 s here on every run).
+if [ -n "${DEVICE_NO_KVM:-}" ] || ! [ -r /dev/kvm ] || ! [ -w /dev/kvm ]; then
+    echo "device tests: KVM not tried (/dev/kvm not usable or DEVICE_NO_KVM set); plain emulation (TCG)" >&2
+elif ! grep -qwE 'vmx|svm' /proc/cpuinfo; then
+    echo "device tests: KVM not tried (the processor shows no vmx or svm flag); plain emulation (TCG)" >&2
+else
     boot kvm 12 1
     if grep -q ZELMO-VM-PROBE "$results/console-kvm.log" 2> /dev/null; then
         accel=kvm
     else
         echo "device tests: KVM did not run the probe VM within 12 s here; plain emulation (TCG)" >&2
     fi
-else
-    echo "device tests: KVM not tried (/dev/kvm not usable or DEVICE_NO_KVM set); plain emulation (TCG)" >&2
 fi
 
 boot "$accel" "$limit" 0
