@@ -2,6 +2,30 @@
 
 namespace zelmo
 {
+    namespace
+    {
+        /** Watches a window it does not own, and goes with it. */
+        class ModalFocusFollower final : private juce::ComponentListener
+        {
+        public:
+            explicit ModalFocusFollower (juce::Component& window) { window.addComponentListener (this); }
+
+        private:
+            void componentBroughtToFront (juce::Component& window) override { FocusOnMap::takeIfModal (window); }
+
+            void componentBeingDeleted (juce::Component& window) override
+            {
+                window.removeComponentListener (this);
+                delete this;
+            }
+        };
+    }
+
+    void FocusOnMap::followModal (juce::Component& window)
+    {
+        new ModalFocusFollower (window);
+    }
+
     void FocusOnMap::takeIfModal (juce::Component& window)
     {
         if (window.isCurrentlyModal (false))

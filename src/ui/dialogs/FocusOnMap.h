@@ -15,6 +15,10 @@ namespace zelmo
         /** A modal window nothing blocks takes the focus when it is mapped. */
         static void takeIfModal (juce::Component& window);
 
+        /** The same for a modal window made elsewhere (JUCE's own alerts), each time it is mapped,
+            for as long as it exists. */
+        static void followModal (juce::Component& window);
+
         /** A main window takes it when it is first mapped only: later (a restore, a raise) it is
             the window manager's and the user's to decide. */
         void takeAtFirstMapping (juce::Component& window);

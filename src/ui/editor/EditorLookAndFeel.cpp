@@ -1,5 +1,7 @@
 #include "EditorLookAndFeel.h"
 
+#include <dialogs/FocusOnMap.h>
+
 #include <cmath>
 
 namespace zelmo
@@ -43,6 +45,16 @@ namespace zelmo
         g.drawRoundedRectangle (outer, 4.0f, 2.0f);
         g.setColour (juce::Colour (focusRingInnerColour));
         g.drawRoundedRectangle (outer.reduced (1.5f), 3.0f, 1.0f);
+    }
+
+    juce::AlertWindow* EditorLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                             const juce::String& button1, const juce::String& button2,
+                                                             const juce::String& button3, juce::MessageBoxIconType icon,
+                                                             int numButtons, juce::Component* associatedComponent)
+    {
+        auto* alert = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, icon, numButtons, associatedComponent);
+        FocusOnMap::followModal (*alert);
+        return alert;
     }
 
     void EditorLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,

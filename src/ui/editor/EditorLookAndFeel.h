@@ -26,6 +26,11 @@ namespace zelmo
         void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
                               const juce::String& textToShow) override;
 
+        /** JUCE's alert, which takes the keyboard focus once it is mapped (see FocusOnMap). */
+        juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1,
+                                              const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType,
+                                              int numButtons, juce::Component* associatedComponent) override;
+
         static void drawFocusRing (juce::Graphics&, juce::Rectangle<int> bounds);
 
         /** The panel's grey fields: behind the eight buttons and behind the selectors. */
