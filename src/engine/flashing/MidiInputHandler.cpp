@@ -9,6 +9,7 @@
 #include <midi/MidiService.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace zelmo::orvex
 {
@@ -225,6 +226,9 @@ namespace zelmo::orvex
         if (reply == BootloaderReply::none)
             return;
 
+        ++repliesBeingHandled;
+        const juce::ScopeGuard handled { [this] { --repliesBeingHandled; } };
+
         // Whatever the reply, the run's wait looks at the marks again at once.
         const juce::ScopeGuard wakeTheRun { [this] { replyArrived.signal(); } };
 
@@ -294,11 +298,22 @@ namespace zelmo::orvex
             transcript->add (kind, text);
     }
 
+    void MidiInputHandler::stopAwaitingAndClear() noexcept
+    {
+        // No frame waits any more: a reply still on its way is a stray, not a mark. One that took
+        // the awaited reply just before is let finish first, or its mark would outlive the clear
+        // (seen on a loaded 2-core machine: a refused run ended with a block's mark set).
+        awaitedReply = BootloaderReply::none;
+
+        while (repliesBeingHandled.load() > 0)
+            std::this_thread::yield();
+
+        clearReplyMarks();
+    }
+
     juce::Result MidiInputHandler::failAndClear (const juce::String& text)
     {
-        // No frame waits any more: a reply still on its way is a stray, not a mark.
-        awaitedReply = BootloaderReply::none;
-        clearReplyMarks();
+        stopAwaitingAndClear();
         return juce::Result::fail (text);
     }
 
@@ -437,7 +452,7 @@ namespace zelmo::orvex
         if (! resetAcknowledged && powerCycleReply)
             return failAndClear (powerCycleText);
 
-        clearReplyMarks();
+        stopAwaitingAndClear();
         juce::Thread::sleep (timings.phasePauseMs);
         return juce::Result::ok();
     }

@@ -117,6 +117,9 @@ namespace zelmo::orvex
         std::atomic<bool> countingReplies { false };
         std::atomic<BootloaderReply> awaitedReply { BootloaderReply::none };
         std::atomic<bool> strayReply { false };
+        // Replies the MIDI thread is handling now: one that took the awaited reply just before the
+        // run stopped waiting may still be setting its mark.
+        std::atomic<int> repliesBeingHandled { 0 };
 
         // The one thing besides atomics the MIDI thread touches: it wakes the run's wait, which
         // otherwise would have to poll (an event's lock is held only for the signal itself).
@@ -140,6 +143,7 @@ namespace zelmo::orvex
         FlashTimings timings;
         bool flashing = false;
 
+        void stopAwaitingAndClear() noexcept;
         juce::Result failAndClear (const juce::String& text);
         juce::Result runFlashing();
         void logReply (const juce::MidiMessage&, bool stray) noexcept;
