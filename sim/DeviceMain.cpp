@@ -1,6 +1,6 @@
 // zelmo-device: plays the V-Larno on the device side of a USB gadget, for the device tests.
 //   zelmo-device --results DIR --gadget-script gadget.sh [--gadget NAME] [--port NAME]
-//                [--fault silent|pull-at-erase|pull-at-block=K|duplicate-ack=K]
+//                [--fault silent|pull-at-erase|pull-at-block=K|duplicate-ack=K] [--after-image replug|unplugged]
 // Runs until SIGTERM or SIGINT; writes what the device got into DIR (configs.log, config.bin,
 // image.bin, image.sha256) and one line per change of mode into DIR/events.log.
 #include "GadgetController.h"
@@ -27,7 +27,8 @@ namespace zelmo::sim
         {
             std::cerr << "zelmo-device: " << text << "\n"
                       << "usage: zelmo-device --results DIR --gadget-script FILE [--gadget NAME] [--port NAME]"
-                         " [--fault silent|pull-at-erase|pull-at-block=K|duplicate-ack=K]" << std::endl;
+                         " [--fault silent|pull-at-erase|pull-at-block=K|duplicate-ack=K] [--after-image replug|unplugged]"
+                      << std::endl;
             return 2;
         }
 
@@ -90,6 +91,8 @@ int main (int argc, char* argv[])
             options.gadgetName = value;
         else if (option == "--port")
             options.portName = value;
+        else if (option == "--after-image" && (value == "replug" || value == "unplugged"))
+            options.replugAfterImage = value == "replug";
         else if (option == "--fault")
         {
             if (! parseFault (value, options))

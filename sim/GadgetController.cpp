@@ -68,7 +68,13 @@ namespace zelmo::sim
                     noteCounters();
                     writeImage();
                     juce::Thread::sleep (lastReplyGraceMs);
-                    if (! switchTo (false))
+                    if (! options.replugAfterImage)
+                    {
+                        closePorts();
+                        unplug();
+                        note ("unplugged after the image");
+                    }
+                    else if (! switchTo (false))
                         return false;
                     break;
 

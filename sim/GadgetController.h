@@ -49,6 +49,7 @@ namespace zelmo::sim
             juce::String upgradeProduct { "Orvex firmware upgrade" };
             Fault fault = Fault::none;
             int faultBlock = 0;   // the block of pullAtBlock and duplicateAck
+            bool replugAfterImage = true;   // false: gone after the reset, so a test beside it sees one controller
         };
 
         explicit GadgetController (Options);

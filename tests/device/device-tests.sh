@@ -580,10 +580,25 @@ test_start_up_figures()
 . "$zsource/tests/device/wine-tests.sh"
 
 #------------------------------------------------------------------------------
-for test in ports_and_identify send_every_mode send_after_unplug_and_replug editor_window upgrade \
-            wizard_window_upgrade wizard_window_cable_pulled upgrade_62k_figures \
-            cable_pulled_while_flashing silent_device duplicate_ack two_identical_controllers stray_bootloader monitor_foot_switches verify_and_syx \
-            start_up_figures $wineTests; do
+# Wine starts in the background while the first cases run (wine-tests.sh); the Linux flash's figure
+# comes after that start. wine_upgrade_62k's paced flash goes on on the second gadget through
+# the cases after it up to wine_cable_pulled: those that keep the unit in its normal mode.
+allTests="silent_device duplicate_ack cable_pulled_while_flashing wizard_window_cable_pulled upgrade
+          wizard_window_upgrade upgrade_62k_figures two_identical_controllers stray_bootloader
+          wine_ports_and_identify wine_upgrade_62k_figures
+          wine_send_every_mode wine_editor_window wine_monitor_foot_switches
+          ports_and_identify send_after_unplug_and_replug editor_window send_every_mode monitor_foot_switches
+          verify_and_syx start_up_figures
+          wine_cable_pulled"
+
+for test in $wineTests; do
+    if selected "$test"; then
+        launch_wine
+        break
+    fi
+done
+
+for test in $allTests; do
     if selected "$test"; then
         started=$(date +%s)
         "test_$test"
@@ -591,5 +606,7 @@ for test in ports_and_identify send_every_mode send_after_unplug_and_replug edit
         echo "  ($test: $(($(date +%s) - started)) s)"
     fi
 done
+
+wine_flash_end
 
 stop_device

@@ -4,6 +4,7 @@
 # ALSA port ("V-Larno" gives "V-Larno MIDI 1"); the device side is an ALSA card whose id is
 # the gadget's name.
 #   gadget.sh plug NAME PRODUCT [UDC_INDEX]   unplug if plugged, set the product string, plug in
+#                                            (ctlN: device controller N unless UDC_INDEX says)
 #   gadget.sh unplug NAME
 set -eu
 
@@ -40,8 +41,11 @@ make()
 case "$action" in
     plug)
         product=${3:?product string}
-        udc=$(ls /sys/class/udc | sed -n "$((${4:-0} + 1))p")
-        [ -n "$udc" ] || { echo "gadget.sh: no USB device controller number ${4:-0}" >&2; exit 1; }
+        # By default ctlN takes device controller N, so two gadgets can be plugged in side by side.
+        index=${4:-$(echo "$name" | sed -n 's/^ctl\([0-9]\)$/\1/p')}
+        index=${index:-0}
+        udc=$(ls /sys/class/udc | sed -n "$((index + 1))p")
+        [ -n "$udc" ] || { echo "gadget.sh: no USB device controller number $index" >&2; exit 1; }
         make
         unplug
         echo "$product" > "$dir/strings/0x409/product"

@@ -3,8 +3,9 @@
 # code, Wine's multimedia MIDI API and its ALSA driver, to the same emulated controller. Their
 # names start with wine_. A Wine that does not start fails each of them with the reason.
 
-wineTests="wine_ports_and_identify wine_send_every_mode wine_upgrade_62k_figures wine_cable_pulled wine_editor_window
-           wine_monitor_foot_switches"
+# wine_upgrade_62k_figures's paced flash goes on while the cases after it run (see there).
+wineTests="wine_ports_and_identify wine_upgrade_62k_figures wine_send_every_mode wine_editor_window
+           wine_monitor_foot_switches wine_cable_pulled"
 
 # Every mode once, Toggle and Slave alone and together: a Windows program's start costs seconds
 # under emulation, so not the Linux case's eleven.
@@ -22,58 +23,88 @@ wineRoot=/tmp/wine
 preparedPrefix="$zbuild/device-wine/prefix"
 wineReady=""
 wineError=""
+wineLauncher=""
+# Each Windows program run's exit code and name; the flash beside the other cases keeps its own.
+wineRuns="$wineRoot/runs.log"
 
 # Windows paths for files the Windows programs open: the Linux root is Wine's drive Z:.
 windows_path() { echo "Z:$1" | tr / '\\'; }
 
-# Once, before the first Windows case: the prefix copied from the one prepared on the host (its
-# Windows folder's 690 MB, builtin DLL copies mostly, linked entry by entry, not copied), an X server
-# for the windows, one Wine server for every case, Wine's desktop and helper processes started
-# before any case (a desktop started by a case's program would hold that program's output open).
-start_wine()
-{
-    [ -n "$wineReady" ] && return 0
-    [ -n "$wineError" ] && return 1
-    wineError="Wine did not start"
-    _started=$(now_ms)
+# Wine's settings, the same for its start and for every case.
+export WINEPREFIX="$wineRoot/prefix" WINEDEBUG=-all WINELOADER=/usr/lib/wine/wine64
+# Wine's ALSA driver stays on (the host-side Windows tests turn it off): it is the MIDI path.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export USER
+USER=$(cat "$zbuild/device-wine/user" 2> /dev/null || echo "${USER:-root}")
 
-    [ -f "$preparedPrefix/system.reg" ] || { wineError="no prepared prefix in $preparedPrefix"; return 1; }
-    [ -f "$zelmoExe" ] || { wineError="$zelmoExe is missing"; return 1; }
+# Wine's start, once, in the background while the Linux cases run (it costs some 40 s of the VM's
+# time): the prefix copied from the one prepared on the host (its Windows folder's 690 MB, builtin
+# DLL copies mostly, linked entry by entry, not copied), an X server for the windows, one Wine
+# server for every case, Wine's desktop and helper processes started before any case (a desktop
+# started by a case's program would hold that program's output open). It ends with the file
+# ready, or error holding the reason.
+launch_wine()
+{
     rm -rf "$wineRoot"
     mkdir -p "$wineRoot/prefix"
+    ( wine_start_steps > "$wineRoot/start.log" 2>&1 ) < /dev/null &
+    wineLauncher=$!
+}
+
+wine_start_steps()
+{
+    _started=$(now_ms)
+    _fail() { echo "$1" > "$wineRoot/error.part" && mv "$wineRoot/error.part" "$wineRoot/error"; exit 1; }
+
+    [ -f "$preparedPrefix/system.reg" ] || _fail "no prepared prefix in $preparedPrefix"
+    [ -f "$zelmoExe" ] || _fail "$zelmoExe is missing"
     # The X server starts while the prefix is copied.
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$wineRoot/display" 2> "$wineRoot/xvfb.log" &
-    export WINEPREFIX="$wineRoot/prefix" WINEDEBUG=-all WINELOADER=/usr/lib/wine/wine64
-    export USER
-    USER=$(cat "$zbuild/device-wine/user")
-    # Wine's ALSA driver stays on (the host-side Windows tests turn it off): it is the MIDI path.
-    export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
     ( cd "$preparedPrefix" && tar --exclude=./drive_c/windows --exclude=./wineserver -cf - . ) \
-        | ( cd "$WINEPREFIX" && tar -xf - ) || { wineError="the prefix could not be copied to $WINEPREFIX"; return 1; }
+        | ( cd "$WINEPREFIX" && tar -xf - ) || _fail "the prefix could not be copied to $WINEPREFIX"
     mkdir "$WINEPREFIX/drive_c/windows"
     for _entry in "$preparedPrefix/drive_c/windows"/*; do
         ln -s "$_entry" "$WINEPREFIX/drive_c/windows/"
     done
     echo "  Wine's prefix in $WINEPREFIX after $(($(now_ms) - _started)) ms"
 
-    wait_for_line "$wineRoot/display" 30 '^[0-9]+$' || { wineError="Xvfb did not start: $(cat "$wineRoot/xvfb.log")"; return 1; }
+    wait_for_line "$wineRoot/display" 30 '^[0-9]+$' || _fail "Xvfb did not start: $(cat "$wineRoot/xvfb.log")"
     export DISPLAY=":$(cat "$wineRoot/display")"
     echo "  Xvfb on $DISPLAY after $(($(now_ms) - _started)) ms"
-    wineserver -p || { wineError="wineserver did not start"; return 1; }
+    wineserver -p || _fail "wineserver did not start"
     # The first program in a prefix starts Wine's services (about 25 s here); the desktop after it.
     "$WINELOADER" cmd /c exit < /dev/null > "$wineRoot/first.log" 2>&1 \
-        || { wineError="wine cmd /c exit failed: $(tail -n 5 "$wineRoot/first.log")"; return 1; }
+        || _fail "wine cmd /c exit failed: $(tail -n 5 "$wineRoot/first.log")"
     echo "  Wine's first program ended after $(($(now_ms) - _started)) ms"
     "$WINELOADER" explorer.exe /desktop < /dev/null > "$wineRoot/desktop.log" 2>&1 &
     _deadline=$(($(date +%s) + 60))
     until xwininfo -root -children 2> /dev/null | grep -qF '"explorer.exe"'; do
-        [ "$(date +%s)" -le "$_deadline" ] || { wineError="Wine's desktop did not start within 60 s: $(tail -n 5 "$wineRoot/desktop.log")"; return 1; }
+        [ "$(date +%s)" -le "$_deadline" ] || _fail "Wine's desktop did not start within 60 s: $(tail -n 5 "$wineRoot/desktop.log")"
         sleep 0.2
     done
+    echo "  Wine's desktop up after $(($(now_ms) - _started)) ms"
+    _version=$(now_ms)
     "$WINELOADER" "$zelmoExe" --version > "$wineRoot/version.out" 2>&1 \
-        || { wineError="zelmo.exe --version failed: $(cat "$wineRoot/version.out")"; return 1; }
-    echo "  Wine $(wine --version) ready in $(($(now_ms) - _started)) ms: zelmo.exe $(cat "$wineRoot/version.out")"
-    wineError=""
+        || _fail "zelmo.exe --version failed: $(cat "$wineRoot/version.out")"
+    echo "  Wine $(wine --version) ready in $(($(now_ms) - _started)) ms (in the background; zelmo.exe --version $(($(now_ms) - _version)) ms): zelmo.exe $(cat "$wineRoot/version.out")"
+    : > "$wineRoot/ready"
+}
+
+# Before the first Windows case: waits for Wine's start, or takes its reason.
+start_wine()
+{
+    [ -n "$wineReady" ] && return 0
+    [ -n "$wineError" ] && return 1
+    [ -n "$wineLauncher" ] || launch_wine
+    _waited=$(now_ms)
+    wait "$wineLauncher"
+    cat "$wineRoot/start.log"
+    if [ ! -f "$wineRoot/ready" ]; then
+        wineError=$(cat "$wineRoot/error" 2> /dev/null || echo "Wine did not start: $(tail -n 3 "$wineRoot/start.log")")
+        return 1
+    fi
+    echo "  the first Windows case waited $(($(now_ms) - _waited)) ms for Wine"
+    export DISPLAY=":$(cat "$wineRoot/display")"
     wineReady=1
 }
 
@@ -87,7 +118,7 @@ run_wine()   # program.exe arguments...
 {
     "$WINELOADER" "$@"
     _exit=$?
-    echo "$_exit $(basename "$1") $2" >> "$wineRoot/runs.log"
+    echo "$_exit $(basename "$1") $2" >> "$wineRuns"
     return $_exit
 }
 
@@ -109,12 +140,13 @@ exit_is()   # code wanted
 }
 
 # After each case: how many of its Windows programs' exits Wine crashed.
-wine_exit_report()
+wine_exit_report()   # [runs-log]
 {
-    [ -f "$wineRoot/runs.log" ] || return 0
-    _crashed=$(grep -c "^$wineExitCrash " "$wineRoot/runs.log")
-    echo "  Wine crashed in the exit of $_crashed of $(wc -l < "$wineRoot/runs.log") Windows program runs (signal 11 in winealsa_midi_notify)"
-    rm -f "$wineRoot/runs.log"
+    _runs=${1:-$wineRuns}
+    [ -f "$_runs" ] || return 0
+    _crashed=$(grep -c "^$wineExitCrash " "$_runs")
+    echo "  Wine crashed in the exit of $_crashed of $(wc -l < "$_runs") Windows program runs (signal 11 in winealsa_midi_notify)"
+    rm -f "$_runs"
 }
 
 # Starts Wine for a case, or fails the case with the reason.
@@ -225,23 +257,90 @@ flash_under_wine()   # image
     run_timed_with zelmo_exe flash "$(windows_path "$1")" --port "$upgradeName"
 }
 
+# The paced 62 KiB flash costs minutes of the VM's time under Wine, most of it Wine's own work per
+# message and the pauses. So it runs on the second gadget (ctl1) while the next cases, Windows
+# and Linux, use the first with the unit in its normal mode; its unit stays unplugged after the
+# image, so they never see a second V-Larno, and wine_cable_pulled (the upgrade port again) waits
+# for its end (wine_flash_end). Its figure is then an upper one.
+flashJob=""
+flashDevicePid=""
+flashDir=""
+flashImage=""
+
 test_wine_upgrade_62k_figures()
 {
     # The largest image there is: 124 blocks, 65,777 MIDI messages.
     name=wine_upgrade_62k
-    start_wine_case "$name" || return
-    image="$deviceDir/v_larno_v9.99.bin"
+    wine_case "$name" || return
+    stop_device   # the one V-Larno, when zelmo.exe lists the ports
+    wait_for_no_port "$port" 30 || { fail "$name" "'$port' still listed after the unplug"; return; }
+    flashDir="$work/$name"
+    rm -rf "$flashDir"
+    mkdir -p "$flashDir"
+    "$device" --results "$flashDir" --gadget-script "$gadget" --gadget ctl1 --after-image unplugged 2> "$flashDir/stderr" &
+    flashDevicePid=$!
+    wait_for_line "$flashDir/events.log" 30 '^normal mode' && wait_for_port "$port" 30 > /dev/null \
+        && controller_ports || { fail "$name" "device did not come up on ctl1: $(cat "$flashDir/stderr" ports.out)"; stop_flash_device; return; }
+    flashImage="$flashDir/v_larno_v9.99.bin"
     make_image "$name/v_larno_v9.99.bin" 63487
-    run_timed_with zelmo_exe upgrade "$(windows_path "$image")" --port "$wineOut"
+    cd "$flashDir" || return
+    run_timed_with zelmo_exe upgrade "$(windows_path "$flashImage")" --port "$wineOut"
     if grep -q "No \"Orvex firmware upgrade\" port appeared" timed.out; then
         echo "$wineRelistNote"
-        flash_under_wine "$image" > flash.out || { fail "$name" "$(cat flash.out)"; return; }
+        wait_for_port "$upgradePort" 30 > /dev/null && find_wine_ports "Orvex firmware upgrade" \
+            || { fail "$name" "no upgrade port after the re-plug: $(cat ports.out)"; cd "$work"; stop_flash_device; return; }
+        upgradeName=$wineOut
+        ( wineRuns="$flashDir/runs.log"
+          run_timed_with zelmo_exe flash "$(windows_path "$flashImage")" --port "$upgradeName"
+          echo "$code" > flash.code ) &
+        flashJob=$!
+        echo "  the paced flash goes on on ctl1 while the next cases run on ctl0"
+    else
+        echo "$code" > flash.code
+        flashJob=done
     fi
+    cd "$work" || return
+}
+
+wait_for_no_port()   # name seconds
+{
+    _deadline=$(($(date +%s) + $2))
+    while aconnect -l 2> /dev/null | grep -q "'$1 *'"; do
+        [ "$(date +%s)" -le "$_deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+stop_flash_device()
+{
+    [ -n "$flashDevicePid" ] || return 0
+    kill "$flashDevicePid" 2> /dev/null
+    wait "$flashDevicePid" 2> /dev/null
+    flashDevicePid=""
+}
+
+# The end of wine_upgrade_62k's flash: its PASS or FAIL line and its figure.
+wine_flash_end()
+{
+    [ -n "$flashJob" ] || return 0
+    [ "$flashJob" = done ] || wait "$flashJob"
+    flashJob=""
+    name=wine_upgrade_62k
+    cd "$flashDir" || return
+    code=$(cat flash.code)
+    wine_flash_check
+    wine_exit_report "$flashDir/runs.log"
+    cd "$work" || return
+    stop_flash_device
+}
+
+wine_flash_check()
+{
     exit_is "$code" 0 && grep -q '^Your firmware has been upgraded!' timed.stdout \
         || { fail "$name" "zelmo.exe exit $code: $(tail -n 3 timed.out | cut -d' ' -f2- | tr '\n' ' ')"; return; }
-    wait_for_line "$deviceDir/events.log" 10 '^image ' || { fail "$name" "the device side wrote no image"; return; }
-    [ "$(padded_sha256 "$image")" = "$(cat "$deviceDir/image.sha256")" ] \
-        || { fail "$name" "device side sha256 $(cat "$deviceDir/image.sha256"), the file's (padded to whole blocks) $(padded_sha256 "$image")"; return; }
+    wait_for_line "$flashDir/events.log" 10 '^image ' || { fail "$name" "the device side wrote no image"; return; }
+    [ "$(padded_sha256 "$flashImage")" = "$(cat "$flashDir/image.sha256")" ] \
+        || { fail "$name" "device side sha256 $(cat "$flashDir/image.sha256"), the file's (padded to whole blocks) $(padded_sha256 "$flashImage")"; return; }
     pass "$name"
     blocks=124
     messages=$((1 + 17 + 1 + 17 + blocks * 530 + 1 + 17))
@@ -249,7 +348,7 @@ test_wine_upgrade_62k_figures()
     # protocol's floor at full-speed USB timing (test_upgrade_62k_figures).
     floor=$(( (messages * 4 + 63) / 64 + (blocks + 3) * 2 + messages / 2 ))
     flashMs=$(($(phase_ms 'Resetting...') - $(phase_ms 'Connecting...')))
-    echo "FIGURE 62 KiB image under Wine, paced ($messages MIDI messages): flashed over the emulated USB in $flashMs ms (Connecting... to Resetting...); paced floor about $floor ms"
+    echo "FIGURE 62 KiB image under Wine, paced ($messages MIDI messages): flashed over the emulated USB in $flashMs ms (Connecting... to Resetting...), beside other cases; paced floor about $floor ms"
 }
 
 test_wine_cable_pulled()
@@ -257,6 +356,8 @@ test_wine_cable_pulled()
     # 16 blocks, the cable pulled at block 8: "Could not write new firmware" within the block's
     # time-out after the pull (12 s, and 6 s for a loaded emulated machine), no hang. The unit is
     # sent into upgrade mode from the Linux side (amidi): that step is wine_upgrade_62k's.
+    # The upgrade port again: after wine_upgrade_62k's flash beside the other cases has ended.
+    wine_flash_end
     name=wine_cable_pulled
     wine_case "$name" || return
     start_device "$name" pull-at-block=8 || { fail "$name" "device did not come up"; return; }
