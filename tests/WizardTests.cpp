@@ -1262,23 +1262,53 @@ TEST_F (WizardTest, WhileAStepRunsEveryStepButtonIsDisabledAndASecondEntryIsIgno
 
 namespace
 {
-    /** Calls back every few milliseconds while the message loop turns, until told to stop. */
-    struct Poll final : juce::Timer
+    /** Calls back at the first turn of the message loop after the status line changed (its
+        text's Value tells its listeners by a message), until told to stop. Not a timer: on a
+        loaded machine JUCE's timer thread may get no turn during a whole step, while a step
+        that waits turning the loop is sure to dispatch this. */
+    struct OnStatusChange final : juce::Value::Listener
     {
-        explicit Poll (std::function<bool()> f) : act (std::move (f)) { startTimer (5); }
-        void timerCallback() override
+        OnStatusChange (Wizard& w, std::function<bool()> f) : text (w.getStatusLabel().getTextValue()), act (std::move (f))
         {
-            if (act())
-                stopTimer();
+            text.addListener (this);
         }
+
+        ~OnStatusChange() override { text.removeListener (this); }
+
+        void valueChanged (juce::Value&) override
+        {
+            done = done || act();
+        }
+
+        juce::Value text;
         std::function<bool()> act;
+        bool done = false;
+    };
+
+    /** The simulated bootloader, calling back at each message it receives, on the sender's
+        thread: the flashing run's, stopped there at a known point of the run. */
+    struct WatchedBootloader final : VirtualMidiDevice
+    {
+        WatchedBootloader (VirtualMidiService& service, int inputId, SimulatedController& c, const std::function<void()>& look)
+            : inner (service, inputId, [&c] { c.returnToNormalMode(); }), atEachMessage (look) {}
+
+        void handleMessage (int port, const juce::MidiMessage& m) override
+        {
+            if (atEachMessage != nullptr)
+                atEachMessage();
+
+            inner.handleMessage (port, m);
+        }
+
+        SimulatedBootloader inner;
+        const std::function<void()>& atEachMessage;
     };
 }
 
 TEST_F (WizardTest, ADownloadShowsItsProgressAndCancelGoesBackWithoutAFileWhileActivateDoesNothing)
 {
     addController();
-    startServer ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"1.05\" fw=\"trickle/100/v_larno/v_larno_v1.05.bin\"/></firmwares>");
+    startServer ("<firmwares><firmware pid=\"81\" name=\"V-Larno\" version=\"1.05\" fw=\"stall/256/v_larno/v_larno_v1.05.bin\"/></firmwares>");
     juce::String statusDuringDownload;
     std::string enabledDuringDownload;
     double progressDuringDownload = -1.0;
@@ -1290,7 +1320,9 @@ TEST_F (WizardTest, ADownloadShowsItsProgressAndCancelGoesBackWithoutAFileWhileA
         connectEraseActivate (w);
         dialogs.modalScripts.push_back (chooseVersion (0));
 
-        Poll poll ([&]
+        // The server sends an eighth of the image, then nothing: the download turns the loop,
+        // with its count on the status line, until the cancel below.
+        OnStatusChange duringDownload (w, [&]
         {
             if (! w.getCancelButton().isVisible() || ! w.getStatusText().contains (" of "))
                 return false;
@@ -1563,9 +1595,14 @@ TEST_F (WizardLayout, CompletedStepsEnableTheNextButton)
 
 TEST_F (WizardTest, TheStatusLineSaysWhatEachStepDidAndUpgradeCountsTheBytes)
 {
-    addController();
+    auto& c = addController();
     startServer();
-    juce::StringArray afterSteps, duringUpgrade;
+    juce::StringArray afterSteps, asFramesArrive;
+
+    // What the status line says each time a message of the run reaches the bootloader.
+    std::function<void()> look;
+    c.setUpgradeDeviceFactory ([&look] (VirtualMidiService& s, int inputId, SimulatedController& owner)
+                               { return std::make_unique<WatchedBootloader> (s, inputId, owner, look); });
 
     runWizard ([&] (Wizard& w)
                {
@@ -1581,21 +1618,22 @@ TEST_F (WizardTest, TheStatusLineSaysWhatEachStepDidAndUpgradeCountsTheBytes)
         click (w, 3);
         afterSteps.add (w.getStatusText());
 
-        // Each reply a little late, so that the loop turns while the blocks go out.
-        SimulatedBootloader::Faults slow;
-        slow.replyLatencyMs = 10.0;
-        ASSERT_NE (bootloader(), nullptr);
-        bootloader()->setFaults (slow);
-
-        Poll poll ([&]
+        look = [&]
         {
-            if (const auto status = w.getStatusText(); status.contains ("bytes written") && ! duringUpgrade.contains (status))
-                duringUpgrade.add (status);
+            // The wizard's run sends from the message thread, so its label may be read here.
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            {
+                ADD_FAILURE() << "a frame sent from another thread";
+                return;
+            }
 
-            return false;
-        });
+            if (const auto status = w.getStatusText(); asFramesArrive.isEmpty() || asFramesArrive[asFramesArrive.size() - 1] != status)
+                asFramesArrive.add (status);
+        };
 
-        click (w, 4); });
+        click (w, 4);
+        look = nullptr;
+        expectFinished (w); });
 
     const auto size = juce::String ((int) version105.size());
     const juce::StringArray expected { juce::String ("Connected: V-Larno on V-Larno MIDI 1"),
@@ -1604,15 +1642,13 @@ TEST_F (WizardTest, TheStatusLineSaysWhatEachStepDidAndUpgradeCountsTheBytes)
                                        "Firmware ready: " + size + " bytes" };
     EXPECT_EQ (afterSteps, expected);
 
-    // The blocks' bytes as they go out (how many the loop sees depends on the machine).
-    ASSERT_FALSE (duringUpgrade.isEmpty());
-
-    for (const auto& status : duringUpgrade)
-    {
-        const auto written = status.fromFirstOccurrenceOf ("Installing... ", false, false).getIntValue();
-        EXPECT_TRUE (status.startsWith ("Installing... ") && status.endsWith (" of " + size + " bytes written")) << status;
-        EXPECT_TRUE (written > 0 && written <= (int) version105.size() && written % 512 == 0) << status;
-    }
+    // Each frame goes out under its phase, each block under the bytes the blocks before it wrote.
+    ASSERT_EQ (version105.size(), 1536u);
+    const juce::StringArray duringUpgrade { "Connecting...", "Erasing...", "Installing...",
+                                            "Installing... 512 of 1536 bytes written",
+                                            "Installing... 1024 of 1536 bytes written",
+                                            "Resetting..." };
+    EXPECT_EQ (asFramesArrive, duringUpgrade);
 
     // Phases, blocks and the reset, as the run reports them.
     struct Case { const char* phase; int done; const char* expected; };
