@@ -191,6 +191,39 @@ TEST_F (AppDialogKeysTest, ChoosersOpenOnTheListReturnConfirmsEscapeCancelsTabWa
     }
 }
 
+TEST_F (AppDialogKeysTest, AKeyThatFindsTheWindowItselfFocusedGoesToItsControls)
+{
+    // A window manager may take the X focus away for a moment just as a dialog hands the focus to
+    // its content; JUCE then leaves it on the window itself. The controls refusing it for that
+    // moment put the dialog in the same state.
+    orvex::FirmwareSelectComponent chooser (makeIndex());
+    juce::Component* const controls[] { &chooser.getComboBox(), &chooser.getOkButton(), &chooser.getCancelButton() };
+    bool windowHeldTheFocus = false;
+
+    EXPECT_EQ (runDialog (chooser, [&] (juce::Component& content)
+                          {
+                              waitForFocusOn (&chooser.getComboBox());
+                              auto& window = *content.getTopLevelComponent();
+
+                              for (auto* control : controls)
+                                  control->setWantsKeyboardFocus (false);
+
+                              window.grabKeyboardFocus();
+                              windowHeldTheFocus = window.hasKeyboardFocus (false);
+
+                              for (auto* control : controls)
+                                  control->setWantsKeyboardFocus (true);
+
+                              typeKey ("Return");
+
+                              if (content.isShowing())
+                                  typeKey ("Escape");   // the window's own key: Return went nowhere
+                          }),
+               1)
+        << "Return answered the dialog";
+    EXPECT_TRUE (windowHeldTheFocus);
+}
+
 TEST_F (AppDialogKeysTest, TheEditorsChooserWithoutPortsSaysWhyAndOnlyCancels)
 {
     struct Case { const char* what; juce::String unavailable; juce::String expected; };

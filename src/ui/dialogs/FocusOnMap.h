@@ -12,12 +12,12 @@ namespace zelmo
     class FocusOnMap final
     {
     public:
-        /** A modal window nothing blocks takes the focus when it is mapped. */
-        static void takeIfModal (juce::Component& window);
-
-        /** The same for a modal window made elsewhere (JUCE's own alerts), each time it is mapped,
-            for as long as it exists. */
+        /** A modal window nothing blocks takes the focus each time it is mapped, for as long as it
+            exists; for the program's dialogs and for JUCE's own alerts alike. */
         static void followModal (juce::Component& window);
+
+        /** What followModal does at each mapping. */
+        static void takeIfModal (juce::Component& window);
 
         /** A main window takes it when it is first mapped only: later (a restore, a raise) it is
             the window manager's and the user's to decide. */

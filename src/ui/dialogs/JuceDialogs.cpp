@@ -13,7 +13,7 @@ namespace zelmo
             content under a step still running in a nested message loop. And it takes the native
             title bar before the content, so the content keeps its designed size (the other order
             leaves the room of JUCE's own title bar and border to the content). And it hands the key focus
-            to its content. */
+            to its content, at the latest with the first key. */
         class SeamDialogWindow final : public juce::DialogWindow
         {
         public:
@@ -33,6 +33,7 @@ namespace zelmo
 
                 centreAroundComponent (launch.componentToCentreAround, getWidth(), getHeight());
                 setResizable (launch.resizable, launch.useBottomRightCornerResizer);
+                FocusOnMap::followModal (*this);
             }
 
             void closeButtonPressed() override
@@ -50,7 +51,22 @@ namespace zelmo
                     content->grabKeyboardFocus();
             }
 
-            void broughtToFront() override { FocusOnMap::takeIfModal (*this); }
+            bool keyPressed (const juce::KeyPress& key) override
+            {
+                // The content's grab in focusGained fails when the window loses the X focus for a
+                // moment just then (a window manager passing it around as windows map), and when the
+                // focus comes back JUCE sends no second focusGained: the window itself is left with
+                // the keys, and Return or Space would do nothing. A key proves the focus is here now.
+                if (auto* content = getContentComponent(); content != nullptr && hasKeyboardFocus (false))
+                {
+                    content->grabKeyboardFocus();
+
+                    if (auto* peer = getPeer(); peer != nullptr && ! hasKeyboardFocus (false) && hasKeyboardFocus (true))
+                        return peer->handleKeyPress (key);
+                }
+
+                return juce::DialogWindow::keyPressed (key);
+            }
 
             bool escapeKeyPressed() override
             {
@@ -156,9 +172,8 @@ namespace zelmo
                 addCustomComponent (&detailLabel);
 
                 addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+                FocusOnMap::followModal (*this);
             }
-
-            void broughtToFront() override { FocusOnMap::takeIfModal (*this); }
 
         private:
             static constexpr int detailWidth = 400;
