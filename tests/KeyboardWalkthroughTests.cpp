@@ -112,6 +112,14 @@ namespace
         return false;
     }
 
+    /** Where X has the focus, for a failure's message. */
+    juce::String describeFocus (const juce::String& display)
+    {
+        const auto window = runOn (display, { "xdotool", "getwindowfocus" });
+        return "X has the focus on " + window + " " + runOn (display, { "xdotool", "getwindowname", window }).quoted()
+             + "; the editor's windows: " + runOn (display, { "xdotool", "search", "--name", "V-Larno Zelmo" }).replace ("\n", " ");
+    }
+
     /** A window shown and holding the focus; its id, or empty. */
     juce::String waitForFocusedWindow (const juce::String& display, const juce::String& title, const juce::String& wake)
     {
@@ -194,7 +202,7 @@ TEST_P (AppKeyboardWalkthrough, EditConnectSendAndUpgradeWithKeysAlone)
     // Keys must not depend on where the pointer rests: a corner that no window covers.
     runOn (display, { "xdotool", "mousemove", "1278", "1022" });
 
-    ASSERT_TRUE (waitForFocus (display, editor)) << "the editor has the keys from the start";
+    ASSERT_TRUE (waitForFocus (display, editor)) << "the editor has the keys from the start; " << describeFocus (display);
 
     // The edit: Tab to the first button, Space selects it, Tab on to Channel (the seven other
     // buttons and what follows them in reading order up to it), Down: channel 2.
@@ -233,7 +241,7 @@ TEST_P (AppKeyboardWalkthrough, EditConnectSendAndUpgradeWithKeysAlone)
     {
         SCOPED_TRACE ("step " + juce::String (step + 1));
         ASSERT_TRUE (waitForRingOnStep (display, wizard, step));
-        ASSERT_TRUE (waitForFocus (display, wizard));
+        ASSERT_TRUE (waitForFocus (display, wizard)) << describeFocus (display);
         typeKey (display, "Return");
 
         if (const auto* dialog = stepDialogs[step])

@@ -25,8 +25,9 @@ namespace zelmo
             for (int number = 140; number < 240 && name.isEmpty(); ++number)
             {
                 const juce::File socket ("/tmp/.X11-unix/X" + juce::String (number));
+                const juce::File lock ("/tmp/.X" + juce::String (number) + "-lock");
 
-                if (socket.exists() || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+                if (socket.exists() || lock.exists())
                     continue;
 
                 const auto display = ":" + juce::String (number);
@@ -36,13 +37,15 @@ namespace zelmo
                                                                "-nolisten", "tcp", "-noreset" },
                                                            SpawnedProcess::Options {});
 
-                // Ready once its socket is there; another server that took the number first ends this one.
+                // Ready once its socket is there and the number's lock holds its pid: a test beside this
+                // one may have picked the same number a moment earlier, and then the socket is that
+                // server's (two tests then shared one display) and this one ends shortly.
                 for (int wait = 0; wait < 200 && name.isEmpty(); ++wait)
                 {
                     if (server->waitForExit (50) >= 0)
                         break;
 
-                    if (socket.exists())
+                    if (socket.exists() && lock.loadFileAsString().trim().getIntValue() == (int) server->getPid())
                         name = display;
                 }
 

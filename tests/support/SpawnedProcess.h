@@ -83,6 +83,7 @@ namespace zelmo
         }
 
         bool started() const { return pid > 0; }
+        pid_t getPid() const { return pid; }
         void sendSignal (int signalNumber) const { kill (pid, signalNumber); }
 
         /** The exit status (128 + n when ended by signal n), or -1 when still running after timeoutMs. */
