@@ -91,6 +91,28 @@ wait_for_port()   # name seconds
     return 1
 }
 
+# Waits up to N seconds for a check to pass while a process runs; stops the process when not.
+wait_while_running()   # pid seconds check...
+{
+    _pid=$1
+    _deadline=$(($(date +%s) + $2))
+    shift 2
+    until "$@"; do
+        if [ "$(date +%s)" -gt "$_deadline" ] || ! kill -0 "$_pid" 2> /dev/null; then
+            kill "$_pid" 2> /dev/null
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
+# A program's input is open once its client (ALSA's for zelmo, Wine's for zelmo.exe) has
+# subscribed to the controller's port.
+input_subscribed() { aconnect -l | sed -n "/'$port/,/^client/p" | grep -q 'Connecting To'; }
+
+# An amidi reader is ready once it holds a rawmidi device open.
+rawmidi_open() { ls -l "/proc/$1/fd" 2> /dev/null | grep -q '/dev/snd/midiC'; }
+
 # A firmware file the V-Larno's file-name rule accepts, of the given size.
 make_image()   # name size
 {
@@ -417,7 +439,8 @@ test_two_identical_controllers()
         first=$!
         amidi -p hw:ctl1,0 -d -t 4 > second.hex 2> /dev/null &
         second=$!
-        sleep 0.5
+        wait_while_running "$first" 10 rawmidi_open "$first"
+        wait_while_running "$second" 10 rawmidi_open "$second"
         byName=$("$zelmo" config --mode Samplitude --toggle)
         to0=$("$zelmo" config --mode Note)
         to1=$("$zelmo" config --mode CC)
@@ -468,7 +491,8 @@ test_monitor_foot_switches()
         || { fail "$name" "zelmo send: $(cat send.err)"; return; }
     "$zelmo" monitor --port "$port" --mode CC --count 4 --seconds 30 --json > monitor.out 2> monitor.err &
     _monitor=$!
-    sleep 2   # its input is open by then
+    wait_while_running $_monitor 30 input_subscribed \
+        || { fail "$name" "zelmo monitor did not open its input: $(cat monitor.err)"; return; }
     echo "3 5" > "$deviceDir/press.part" && mv "$deviceDir/press.part" "$deviceDir/press"
     wait $_monitor || { fail "$name" "zelmo monitor: exit $?: $(cat monitor.err)"; return; }
     _buttons=$(grep -o '"button":[0-9null]*' monitor.out | cut -d: -f2 | tr '\n' ' ')
@@ -506,7 +530,8 @@ test_verify_and_syx()
         # shellcheck disable=SC2086
         "$zelmo" verify --port "$port" ${_case#* } --seconds 30 > verify.out 2> verify.err &
         _verify=$!
-        sleep 2   # its input is open by then
+        wait_while_running $_verify 30 input_subscribed \
+            || { fail "$name" "zelmo verify did not open its input: $(cat verify.out verify.err)"; return; }
         echo "1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8" > "$deviceDir/press.part" && mv "$deviceDir/press.part" "$deviceDir/press"
         wait $_verify
         _got=$?

@@ -189,25 +189,7 @@ controller_ports()
     wineIn=$controllerIn
 }
 
-# Waits up to N seconds for a check to pass while a process runs; stops the process when not.
-wait_while_running()   # pid seconds check...
-{
-    _pid=$1
-    _deadline=$(($(date +%s) + $2))
-    shift 2
-    until "$@"; do
-        if [ "$(date +%s)" -gt "$_deadline" ] || ! kill -0 "$_pid" 2> /dev/null; then
-            kill "$_pid" 2> /dev/null
-            return 1
-        fi
-        sleep 0.2
-    done
-}
-
 editor_window_shown() { xwininfo -root -children 2> /dev/null | grep -qF '"V-Larno Zelmo V'; }
-
-# A program's input is open once Wine's client has subscribed to the controller's port.
-input_subscribed() { aconnect -l | sed -n "/'$port/,/^client/p" | grep -q 'Connecting To'; }
 
 #------------------------------------------------------------------------------
 test_wine_ports_and_identify()
