@@ -8,6 +8,7 @@
 #include <core/Veltro.h>
 #include <model/ModelIds.h>
 
+#include <array>
 #include <cstdlib>
 
 using namespace zelmo;
@@ -27,7 +28,13 @@ namespace
             Veltro::setWritesSettings (false);
             session = &Veltro::getInstance()->getSession();
             defaults = session->createSavedState();
+            defaultModes = session->getModes().createCopy();
+            defaultTrigger = session->getTriggerMode();
+            defaultStatus = session->getDeviceStatus();
             defaultConfig = session->getMessage();
+
+            for (int m = 0; m < Mode::count; ++m)
+                defaultFilled[(size_t) m] = session->isFilled (Mode (m));
         }
 
         // Veltro goes before JUCE's leak detector counts its trees at exit.
@@ -44,10 +51,19 @@ namespace
             changed = false;
         }
 
-        /** A refused file leaves every tree, the mode and the configuration as they were. */
+        /** A refused file leaves every tree, the mode and the configuration as they were. The
+            saved state is the modes tree, the two options and the marks of the modes used:
+            compared part by part, the live tree read where it is (a saved state would copy seven
+            trees for each refused file, most of the run). */
         void checkUnchanged (const juce::String& context) const
         {
-            ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (session->createSavedState(), defaults), context + " changes no tree");
+            ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (session->getModes(), defaultModes), context + " changes no tree");
+            ZELMO_FUZZ_CHECK (session->getTriggerMode() == defaultTrigger && session->getDeviceStatus() == defaultStatus,
+                              context + " keeps the options");
+
+            for (int m = 0; m < Mode::count; ++m)
+                ZELMO_FUZZ_CHECK (session->isFilled (Mode (m)) == defaultFilled[(size_t) m], context + " keeps the modes used");
+
             ZELMO_FUZZ_CHECK (session->getCurrentMode() == Mode::GTR, context + " keeps the mode");
             ZELMO_FUZZ_CHECK (session->getMessage() == defaultConfig, context + " keeps the configuration");
         }
@@ -56,7 +72,10 @@ namespace
         const juce::File mappingFile = folder.getChildFile ("input.zelmo");
         const juce::File savedFile = folder.getChildFile ("saved.zelmo");
         MappingSession* session = nullptr;
-        juce::ValueTree defaults;
+        juce::ValueTree defaults, defaultModes;
+        MappingSession::TriggerMode defaultTrigger {};
+        MappingSession::DeviceStatus defaultStatus {};
+        std::array<bool, Mode::count> defaultFilled {};
         ConfigMessage defaultConfig;
         juce::uint64 inputs = 0;
         bool changed = false;   // an accepted load since the last restoreDefaults

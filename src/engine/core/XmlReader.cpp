@@ -183,7 +183,9 @@ namespace zelmo
         /** A parser as a fresh one is: made once per thread and reset for each short document,
             as a value is often read in many small pieces and making and freeing a parser cost
             more than parsing one of them. A long document gets its own, so the kept parser's
-            buffer stays small. */
+            buffer stays small. The reset comes when the parser is handed back, so what a
+            document's names took is given back by the call that read it (a fuzzer counts a
+            call that keeps more than it frees as a possible leak, and runs it again). */
         class ReusedParser
         {
         public:
@@ -196,7 +198,7 @@ namespace zelmo
                     return;
                 }
 
-                if (kept == nullptr || XML_ParserReset (kept.get(), "UTF-8") != XML_TRUE)
+                if (kept == nullptr)
                     kept = ParserPointer (XML_ParserCreate ("UTF-8"));
 
                 borrowed = kept.get();
@@ -206,9 +208,17 @@ namespace zelmo
 
             ~ReusedParser()
             {
-                if (release)
-                    busy = false;
+                if (! release)
+                    return;
+
+                if (kept != nullptr && XML_ParserReset (kept.get(), "UTF-8") != XML_TRUE)
+                    kept.reset();
+
+                busy = false;
             }
+
+            ReusedParser (const ReusedParser&) = delete;
+            ReusedParser& operator= (const ReusedParser&) = delete;
 
             XML_Parser get() const noexcept { return borrowed; }
 
