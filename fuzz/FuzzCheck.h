@@ -5,9 +5,18 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+/** For checker code: no coverage callbacks (ASan stays). Clang's attribute; the replay
+    builds under GCC have no coverage anyway. */
+#if defined (__clang__)
+ #define ZELMO_FUZZ_NO_COVERAGE __attribute__ ((no_sanitize ("coverage")))
+#else
+ #define ZELMO_FUZZ_NO_COVERAGE
+#endif
 
 /** A broken invariant is a crash to libFuzzer: print what broke and abort, so the input is
     kept as a reproducer. */
@@ -68,17 +77,94 @@ namespace zelmofuzz
         return bytes[0] >= 0x80 && (size_t) juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]) == size;
     }
 
+    /** JUCE's Windows-1252 reading (up to the first zero byte), written straight as UTF-8
+        into the string: JUCE goes through a UTF-32 copy and three passes, most of the
+        settings value target's time outside the product. Checker code carries no coverage:
+        its branches tell the fuzzer nothing about the product. */
+    ZELMO_FUZZ_NO_COVERAGE inline juce::String windows1252Text (const juce::uint8* bytes, size_t count)
+    {
+        static const auto unicode = []
+        {
+            std::array<juce::juce_wchar, 256> table {};
+
+            for (size_t b = 0; b < table.size(); ++b)
+                table[b] = juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage ((juce::uint8) b);
+
+            return table;
+        }();
+
+        size_t length = 0, utf8Bytes = 0;
+
+        for (; length < count && bytes[length] != 0; ++length)
+        {
+            const auto c = unicode[bytes[length]];
+            utf8Bytes += c < 0x80 ? 1 : (c < 0x800 ? 2 : 3);
+        }
+
+        if (length == 0)
+            return {};
+
+        juce::String text;
+        text.preallocateBytes (utf8Bytes);
+        auto* out = reinterpret_cast<juce::uint8*> (text.getCharPointer().getAddress());
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto c = (juce::uint32) unicode[bytes[i]];
+
+            if (c < 0x80)
+            {
+                *out++ = (juce::uint8) c;
+            }
+            else if (c < 0x800)
+            {
+                *out++ = (juce::uint8) (0xc0 | (c >> 6));
+                *out++ = (juce::uint8) (0x80 | (c & 0x3f));
+            }
+            else
+            {
+                *out++ = (juce::uint8) (0xe0 | (c >> 12));
+                *out++ = (juce::uint8) (0x80 | ((c >> 6) & 0x3f));
+                *out++ = (juce::uint8) (0x80 | (c & 0x3f));
+            }
+        }
+
+        *out = 0;
+        return text;
+    }
+
     /** Text as the program gets it from a file, a server or the system: any bytes, read as
-        UTF-8 when they are UTF-8 and as Windows-1252 otherwise (JUCE's own reading). The
-        bytes are copied first, as the program reads them into a buffer of their own: JUCE
-        reads UTF-16 text with 2-byte loads, which a fuzz input's odd offset would misalign. */
+        UTF-8 when they are UTF-8 and as Windows-1252 otherwise (JUCE's own reading,
+        String::createStringFromData, step for step). The bytes are copied first, as the
+        program reads them into a buffer of their own: JUCE reads UTF-16 text with 2-byte
+        loads, which a fuzz input's odd offset would misalign. */
     inline juce::String textFromBytes (const uint8_t* bytes, size_t count)
     {
         // A terminator after the copy, as the program's buffers have: given a byte-order
         // mark alone, JUCE reads one byte past the text.
         juce::MemoryBlock copy (count + 1, true);
         copy.copyFrom (bytes, 0, count);
-        return juce::String::createStringFromData (copy.getData(), (int) count);
+        const auto* data = static_cast<const juce::uint8*> (copy.getData());
+
+        if (count < 2 || juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+             || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data))
+            return juce::String::createStringFromData (data, (int) count);
+
+        const auto skipped = count >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? (size_t) 3 : (size_t) 0;
+        const auto* start = reinterpret_cast<const char*> (data + skipped);
+        const auto size = count - skipped;
+
+        const auto text = juce::CharPointer_UTF8::isValidString (start, (int) size)
+                            ? juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + size))
+                            : windows1252Text (data + skipped, size);
+
+        // Now and then JUCE's own reading too: the two must agree.
+        static juce::uint64 reads = 0;
+
+        if (++reads % 256 == 0)
+            ZELMO_FUZZ_CHECK (text == juce::String::createStringFromData (data, (int) count), "text read as JUCE reads it");
+
+        return text;
     }
 
     /** Swaps the case of ASCII letters only: the rules ignore case, and non-ASCII letters
@@ -109,7 +195,7 @@ namespace zelmofuzz
 
     /** Whether a node of the tree holds a property twice (JUCE's own conversion keeps both
         an attribute and its "base64:" twin; a load would read the first, a save write the last). */
-    inline bool hasRepeatedProperty (const juce::ValueTree& tree)
+    ZELMO_FUZZ_NO_COVERAGE inline bool hasRepeatedProperty (const juce::ValueTree& tree)
     {
         // Identifiers are pooled: equal names share one address.
         std::vector<const void*> names;
@@ -131,7 +217,7 @@ namespace zelmofuzz
 
     /** ValueTree::isEquivalentTo without its one undefined step: JUCE compares two empty
         binary values with memcmp on null pointers, which UBSan stops the run for. */
-    inline bool sameTrees (const juce::ValueTree& a, const juce::ValueTree& b)
+    ZELMO_FUZZ_NO_COVERAGE inline bool sameTrees (const juce::ValueTree& a, const juce::ValueTree& b)
     {
         if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
              || a.getNumChildren() != b.getNumChildren())

@@ -145,7 +145,9 @@ namespace zelmo::SavedModes
 
         Found findTrees (const juce::String& value)
         {
-            if (value.length() <= maxValueLength)
+            // A damaged value is salvaged piece by piece: expat alone tells one that is not
+            // well-formed, without the tree up to its fault being built and thrown away.
+            if (value.length() <= maxValueLength && XmlReader::isWellFormed (value))
             {
                 if (const auto whole = XmlReader::parse (value); whole.isValid())
                 {
@@ -196,6 +198,23 @@ namespace zelmo::SavedModes
                     return true;
 
             return false;
+        }
+
+        /** A fresh tree per mode, made once: a copy shares its texts, where a new Mapping makes
+            each again (a damaged value makes up to seven). */
+        const juce::ValueTree& freshTree (Mode mode)
+        {
+            static const auto trees = []
+            {
+                std::array<juce::ValueTree, Mode::count> made;
+
+                for (int m = 0; m < Mode::count; ++m)
+                    made[(size_t) m] = Mapping (Mode (m)).getTree();
+
+                return made;
+            }();
+
+            return trees[(size_t) mode.toInt()];
         }
 
         /** What a reset control holds: the mode's template (GTR's for Note, CC and Program, as a
@@ -307,7 +326,7 @@ namespace zelmo::SavedModes
             }
 
             // A fresh tree, not yet used: the mode starts from its template when first chosen.
-            modes.appendChild (Mapping (mode).getTree(), nullptr);
+            modes.appendChild (freshTree (mode).createCopy(), nullptr);
             used.removeString (shortModeName (mode));
             const auto& why = found.why[(size_t) m];
             restored.problems.add (modeWords (mode) + " was reset (" + (why.isNotEmpty() ? why : juce::String ("it could not be read")) + ")");

@@ -285,47 +285,83 @@ namespace zelmo
         };
     }
 
+    namespace
+    {
+        /** The document's tree into destination, or false with why (only when asked: a caller that
+            wants the tree alone would have the reason made and thrown away). */
+        bool read (const juce::String& text, juce::ValueTree& destination, juce::String* why)
+        {
+            const LeadingBlanks blanks (text);
+            const auto document = blanks.document (text);
+            const auto size = document.getNumBytesAsUTF8();
+
+            const auto refuse = [why] (auto&& reason)
+            {
+                if (why != nullptr)
+                    *why = reason();
+
+                return false;
+            };
+
+            if (size > (size_t) std::numeric_limits<int>::max())
+                return refuse ([] { return juce::String ("The document is larger than 2 GiB."); });
+
+            // The text is already Unicode: what the declaration names was decoded before.
+            const ReusedParser parser (size);
+
+            if (parser.get() == nullptr)
+                return refuse ([] { return juce::String ("Out of memory for the XML parser."); });
+
+            TreeBuilder builder (parser.get());
+            const auto status = XML_Parse (parser.get(), document.toRawUTF8(), (int) size, XML_TRUE);
+
+            if (builder.wasStopped())
+                return refuse ([&] { return builder.refusal() + " " + blanks.inText (builder.refusalPlace()).toString() + "."; });
+
+            if (status != XML_STATUS_OK)
+            {
+                return refuse ([&]
+                {
+                    juce::String error (XML_ErrorString (XML_GetErrorCode (parser.get())));
+
+                    // "not well-formed (invalid token)" reads better as its parenthesis.
+                    if (error.startsWith ("not well-formed ("))
+                        error = error.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+
+                    const Place place { XML_GetCurrentLineNumber (parser.get()), XML_GetCurrentColumnNumber (parser.get()) + 1 };
+                    return "Not well-formed XML: " + error + " " + blanks.inText (place).toString() + ".";
+                });
+            }
+
+            destination = builder.root;
+            return true;
+        }
+    }
+
     juce::Result XmlReader::parse (const juce::String& text, juce::ValueTree& destination)
+    {
+        juce::String why;
+        return read (text, destination, &why) ? juce::Result::ok() : juce::Result::fail (why);
+    }
+
+    juce::ValueTree XmlReader::parse (const juce::String& text)
+    {
+        juce::ValueTree tree;
+        read (text, tree, nullptr);
+        return tree;
+    }
+
+    bool XmlReader::isWellFormed (const juce::String& text)
     {
         const LeadingBlanks blanks (text);
         const auto document = blanks.document (text);
         const auto size = document.getNumBytesAsUTF8();
 
         if (size > (size_t) std::numeric_limits<int>::max())
-            return juce::Result::fail ("The document is larger than 2 GiB.");
+            return false;
 
-        // The text is already Unicode: what the declaration names was decoded before.
+        // No handlers: expat finds what is not well-formed by itself, whatever is listening.
         const ReusedParser parser (size);
-
-        if (parser.get() == nullptr)
-            return juce::Result::fail ("Out of memory for the XML parser.");
-
-        TreeBuilder builder (parser.get());
-        const auto status = XML_Parse (parser.get(), document.toRawUTF8(), (int) size, XML_TRUE);
-
-        if (builder.wasStopped())
-            return juce::Result::fail (builder.refusal() + " " + blanks.inText (builder.refusalPlace()).toString() + ".");
-
-        if (status != XML_STATUS_OK)
-        {
-            juce::String error (XML_ErrorString (XML_GetErrorCode (parser.get())));
-
-            // "not well-formed (invalid token)" reads better as its parenthesis.
-            if (error.startsWith ("not well-formed ("))
-                error = error.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
-
-            const Place place { XML_GetCurrentLineNumber (parser.get()), XML_GetCurrentColumnNumber (parser.get()) + 1 };
-            return juce::Result::fail ("Not well-formed XML: " + error + " " + blanks.inText (place).toString() + ".");
-        }
-
-        destination = builder.root;
-        return juce::Result::ok();
-    }
-
-    juce::ValueTree XmlReader::parse (const juce::String& text)
-    {
-        juce::ValueTree tree;
-        parse (text, tree);
-        return tree;
+        return parser.get() != nullptr && XML_Parse (parser.get(), document.toRawUTF8(), (int) size, XML_TRUE) == XML_STATUS_OK;
     }
 }

@@ -27,5 +27,10 @@ namespace zelmo
 
         /** The document's tree, or an invalid one when refused. */
         static juce::ValueTree parse (const juce::String& text);
+
+        /** Whether expat alone takes the document (this reader's own refusals left out): false
+            means parse refuses it too, true says nothing more. No tree is made, so a caller with
+            another way to read a damaged document can skip building one it would throw away. */
+        static bool isWellFormed (const juce::String& text);
     };
 }
