@@ -215,6 +215,29 @@ namespace zelmofuzz
         return false;
     }
 
+    /** Whether any property in the tree holds a binary value. */
+    ZELMO_FUZZ_NO_COVERAGE inline bool holdsBinary (const juce::ValueTree& tree)
+    {
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            if (tree[tree.getPropertyName (i)].isBinaryData())
+                return true;
+
+        for (const auto& child : tree)
+            if (holdsBinary (child))
+                return true;
+
+        return false;
+    }
+
+    /** sameTrees for a reference that holds no binary value (checked once, with holdsBinary):
+        JUCE's own comparison then never reaches its undefined step, as a binary value only
+        compares bytes with another binary value. It reads each node's properties in place,
+        a fraction of what sameTrees' lookups cost. */
+    inline bool sameAsBinaryFreeTree (const juce::ValueTree& tree, const juce::ValueTree& binaryFreeReference)
+    {
+        return tree.isEquivalentTo (binaryFreeReference);
+    }
+
     /** ValueTree::isEquivalentTo without its one undefined step: JUCE compares two empty
         binary values with memcmp on null pointers, which UBSan stops the run for. */
     ZELMO_FUZZ_NO_COVERAGE inline bool sameTrees (const juce::ValueTree& a, const juce::ValueTree& b)

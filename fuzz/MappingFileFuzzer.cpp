@@ -29,6 +29,7 @@ namespace
             session = &Veltro::getInstance()->getSession();
             defaults = session->createSavedState();
             defaultModes = session->getModes().createCopy();
+            ZELMO_FUZZ_CHECK (! zelmofuzz::holdsBinary (defaultModes), "fresh trees hold no binary value");
             defaultTrigger = session->getTriggerMode();
             defaultStatus = session->getDeviceStatus();
             defaultConfig = session->getMessage();
@@ -57,7 +58,7 @@ namespace
             trees for each refused file, most of the run). */
         void checkUnchanged (const juce::String& context) const
         {
-            ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (session->getModes(), defaultModes), context + " changes no tree");
+            ZELMO_FUZZ_CHECK (zelmofuzz::sameAsBinaryFreeTree (session->getModes(), defaultModes), context + " changes no tree");
             ZELMO_FUZZ_CHECK (session->getTriggerMode() == defaultTrigger && session->getDeviceStatus() == defaultStatus,
                               context + " keeps the options");
 

@@ -10,6 +10,7 @@
 #include <model/ModelIds.h>
 
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace zelmo::SavedModes
@@ -147,7 +148,9 @@ namespace zelmo::SavedModes
         {
             // A damaged value is salvaged piece by piece: expat alone tells one that is not
             // well-formed, without the tree up to its fault being built and thrown away.
-            if (value.length() <= maxValueLength && XmlReader::isWellFormed (value))
+            // No more bytes than the limit is no more characters either, known without counting them.
+            if ((std::strlen (value.toRawUTF8()) <= (size_t) maxValueLength || value.length() <= maxValueLength)
+                 && XmlReader::isWellFormed (value))
             {
                 if (const auto whole = XmlReader::parse (value); whole.isValid())
                 {

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -180,6 +181,20 @@ namespace zelmo
 
         using ParserPointer = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
 
+        /** A reset frees every slot of expat's name tables, most of them empty; a free of
+            nothing is skipped here (under AddressSanitizer each free records a stack trace). */
+        void freeIfAny (void* block) noexcept
+        {
+            if (block != nullptr)
+                std::free (block);
+        }
+
+        ParserPointer createParser()
+        {
+            static const XML_Memory_Handling_Suite memory { std::malloc, std::realloc, freeIfAny };
+            return ParserPointer (XML_ParserCreate_MM ("UTF-8", &memory, nullptr));
+        }
+
         /** A parser as a fresh one is: made once per thread and reset for each short document,
             as a value is often read in many small pieces and making and freeing a parser cost
             more than parsing one of them. A long document gets its own, so the kept parser's
@@ -193,13 +208,13 @@ namespace zelmo
             {
                 if (busy || documentSize > maxKeptSize)
                 {
-                    own = ParserPointer (XML_ParserCreate ("UTF-8"));
+                    own = createParser();
                     borrowed = own.get();
                     return;
                 }
 
                 if (kept == nullptr)
-                    kept = ParserPointer (XML_ParserCreate ("UTF-8"));
+                    kept = createParser();
 
                 borrowed = kept.get();
                 busy = true;
