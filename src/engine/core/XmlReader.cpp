@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -246,6 +247,31 @@ namespace zelmo
             bool release = false;
         };
 
+        /** What getNumBytesAsUTF8 gives, without reading each character of an ASCII text (most
+            are): JUCE counts character by character, and stops early only at a character that
+            reads as zero, which only a byte of 0x80 or above can start. */
+        size_t bytesOf (const juce::String& text)
+        {
+            const auto* bytes = text.toRawUTF8();
+            const auto length = std::strlen (bytes);
+            size_t i = 0;
+
+            for (; i + sizeof (std::uint64_t) <= length; i += sizeof (std::uint64_t))
+            {
+                std::uint64_t word;
+                std::memcpy (&word, bytes + i, sizeof (word));
+
+                if ((word & 0x8080808080808080ull) != 0)
+                    return text.getNumBytesAsUTF8();
+            }
+
+            for (; i < length; ++i)
+                if ((static_cast<unsigned char> (bytes[i]) & 0x80) != 0)
+                    return text.getNumBytesAsUTF8();
+
+            return length;
+        }
+
         bool isXmlBlank (juce::juce_wchar c) noexcept
         {
             return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -308,7 +334,7 @@ namespace zelmo
         {
             const LeadingBlanks blanks (text);
             const auto document = blanks.document (text);
-            const auto size = document.getNumBytesAsUTF8();
+            const auto size = bytesOf (document);
 
             const auto refuse = [why] (auto&& reason)
             {
@@ -370,7 +396,7 @@ namespace zelmo
     {
         const LeadingBlanks blanks (text);
         const auto document = blanks.document (text);
-        const auto size = document.getNumBytesAsUTF8();
+        const auto size = bytesOf (document);
 
         if (size > (size_t) std::numeric_limits<int>::max())
             return false;
