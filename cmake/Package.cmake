@@ -12,9 +12,9 @@ set (CPACK_DEBIAN_PACKAGE_SECTION sound)
 set (CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set (CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.orvex-audio.example/")
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# JUCE loads libX11 and libcurl (libcurl.so.4) at run time, which dpkg-shlibdeps cannot see; the
-# computed list is added to this.
-set (CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libcurl4")
+# libX11, libcurl (libcurl.so.4) and libasound (libasound.so.2) are opened at run time, which
+# dpkg-shlibdeps cannot see; the computed list is added to this.
+set (CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libcurl4, libasound2")
 set (CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set (CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor and firmware upgrader for the V-Larno MIDI controller")

@@ -15,6 +15,7 @@ dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Depends\|Installed-Size
 dpkg-deb --field "$deb" Depends | grep -q 'libc6' || { echo "no computed dependencies"; exit 1; }
 dpkg-deb --field "$deb" Depends | grep -q 'libx11-6' || { echo "no libx11-6: the editor opens no window without it"; exit 1; }
 dpkg-deb --field "$deb" Depends | grep -q 'libcurl4' || { echo "no libcurl4: the firmware server cannot be reached without it"; exit 1; }
+dpkg-deb --field "$deb" Depends | grep -q 'libasound2' || { echo "no libasound2: no MIDI port can be opened without it"; exit 1; }
 
 dpkg-deb --contents "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' | sort > "$root/contents"
 for wanted in \

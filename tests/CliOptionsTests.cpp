@@ -217,4 +217,53 @@ TEST (CliOptions, DashIsStdinAndStdoutWhereAFileIsNamed)
     EXPECT_EQ (badCode, 1);
     EXPECT_EQ (badOut, "");
 }
+
+#if JUCE_LINUX
+// libasound is opened when MIDI is first used, so the commands that use no port start without it.
+TEST (CliOptions, OnlyTheCommandsThatUseAPortOpenTheAlsaLibrary)
+{
+    const ScopedTempFolder temp;
+    const struct { const char* arguments; bool opensAlsa; } commands[] = {
+        { "--version", false },
+        { "config", false },
+        { "save out.zelmo --mode Live", false },
+        { "ports", true },
+    };
+
+    for (const auto& command : commands)
+    {
+        SCOPED_TRACE (command.arguments);
+        // The loader names each object it opens on stderr.
+        const auto [code, out] = runShell ("LD_DEBUG=files " + zelmoPath() + " " + command.arguments + " 2>&1 >/dev/null", temp.getFolder());
+        EXPECT_EQ (code, 0) << out;
+        EXPECT_EQ (out.contains ("file=libasound.so.2"), command.opensAlsa) << out;
+    }
+}
+
+TEST (CliOptions, WithoutTheAlsaLibraryThePortCommandsSaySoAndTheOthersWork)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to hide the library in a mount namespace of its own";
+
+    const ScopedTempFolder temp;
+    // The library's file covered by an empty one, for this shell alone: opening it fails.
+    const auto hidden = [&] (const juce::String& arguments)
+    {
+        return runShell ("unshare -m sh -c 'for f in /lib/*/libasound.so.2 /usr/lib/*/libasound.so.2; do [ -e \"$f\" ] && mount --bind /dev/null \"$f\"; done; "
+                         + juce::String (ZELMO_CLI_PATH) + " " + arguments + "' 2>&1", temp.getFolder());
+    };
+
+    const auto [portsCode, ports] = hidden ("ports");
+    EXPECT_EQ (portsCode, 0);
+    EXPECT_EQ (ports, "No MIDI ports available: the ALSA sequencer cannot be opened (libasound.so.2 is not installed).\n");
+
+    const auto [sendCode, send] = hidden ("send -p larno");
+    EXPECT_EQ (sendCode, 1);
+    EXPECT_EQ (send, "zelmo: no MIDI output called \"larno\" (there are none)\n");
+
+    const auto [configCode, config] = hidden ("config");
+    EXPECT_EQ (configCode, 0);
+    EXPECT_EQ (config, runCli ({ "config" }).out);
+}
+#endif
 #endif
