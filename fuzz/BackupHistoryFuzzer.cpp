@@ -74,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     else
         checkHistory (data + 1, size - 1);
 
+    zelmofuzz::releaseUnusedIdentifiers();
     return 0;
 }

@@ -167,6 +167,15 @@ namespace zelmofuzz
         return text;
     }
 
+    /** For the end of an input: JUCE's identifier pool keeps every name it is given until its
+        own collection (every 30 s), so an input with a name not seen before ends with more
+        allocations than frees, which libFuzzer takes for a possible leak and runs the input
+        again. Names that nothing holds any more are given back now instead. */
+    inline void releaseUnusedIdentifiers()
+    {
+        juce::StringPool::getGlobalPool().garbageCollect();
+    }
+
     /** Swaps the case of ASCII letters only: the rules ignore case, and non-ASCII letters
         can change their length or meaning in a case change. Read as characters, so the
         text ends where a character reads as NUL (an overlong form of it, say). */

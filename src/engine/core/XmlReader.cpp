@@ -2,14 +2,13 @@
 
 #include <expat.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace zelmo
@@ -142,19 +141,25 @@ namespace zelmo
 
             /** JUCE pools every identifier behind one lock and a sorted search, and a value is
                 often read several times over (whole, then each tree on its own): the names seen
-                lately are kept per thread. Only a few, so made-up names cannot keep many alive. */
+                lately are kept per thread, one slot per hash of the name. Only a few, so made-up
+                names cannot keep many alive; the slots are made once, so a new name costs no
+                more than JUCE's pool takes for it. */
             static juce::Identifier identifierOf (const XML_Char* name)
             {
-                constexpr size_t maxRecentNames = 256;
-                thread_local std::unordered_map<std::string, juce::Identifier> recent;
+                constexpr size_t numSlots = 256;
+                thread_local std::array<juce::Identifier, numSlots> recent;
 
-                if (const auto known = recent.find (name); known != recent.end())
-                    return known->second;
+                std::uint32_t hash = 2166136261u;
 
-                if (recent.size() >= maxRecentNames)
-                    recent.clear();
+                for (auto* c = name; *c != 0; ++c)
+                    hash = (hash ^ static_cast<unsigned char> (*c)) * 16777619u;
 
-                return recent.emplace (name, juce::Identifier (juce::String::fromUTF8 (name))).first->second;
+                auto& slot = recent[hash % numSlots];
+
+                if (slot.isNull() || std::strcmp (slot.getCharPointer().getAddress(), name) != 0)
+                    slot = juce::Identifier (name);   // expat's names are UTF-8, as this constructor reads them
+
+                return slot;
             }
 
             void stop (const juce::String& reason)
