@@ -35,6 +35,11 @@ target_compile_definitions (zelmo_juce_engine INTERFACE $<TARGET_PROPERTY:zelmo_
 target_include_directories (zelmo_juce_engine SYSTEM INTERFACE $<TARGET_PROPERTY:zelmo_juce_engine,INCLUDE_DIRECTORIES>)
 set_target_properties (zelmo_juce_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_options (zelmo_juce_engine PRIVATE -w)   # JUCE's module sources: third-party code
+if (ZELMO_FUZZ)
+    # Edges only in JUCE's code: the comparison tracing there cost the fuzzers a third of their
+    # time in JUCE's string and tree code; ours keeps it.
+    target_compile_options (zelmo_juce_engine PRIVATE -fno-sanitize-coverage=trace-cmp)
+endif()
 
 # Linking juce_gui_basics would compile its dependencies (juce_core, …) a second time, so the
 # UI library takes only the two modules' own sources and definitions.

@@ -13,6 +13,13 @@ using namespace zelmo;
 
 namespace
 {
+    /** A fresh session's state: the same for every input, so made once. */
+    const juce::ValueTree& freshState()
+    {
+        static const auto state = MappingSession().createSavedState();
+        return state;
+    }
+
     void checkBackup (const uint8_t* data, size_t size)
     {
         juce::ValueTree state ("untouched");
@@ -39,7 +46,7 @@ namespace
         ZELMO_FUZZ_CHECK (restored.getMessage() == session.getMessage(), "the same bytes");
 
         session.undo();
-        ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (session.createSavedState(), MappingSession().createSavedState()), "one undo step");
+        ZELMO_FUZZ_CHECK (zelmofuzz::sameTrees (session.createSavedState(), freshState()), "one undo step");
     }
 
     void checkHistory (const uint8_t* data, size_t size)
