@@ -11,7 +11,10 @@
 #     run-fuzzers.sh --merge-only BUILD_DIR [FUZZER...]     (merge the last runs' finds only)
 #
 # FUZZ_MERGE=0 skips the merge; FUZZ_TIMEOUT sets the seconds an input may take (default 10).
-# Prints exec/s, coverage and corpus sizes per fuzzer.
+# FUZZ_WORKERS=N runs N processes per fuzzer on one shared run corpus (each reads the others'
+# finds as it goes); FUZZ_RUNS=M ends a fuzzer once its processes have run M inputs together,
+# or at SECONDS_EACH, whichever comes first (a long campaign: FUZZ_RUNS=10000000).
+# Prints runs, exec/s (all processes together), coverage and corpus sizes per fuzzer.
 set -u
 
 merge_only=0
@@ -94,19 +97,31 @@ for name in "${fuzzers[@]}"; do
     log="$fuzz_dir/logs/$name.log"
     echo "== $name: ${seconds}s"
     start=$(date +%s)
-    # New inputs go to the first folder (the build's); the kept corpus is read only here.
-    # shellcheck disable=SC2046
-    "$fuzz_dir/$name" -max_total_time="$seconds" "${common_options[@]}" $(options_for "$name") \
-        -print_final_stats=1 -artifact_prefix="$fuzz_dir/findings/$name-" \
-        "$corpus" "$kept_dir/$name" "$seeds/$name" >"$log" 2>&1
-    status=$?
+    workers=${FUZZ_WORKERS:-1}
+    run_limit=()
+    [ -z "${FUZZ_RUNS:-}" ] || run_limit=(-runs=$(( (FUZZ_RUNS + workers - 1) / workers )))
+    pids=()
+    for worker in $(seq "$workers"); do
+        worker_log="$fuzz_dir/logs/$name.$worker.log"
+        [ "$workers" -gt 1 ] || worker_log=$log
+        # New inputs go to the first folder (the build's); the kept corpus is read only here.
+        # shellcheck disable=SC2046
+        "$fuzz_dir/$name" -max_total_time="$seconds" "${run_limit[@]}" "${common_options[@]}" $(options_for "$name") \
+            -print_final_stats=1 -artifact_prefix="$fuzz_dir/findings/$name-" \
+            "$corpus" "$kept_dir/$name" "$seeds/$name" >"$worker_log" 2>&1 &
+        pids+=($!)
+    done
+    status=0
+    for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
+    [ "$workers" -eq 1 ] || cat "$fuzz_dir/logs/$name".[0-9]*.log >"$log"
     elapsed=$(( $(date +%s) - start ))
-    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}')
+    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{ n += $2 } END { if (NR) print n }')
     last=$(grep -E '^#[0-9]+' "$log" | tail -1)
-    rate=$(echo "$last" | grep -o 'exec/s: [0-9]*' | awk '{print $2}')
-    cov=$(echo "$last" | grep -o 'cov: [0-9]*' | awk '{print $2}')
-    corp=$(echo "$last" | grep -o 'corp: [0-9]*' | awk '{print $2}')
-    echo "   exit $status, ${runs:-?} runs in ${elapsed}s, ${rate:-?} exec/s, cov ${cov:-?}, corpus ${corp:-?} inputs"
+    rate=$(( elapsed > 0 && ${runs:-0} > 0 ? ${runs:-0} / elapsed : 0 ))
+    [ "$workers" -gt 1 ] || rate=$(echo "$last" | grep -o 'exec/s: [0-9]*' | awk '{print $2}')
+    cov=$(grep -E '^#[0-9]+' "$log" | grep -o 'cov: [0-9]*' | awk '$2 > m { m = $2 } END { print m }')
+    corp=$(grep -E '^#[0-9]+' "$log" | grep -o 'corp: [0-9]*' | awk '$2 > m { m = $2 } END { print m }')
+    echo "   exit $status, ${runs:-?} runs in ${elapsed}s (${workers} process(es)), ${rate:-?} exec/s, cov ${cov:-?}, corpus ${corp:-?} inputs"
     summary+=("$(printf '%-28s %10s %8s %6s %6s' "$name" "${runs:-?}" "${rate:-?}" "${cov:-?}" "${corp:-?}")")
 
     if [ $status -eq 0 ]; then
