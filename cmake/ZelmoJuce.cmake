@@ -74,7 +74,6 @@ else()
     # code that calls it, so that the linker finds it whatever the order of the libraries.
     set_property (TARGET pkgconfig_juce_audio_devices_LINUX_DEPS PROPERTY INTERFACE_LINK_LIBRARIES "")
     target_sources (zelmo_juce_engine PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/engine/midi/AlsaLibrary.cpp)
-    set_source_files_properties (${CMAKE_CURRENT_SOURCE_DIR}/src/engine/midi/AlsaLibrary.cpp PROPERTIES COMPILE_OPTIONS -Wall)
     target_link_libraries (zelmo_juce_engine PUBLIC ${CMAKE_DL_LIBS})
     target_link_libraries (zelmo_juce_ui PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS juce::pkgconfig_juce_graphics_LINUX_DEPS)
 endif()
