@@ -51,6 +51,7 @@ namespace zelmo
         PROCESS_INFORMATION info {};
         HANDLE outRead = nullptr, errRead = nullptr;
         bool started = false;
+        DWORD startError = 0;   // why the process could not be started, for the failing test to show
     };
 
     CliProcess::CliProcess (const juce::StringArray& arguments, const juce::File& workingFolder,
@@ -61,7 +62,10 @@ namespace zelmo
         HANDLE outWrite = nullptr, errWrite = nullptr;
 
         if (! CreatePipe (&impl->outRead, &outWrite, &inherit, 0) || ! CreatePipe (&impl->errRead, &errWrite, &inherit, 0))
+        {
+            impl->startError = GetLastError();
             return;
+        }
 
         SetHandleInformation (impl->outRead, HANDLE_FLAG_INHERIT, 0);
         SetHandleInformation (impl->errRead, HANDLE_FLAG_INHERIT, 0);
@@ -84,6 +88,9 @@ namespace zelmo
                                         workingFolder != juce::File() ? folder.toWideCharPointer() : nullptr,
                                         &startup, &impl->info) != 0;
 
+        if (! impl->started)
+            impl->startError = GetLastError();
+
         // Only the child holds the write ends now, so the reads end when it does.
         CloseHandle (outWrite);
         CloseHandle (errWrite);
@@ -104,7 +111,10 @@ namespace zelmo
         CliResult result;
 
         if (! impl->started)
+        {
+            result.err = "the process could not be started: error " + juce::String ((int) impl->startError) + "\n";
             return result;
+        }
 
         std::string out, err;
         std::thread errReader ([&] { readAll (impl->errRead, err); });
@@ -116,6 +126,8 @@ namespace zelmo
 
         if (GetExitCodeProcess (impl->info.hProcess, &code))
             result.exitCode = (int) code;
+        else
+            err += "GetExitCodeProcess failed with error " + std::to_string (GetLastError()) + "\n";
 
         result.out = juce::String::fromUTF8 (out.data(), (int) out.size());
         result.err = juce::String::fromUTF8 (err.data(), (int) err.size());
